@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the build, the programs and the tests need, only those missing.
+set -euo pipefail
+pkgs=(
+    build-essential cmake ninja-build pkg-config git
+    qt6-base-dev libqt6sql6-sqlite libqt6sql6-psql qt6-serialport-dev libgl-dev
+    libzint-dev libfreexl-dev libquazip1-qt6-dev libxlsxwriter-dev libvips-dev libjpeg-dev
+    qtkeychain-qt6-dev libsqlite3-dev libpq-dev libbenchmark-dev
+    postgresql postgresql-contrib
+    xvfb xauth fonts-noto-cjk poppler-utils
+)
+missing=()
+for p in "${pkgs[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if ((${#missing[@]})); then
+    echo "installing: ${missing[*]}"
+    sudo=""
+    [ "$(id -u)" -eq 0 ] || sudo="sudo"
+    $sudo apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi

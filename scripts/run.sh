@@ -1,0 +1,7 @@
+#!/usr/bin/env bash
+# Builds and starts stockdesk on the embedded demo book of the program folder build/bin.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+build=${BUILD_DIR:-$top/build}
+"$top/scripts/build.sh"
+exec "$build/bin/stockdesk" "$@"

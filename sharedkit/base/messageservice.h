@@ -1,0 +1,84 @@
+#pragma once
+
+#include <QList>
+#include <QMessageBox>
+#include <QQueue>
+#include <QString>
+
+class QWidget;
+
+// Every message box, question and file dialog of the programs goes through here, so that tests can
+// read what a user would have seen and answer in the user's place.
+class MessageService {
+public:
+    struct Shown {
+        QString title;
+        QString text;
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        QMessageBox::StandardButtons buttons;
+    };
+
+    virtual ~MessageService() = default;
+
+    virtual QMessageBox::StandardButton show(QWidget *parent, const QString &title, const QString &text,
+                                             QMessageBox::Icon icon, QMessageBox::StandardButtons buttons,
+                                             QMessageBox::StandardButton defaultButton) = 0;
+    virtual QString openFileName(QWidget *parent, const QString &caption, const QString &dir,
+                                 const QString &filter) = 0;
+    virtual QString saveFileName(QWidget *parent, const QString &caption, const QString &dir,
+                                 const QString &filter) = 0;
+
+    // The service in force; a desktop one unless a test installed another. Not owned.
+    static MessageService &instance();
+    static void install(MessageService *service);
+
+    // The common shapes. Title "系统提示" unless told otherwise.
+    static void info(QWidget *parent, const QString &text, const QString &title = defaultTitle());
+    static void warn(QWidget *parent, const QString &text, const QString &title = defaultTitle());
+    static void error(QWidget *parent, const QString &text, const QString &title = defaultTitle());
+    // Yes/No question; true on Yes.
+    static bool ask(QWidget *parent, const QString &text, const QString &title = defaultTitle(),
+                    QMessageBox::StandardButton defaultButton = QMessageBox::Yes);
+    static QString defaultTitle();
+};
+
+// Real dialogs for the desktop.
+class DesktopMessageService : public MessageService {
+public:
+    QMessageBox::StandardButton show(QWidget *parent, const QString &title, const QString &text,
+                                     QMessageBox::Icon icon, QMessageBox::StandardButtons buttons,
+                                     QMessageBox::StandardButton defaultButton) override;
+    QString openFileName(QWidget *parent, const QString &caption, const QString &dir,
+                         const QString &filter) override;
+    QString saveFileName(QWidget *parent, const QString &caption, const QString &dir,
+                         const QString &filter) override;
+};
+
+// For tests: records every message and answers from scripted queues. A question without a
+// scripted answer gets the default button; a file dialog without one is cancelled ("").
+// Installs itself on construction and puts the previous service back on destruction.
+class RecordingMessageService : public MessageService {
+public:
+    RecordingMessageService();
+    ~RecordingMessageService() override;
+
+    QList<Shown> shown;
+    QQueue<QMessageBox::StandardButton> answers;
+    QQueue<QString> fileAnswers;
+    QStringList fileDialogs; // captions of the file dialogs asked
+
+    QStringList texts() const;
+    QString lastText() const { return shown.isEmpty() ? QString() : shown.last().text; }
+    void clear() { shown.clear(); }
+
+    QMessageBox::StandardButton show(QWidget *parent, const QString &title, const QString &text,
+                                     QMessageBox::Icon icon, QMessageBox::StandardButtons buttons,
+                                     QMessageBox::StandardButton defaultButton) override;
+    QString openFileName(QWidget *parent, const QString &caption, const QString &dir,
+                         const QString &filter) override;
+    QString saveFileName(QWidget *parent, const QString &caption, const QString &dir,
+                         const QString &filter) override;
+
+private:
+    MessageService *previous_ = nullptr;
+};

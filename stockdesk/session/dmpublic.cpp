@@ -1,0 +1,412 @@
+#include "dmpublic.h"
+
+#include "connectionstring.h"
+#include "messageservice.h"
+#include "programfolder.h"
+#include "gbk.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QHostAddress>
+#include <QHostInfo>
+#include <QNetworkInterface>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QUuid>
+
+TdmPublic *dmPublic = nullptr;
+qint64 TdmPublic::traceLimit = 8 * 1024 * 1024;
+
+namespace {
+
+QString newConnectionName(const char *what)
+{
+    return QStringLiteral("%1-%2").arg(QLatin1String(what), QUuid::createUuid().toString(QUuid::WithoutBraces));
+}
+
+} // namespace
+
+TdmPublic::TdmPublic(QObject *parent)
+    : QObject(parent), dbConnName_(newConnectionName("acnDB")), localConnName_(newConnectionName("acnLocal"))
+{
+    resetQueries();
+}
+
+TdmPublic::~TdmPublic()
+{
+    CloseDB();
+    qryLocal_.reset();
+    if (QSqlDatabase::contains(localConnName_)) {
+        QSqlDatabase::database(localConnName_, false).close();
+        QSqlDatabase::removeDatabase(localConnName_);
+    }
+    qryCom1_.reset();
+    qryCom2_.reset();
+    qryCom3_.reset();
+    qrySysExt_.reset();
+    if (QSqlDatabase::contains(dbConnName_))
+        QSqlDatabase::removeDatabase(dbConnName_);
+    if (dmPublic == this)
+        dmPublic = nullptr;
+}
+
+void TdmPublic::resetQueries()
+{
+    const QSqlDatabase db = QSqlDatabase::contains(dbConnName_) ? QSqlDatabase::database(dbConnName_, false)
+                                                                : QSqlDatabase();
+    auto make = [&db]() {
+        auto q = std::make_unique<QSqlQuery>(db);
+        // Money columns come back as exact decimal text, never through a double.
+        q->setNumericalPrecisionPolicy(QSql::HighPrecision);
+        return q;
+    };
+    qryCom1_ = make();
+    qryCom2_ = make();
+    qryCom3_ = make();
+    qrySysExt_ = make();
+    if (!qryLocal_) {
+        qryLocal_ = std::make_unique<QSqlQuery>(QSqlDatabase());
+    }
+}
+
+QString TdmPublic::findLocalIP()
+{
+    // The first IPv4 address of the host name, as the workstation is known on the network;
+    // failing that, the first non-loopback IPv4 address of an interface that is up.
+    const QHostInfo info = QHostInfo::fromName(QHostInfo::localHostName());
+    for (const QHostAddress &a : info.addresses()) {
+        if (a.protocol() == QAbstractSocket::IPv4Protocol && !a.isLoopback())
+            return a.toString();
+    }
+    for (const QHostAddress &a : QNetworkInterface::allAddresses()) {
+        if (a.protocol() == QAbstractSocket::IPv4Protocol && !a.isLoopback())
+            return a.toString();
+    }
+    for (const QHostAddress &a : info.addresses()) {
+        if (a.protocol() == QAbstractSocket::IPv4Protocol)
+            return a.toString();
+    }
+    return {};
+}
+
+bool TdmPublic::StartUp(const BookChooser &chooser)
+{
+    LocalIP = findLocalIP();
+    QString conn, db;
+    if (!chooser || !chooser(conn, db))
+        return Connected = false;
+    ConnString = conn;
+    DBName = db;
+    Connected = ConnectDB(ConnString);
+    return Connected;
+}
+
+QString TdmPublic::bookFilePath(const QString &database)
+{
+    return kit::ProgramFolder::path() + QStringLiteral("Books/") + database + QStringLiteral(".sqlite");
+}
+
+bool TdmPublic::openConnection(QSqlDatabase &db, const QString &connString, bool maintenance, Engine *engineOut)
+{
+    const ConnectionString cs = ConnectionString::parse(connString);
+    if (cs.isEmbedded()) {
+        // A book name must stay a plain file name inside Books/.
+        if (cs.database.isEmpty() || cs.database.contains(u'/') || cs.database.contains(u'\\') ||
+            cs.database.startsWith(u'.'))
+            return false;
+        const QString file = bookFilePath(cs.database);
+        QDir().mkpath(QFileInfo(file).absolutePath());
+        db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), maintenance ? localConnName_ : dbConnName_);
+        db.setDatabaseName(file);
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
+        if (!db.open())
+            return false;
+        QSqlQuery p(db);
+        // WAL lets several local processes read while one writes.
+        p.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+        p.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
+        *engineOut = Engine::SQLite;
+        return true;
+    }
+    db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), maintenance ? localConnName_ : dbConnName_);
+    db.setHostName(cs.host());
+    db.setPort(cs.port());
+    db.setUserName(cs.user);
+    db.setPassword(cs.password);
+    db.setDatabaseName(maintenance || cs.database.isEmpty() ? QStringLiteral("postgres") : cs.database);
+    db.setConnectOptions(QStringLiteral("connect_timeout=10"));
+    if (!db.open())
+        return false;
+    QSqlQuery p(db);
+    p.exec(QStringLiteral("SET client_min_messages TO WARNING"));
+    *engineOut = Engine::PostgreSQL;
+    return true;
+}
+
+bool TdmPublic::ConnectDB(const QString &connString)
+{
+    CloseDB();
+    ConnString = connString;
+    QSqlDatabase db;
+    Engine e = Engine::None;
+    const bool ok = openConnection(db, connString, false, &e);
+    engine_ = ok ? e : Engine::None;
+    resetQueries();
+    return ok;
+}
+
+bool TdmPublic::ConnectLocal(const QString &connString)
+{
+    qryLocal_ = std::make_unique<QSqlQuery>(QSqlDatabase());
+    if (QSqlDatabase::contains(localConnName_)) {
+        QSqlDatabase::database(localConnName_, false).close();
+        QSqlDatabase::removeDatabase(localConnName_);
+    }
+    QSqlDatabase db;
+    Engine e = Engine::None;
+    const ConnectionString cs = ConnectionString::parse(connString);
+    bool ok;
+    if (cs.isEmbedded()) {
+        // The embedded engine has no server: its maintenance connection is an in-memory
+        // database, from which a book's file can be attached.
+        db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), localConnName_);
+        db.setDatabaseName(QStringLiteral(":memory:"));
+        ok = db.open();
+        e = Engine::SQLite;
+    } else {
+        ok = openConnection(db, connString, true, &e);
+    }
+    localEngine_ = ok ? e : Engine::None;
+    qryLocal_ = std::make_unique<QSqlQuery>(db);
+    return ok;
+}
+
+void TdmPublic::CloseDB()
+{
+    if (transDepth_ > 0) {
+        transDepth_ = 1;
+        RollbackTrans();
+    }
+    if (!QSqlDatabase::contains(dbConnName_))
+        return;
+    qryCom1_.reset();
+    qryCom2_.reset();
+    qryCom3_.reset();
+    qrySysExt_.reset();
+    {
+        QSqlDatabase db = QSqlDatabase::database(dbConnName_, false);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(dbConnName_);
+    engine_ = Engine::None;
+    resetQueries();
+}
+
+bool TdmPublic::OpenMaster()
+{
+    if (!ConnectLocal(ConnString))
+        return false;
+    // "use master": the PostgreSQL maintenance connection is already on "postgres", and the
+    // embedded one has nothing to switch to.
+    return true;
+}
+
+QSqlDatabase TdmPublic::database() const
+{
+    return QSqlDatabase::contains(dbConnName_) ? QSqlDatabase::database(dbConnName_, false) : QSqlDatabase();
+}
+
+QString TdmPublic::traceFilePath() { return kit::ProgramFolder::filePath(QStringLiteral("Bak.Txt")); }
+
+void TdmPublic::traceLine(const QString &prefix, const QString &statement)
+{
+    // One line a statement, GBK like every file of the program folder; a failure to write is
+    // not reported.
+    const QString path = traceFilePath();
+    if (trace_.isOpen() && (trace_.fileName() != path || !QFileInfo::exists(path)))
+        trace_.close();
+    if (trace_.isOpen() && trace_.size() >= traceLimit) {
+        trace_.close();
+        const QString old = kit::ProgramFolder::filePath(QStringLiteral("Bak.1.Txt"));
+        QFile::remove(old);
+        QFile::rename(path, old);
+    }
+    if (!trace_.isOpen()) {
+        trace_.setFileName(path);
+        if (!trace_.open(QIODevice::WriteOnly | QIODevice::Append))
+            return;
+    }
+    QString line = statement;
+    line.replace(u'\r', u' ').replace(u'\n', u' ');
+    trace_.write(kit::Gbk::encode(QString(prefix + line + QStringLiteral("\r\n"))));
+    trace_.flush();
+}
+
+bool TdmPublic::exec(QSqlQuery &q, const QString &statement, int mode, const QVariantList &params, bool trace,
+                     bool errorBox)
+{
+    q.finish();
+    q.clear();
+    q.setNumericalPrecisionPolicy(QSql::HighPrecision);
+    bool ok;
+    if (params.isEmpty()) {
+        ok = q.exec(statement);
+    } else {
+        ok = q.prepare(statement);
+        if (ok) {
+            for (int i = 0; i < params.size(); ++i)
+                q.bindValue(i, params.at(i));
+            ok = q.exec();
+        }
+    }
+    if (ok && mode != 1)
+        q.finish(); // execute only: no result set stays open
+    if (ok) {
+        if (trace)
+            traceLine(QStringLiteral("T: "), statement);
+        return true;
+    }
+    if (trace)
+        traceLine(QStringLiteral("F: "), statement);
+    if (errorBox) {
+        const QString why = q.lastError().databaseText().isEmpty() ? q.lastError().text()
+                                                                   : q.lastError().databaseText();
+        MessageService::instance().show(nullptr, QStringLiteral("Sql语句执行错误"),
+                                        why.isEmpty() ? statement : statement + QStringLiteral("\n\n") + why,
+                                        QMessageBox::Critical, QMessageBox::Ok, QMessageBox::Ok);
+    }
+    q.finish();
+    return false;
+}
+
+bool TdmPublic::ExecCom1(const QString &statement, int mode, const QVariantList &params)
+{
+    return exec(*qryCom1_, statement, mode, params, true, true);
+}
+bool TdmPublic::ExecCom2(const QString &statement, int mode, const QVariantList &params)
+{
+    return exec(*qryCom2_, statement, mode, params, true, false);
+}
+bool TdmPublic::ExecCom3(const QString &statement, int mode, const QVariantList &params)
+{
+    return exec(*qryCom3_, statement, mode, params, true, false);
+}
+bool TdmPublic::ExecSysExt(const QString &statement, int mode, const QVariantList &params)
+{
+    return exec(*qrySysExt_, statement, mode, params, false, false);
+}
+bool TdmPublic::ExecLocal(const QString &statement, int mode, const QVariantList &params)
+{
+    return exec(*qryLocal_, statement, mode, params, false, false);
+}
+
+void TdmPublic::WriteOperLog(const QString &operType, const QString &winFlag, const QString &remark)
+{
+    ExecSysExt(QStringLiteral("INSERT INTO TabOperRecord (ManID, OperDate, IpAddress, OperType, WinFlag, Remark) "
+                              "VALUES (?, ?, ?, ?, ?, ?)"),
+               0,
+               {CurrentAcct.isNull() ? QString(u""_qs) : CurrentAcct,
+                QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")), LocalIP, operType,
+                winFlag, remark.isNull() ? QString(u""_qs) : remark});
+}
+
+bool TdmPublic::BeginTrans()
+{
+    if (transDepth_ > 0) {
+        ++transDepth_;
+        return true;
+    }
+    QSqlDatabase db = database();
+    if (!db.isOpen() || !db.transaction())
+        return false;
+    transDepth_ = 1;
+    return true;
+}
+
+bool TdmPublic::CommitTrans()
+{
+    if (transDepth_ <= 0)
+        return false;
+    if (--transDepth_ > 0)
+        return true;
+    for (QSqlQuery *q : {qryCom1_.get(), qryCom2_.get(), qryCom3_.get(), qrySysExt_.get()})
+        q->finish();
+    QSqlDatabase db = database();
+    if (db.commit())
+        return true;
+    db.rollback();
+    return false;
+}
+
+void TdmPublic::RollbackTrans()
+{
+    if (transDepth_ <= 0)
+        return;
+    transDepth_ = 0;
+    for (QSqlQuery *q : {qryCom1_.get(), qryCom2_.get(), qryCom3_.get(), qrySysExt_.get()})
+        q->finish();
+    database().rollback();
+}
+
+bool TdmPublic::RunScript(const QString &script, QString *failed)
+{
+    QStringList statements;
+    QString current;
+    const QStringList lines = script.split(u'\n');
+    for (const QString &raw : lines) {
+        QString line = raw;
+        if (line.endsWith(u'\r'))
+            line.chop(1);
+        if (line.trimmed().compare(QLatin1String("GO"), Qt::CaseInsensitive) == 0) {
+            if (!current.trimmed().isEmpty())
+                statements << current;
+            current.clear();
+        } else {
+            current += line + u'\n';
+        }
+    }
+    if (!current.trimmed().isEmpty())
+        statements << current;
+    for (const QString &s : std::as_const(statements)) {
+        if (!ExecCom2(s.trimmed(), 0)) {
+            if (failed)
+                *failed = s.trimmed() + QStringLiteral("\n") + qryCom2().lastError().text();
+            return false;
+        }
+    }
+    return true;
+}
+
+QString TdmPublic::serverNowStatement() const
+{
+    return engine_ == Engine::PostgreSQL ? QStringLiteral("SELECT LOCALTIMESTAMP(0)")
+                                         : QStringLiteral("SELECT datetime('now', 'localtime')");
+}
+
+QString TdmPublic::dateText(const QVariant &value)
+{
+    if (value.isNull())
+        return {};
+    if (value.typeId() == QMetaType::QDate)
+        return value.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+    if (value.typeId() == QMetaType::QDateTime)
+        return value.toDateTime().date().toString(QStringLiteral("yyyy-MM-dd"));
+    return value.toString().left(10);
+}
+
+SaveTransaction::SaveTransaction(TdmPublic *dm) : dm_(dm) { started_ = dm_ && dm_->BeginTrans(); }
+
+SaveTransaction::~SaveTransaction()
+{
+    if (started_ && !done_)
+        dm_->RollbackTrans();
+}
+
+bool SaveTransaction::commit()
+{
+    if (!started_ || done_)
+        return false;
+    done_ = true;
+    return dm_->CommitTrans();
+}

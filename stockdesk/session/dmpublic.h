@@ -1,0 +1,127 @@
+#pragma once
+
+#include <QFile>
+#include <QObject>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <QVariantList>
+
+#include <functional>
+#include <memory>
+
+// The data module: the one way stockdesk reaches a book's database. Statements are composed by
+// the windows with "?" placeholders; every value from a user, a file or a grid travels in
+// `params` as a bound value and never appears in the statement text or the trace.
+//
+// Engines: the embedded SQLite file of the book, or a PostgreSQL server for shared books; one set
+// of portable statements serves both (COALESCE, CURRENT_TIMESTAMP, LIMIT, CREATE TEMP TABLE,
+// UPDATE ... RETURNING).
+class TdmPublic : public QObject {
+    Q_OBJECT
+public:
+    enum class Engine { None, SQLite, PostgreSQL };
+
+    explicit TdmPublic(QObject *parent = nullptr);
+    ~TdmPublic() override;
+
+    // Start-up: find LocalIP, let the chooser pick a book (the account-book dialog in the
+    // program), connect. Returns the connected flag. A chooser returning false means the dialog
+    // was closed otherwise: nothing is connected.
+    using BookChooser = std::function<bool(QString &connString, QString &dbName)>;
+    bool StartUp(const BookChooser &chooser);
+
+    bool ConnectDB(const QString &connString);
+    bool ConnectLocal(const QString &connString);
+    void CloseDB();
+    // acnLocal on the engine's maintenance connection (PostgreSQL: the database "postgres" of
+    // the book's server; SQLite: a connection beside the book's file).
+    bool OpenMaster();
+
+    // mode 1 opens a result set; any other mode executes without one.
+    bool ExecCom1(const QString &statement, int mode, const QVariantList &params = {});
+    bool ExecCom2(const QString &statement, int mode, const QVariantList &params = {});
+    bool ExecCom3(const QString &statement, int mode, const QVariantList &params = {});
+    bool ExecSysExt(const QString &statement, int mode, const QVariantList &params = {});
+    bool ExecLocal(const QString &statement, int mode, const QVariantList &params = {});
+
+    QSqlQuery &qryCom1() { return *qryCom1_; }
+    QSqlQuery &qryCom2() { return *qryCom2_; }
+    QSqlQuery &qryCom3() { return *qryCom3_; }
+    QSqlQuery &qrySysExt() { return *qrySysExt_; }
+    QSqlQuery &qryLocal() { return *qryLocal_; }
+
+    void WriteOperLog(const QString &operType, const QString &winFlag, const QString &remark = QString());
+
+    // One transaction around the statements of a save or a delete. Nested calls join the outer
+    // transaction; only the outermost commit or rollback ends it.
+    bool BeginTrans();
+    bool CommitTrans();
+    void RollbackTrans();
+    bool InTransaction() const { return transDepth_ > 0; }
+
+    // A creation script: statements separated by lines holding only "GO", run one by one
+    // through ExecCom2. Stops at the first failure and names it in `failed`.
+    bool RunScript(const QString &script, QString *failed = nullptr);
+
+    Engine engine() const { return engine_; }
+    bool isPostgres() const { return engine_ == Engine::PostgreSQL; }
+    QSqlDatabase database() const;
+
+    // The server's clock as a statement of the engine ("SELECT GETDATE()").
+    QString serverNowStatement() const;
+    // A date column as "yyyy-mm-dd", whether the engine returned a date or a text.
+    static QString dateText(const QVariant &value);
+
+    // Where the embedded engine keeps a book: Books/<database>.sqlite in the program folder.
+    static QString bookFilePath(const QString &database);
+
+    // The statement trace: Bak.Txt in the program folder, renamed to Bak.1.Txt when it passes
+    // `traceLimit` bytes.
+    static QString traceFilePath();
+    static qint64 traceLimit;
+
+    QString LocalIP;
+    QString ConnString;
+    QString DBName;
+    bool Connected = false;
+    QString CurrentAcct; // the logged-in account, set by the login
+
+    static QString findLocalIP();
+
+private:
+    bool exec(QSqlQuery &q, const QString &statement, int mode, const QVariantList &params, bool trace,
+              bool errorBox);
+    void traceLine(const QString &prefix, const QString &statement);
+    bool openConnection(QSqlDatabase &db, const QString &connString, bool maintenance, Engine *engineOut);
+    void resetQueries();
+
+    QString dbConnName_;
+    QString localConnName_;
+    Engine engine_ = Engine::None;
+    Engine localEngine_ = Engine::None;
+    int transDepth_ = 0;
+    std::unique_ptr<QSqlQuery> qryCom1_, qryCom2_, qryCom3_, qrySysExt_, qryLocal_;
+    QFile trace_;
+};
+
+// The program's data module (created first at start-up; tests create their own).
+extern TdmPublic *dmPublic;
+
+// A save or delete of one document: begin on construction, commit() when every statement went
+// through; leaving the scope without commit() rolls everything back.
+class SaveTransaction {
+public:
+    explicit SaveTransaction(TdmPublic *dm = dmPublic);
+    ~SaveTransaction();
+    bool commit();
+    bool started() const { return started_; }
+
+    SaveTransaction(const SaveTransaction &) = delete;
+    SaveTransaction &operator=(const SaveTransaction &) = delete;
+
+private:
+    TdmPublic *dm_;
+    bool started_ = false;
+    bool done_ = false;
+};

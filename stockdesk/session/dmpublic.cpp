@@ -61,6 +61,7 @@ void TdmPublic::resetQueries()
         q->setNumericalPrecisionPolicy(QSql::HighPrecision);
         return q;
     };
+    prepared_.clear();
     qryCom1_ = make();
     qryCom2_ = make();
     qryCom3_ = make();
@@ -158,6 +159,7 @@ bool TdmPublic::ConnectDB(const QString &connString)
 
 bool TdmPublic::ConnectLocal(const QString &connString)
 {
+    prepared_.remove(qryLocal_.get());
     qryLocal_ = std::make_unique<QSqlQuery>(QSqlDatabase());
     if (QSqlDatabase::contains(localConnName_)) {
         QSqlDatabase::database(localConnName_, false).close();
@@ -247,17 +249,31 @@ bool TdmPublic::exec(QSqlQuery &q, const QString &statement, int mode, const QVa
                      bool errorBox)
 {
     q.finish();
-    q.clear();
-    q.setNumericalPrecisionPolicy(QSql::HighPrecision);
     bool ok;
     if (params.isEmpty()) {
+        prepared_.remove(&q);
+        q.clear();
+        q.setNumericalPrecisionPolicy(QSql::HighPrecision);
         ok = q.exec(statement);
     } else {
-        ok = q.prepare(statement);
+        // A loop runs the same statement with other values: keep it prepared on the server
+        // instead of preparing it anew for every row.
+        ok = prepared_.value(&q) == statement;
+        if (!ok) {
+            q.clear();
+            q.setNumericalPrecisionPolicy(QSql::HighPrecision);
+            ok = q.prepare(statement);
+            if (ok)
+                prepared_.insert(&q, statement);
+            else
+                prepared_.remove(&q);
+        }
         if (ok) {
             for (int i = 0; i < params.size(); ++i)
                 q.bindValue(i, params.at(i));
             ok = q.exec();
+            if (!ok)
+                prepared_.remove(&q);
         }
     }
     if (ok && mode != 1)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFile>
+#include <QHash>
 #include <QObject>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -103,6 +104,7 @@ private:
     int transDepth_ = 0;
     std::unique_ptr<QSqlQuery> qryCom1_, qryCom2_, qryCom3_, qrySysExt_, qryLocal_;
     QFile trace_;
+    QHash<const QSqlQuery *, QString> prepared_; // statement each query holds prepared
 };
 
 // The program's data module (created first at start-up; tests create their own).

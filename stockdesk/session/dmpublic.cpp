@@ -334,8 +334,17 @@ bool TdmPublic::BeginTrans()
         return true;
     }
     QSqlDatabase db = database();
-    if (!db.isOpen() || !db.transaction())
+    if (!db.isOpen())
         return false;
+    if (engine_ == Engine::SQLite) {
+        // Take the write lock at the start: a save that reads before it writes would otherwise
+        // fail with "database is locked" when another process wrote in between.
+        QSqlQuery q(db);
+        if (!q.exec(QStringLiteral("BEGIN IMMEDIATE")))
+            return false;
+    } else if (!db.transaction()) {
+        return false;
+    }
     transDepth_ = 1;
     return true;
 }
@@ -348,6 +357,13 @@ bool TdmPublic::CommitTrans()
         return true;
     for (QSqlQuery *q : {qryCom1_.get(), qryCom2_.get(), qryCom3_.get(), qrySysExt_.get()})
         q->finish();
+    if (engine_ == Engine::SQLite) {
+        QSqlQuery q(database());
+        if (q.exec(QStringLiteral("COMMIT")))
+            return true;
+        q.exec(QStringLiteral("ROLLBACK"));
+        return false;
+    }
     QSqlDatabase db = database();
     if (db.commit())
         return true;
@@ -362,7 +378,10 @@ void TdmPublic::RollbackTrans()
     transDepth_ = 0;
     for (QSqlQuery *q : {qryCom1_.get(), qryCom2_.get(), qryCom3_.get(), qrySysExt_.get()})
         q->finish();
-    database().rollback();
+    if (engine_ == Engine::SQLite)
+        QSqlQuery(database()).exec(QStringLiteral("ROLLBACK"));
+    else
+        database().rollback();
 }
 
 bool TdmPublic::RunScript(const QString &script, QString *failed)

@@ -1,0 +1,12 @@
+#include "linkdlg.h"
+
+#include <QApplication>
+
+int main(int argc, char *argv[]) {
+    QApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    // Only an exact "/AUTORECV" as the first argument counts.
+    CLinkDlg dlg(args.size() > 1 && args.at(1) == QLatin1String("/AUTORECV"));
+    dlg.show();
+    return app.exec();
+}

@@ -1,0 +1,471 @@
+#include "listgrid.h"
+
+#include "messageservice.h"
+#include "deskkit.h"
+#include "programfolder.h"
+#include "xlsxbook.h"
+
+#include <QApplication>
+#include <QDate>
+#include <QDir>
+#include <QDrag>
+#include <QDragEnterEvent>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QInputDialog>
+#include <QLabel>
+#include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QScrollBar>
+#include <QSqlQuery>
+#include <QTemporaryFile>
+#include <QRegularExpression>
+#include <QVBoxLayout>
+
+
+namespace {
+
+const char *kColumnMime = "application/x-stockdesk-grid-column";
+
+// A heading dragged down out of the header goes to the group panel.
+class GridHeader : public QHeaderView {
+public:
+    explicit GridHeader(QWidget *parent) : QHeaderView(Qt::Horizontal, parent)
+    {
+        setSectionsClickable(true);
+        setSortIndicatorShown(true);
+        setDefaultAlignment(Qt::AlignCenter);
+    }
+
+protected:
+    void mousePressEvent(QMouseEvent *e) override
+    {
+        pressed_ = logicalIndexAt(e->position().toPoint());
+        pressPos_ = e->position().toPoint();
+        QHeaderView::mousePressEvent(e);
+    }
+    void mouseMoveEvent(QMouseEvent *e) override
+    {
+        if (pressed_ >= 0 && (e->buttons() & Qt::LeftButton) &&
+            (e->position().toPoint() - pressPos_).manhattanLength() >= QApplication::startDragDistance() &&
+            !rect().contains(e->position().toPoint())) {
+            auto *drag = new QDrag(this);
+            auto *mime = new QMimeData;
+            mime->setData(kColumnMime, QByteArray::number(pressed_));
+            drag->setMimeData(mime);
+            pressed_ = -1;
+            drag->exec(Qt::MoveAction);
+            return;
+        }
+        QHeaderView::mouseMoveEvent(e);
+    }
+
+private:
+    int pressed_ = -1;
+    QPoint pressPos_;
+};
+
+} // namespace
+
+class GroupPanel : public QLabel {
+public:
+    explicit GroupPanel(ListGridModel *model, QWidget *parent) : QLabel(parent), model_(model)
+    {
+        setAcceptDrops(true);
+        setFrameShape(QFrame::StyledPanel);
+        setMinimumHeight(24);
+        setToolTip(QStringLiteral("拖动列标题到此处按该列分组，单击取消分组"));
+        refresh();
+    }
+    void refresh()
+    {
+        const int g = model_->groupColumn();
+        setText(g < 0 ? QStringLiteral("拖动列标题到此处按该列分组")
+                      : QStringLiteral("分组: [%1]  (单击取消)").arg(model_->column(g).caption));
+    }
+
+protected:
+    void dragEnterEvent(QDragEnterEvent *e) override
+    {
+        if (e->mimeData()->hasFormat(kColumnMime))
+            e->acceptProposedAction();
+    }
+    void dropEvent(QDropEvent *e) override
+    {
+        model_->setGroupColumn(e->mimeData()->data(kColumnMime).toInt());
+        e->acceptProposedAction();
+    }
+    void mouseReleaseEvent(QMouseEvent *) override { model_->setGroupColumn(-1); }
+
+private:
+    ListGridModel *model_;
+};
+
+// The footer row under the columns, kept aligned with the header's sections.
+class GridFooter : public QWidget {
+public:
+    GridFooter(ListGridModel *model, QTreeView *view, QWidget *parent) : QWidget(parent), model_(model), view_(view)
+    {
+        setFixedHeight(fontMetrics().height() + 8);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), palette().window());
+        p.setPen(Qt::blue);
+        const QHeaderView *h = view_->header();
+        const int offset = view_->viewport()->mapTo(this, QPoint(0, 0)).x();
+        for (int c = 0; c < model_->columnCount(); ++c) {
+            if (h->isSectionHidden(c))
+                continue;
+            const QString text = model_->footerText(c);
+            const QRect cell(offset + h->sectionViewportPosition(c), 0, h->sectionSize(c), height());
+            p.drawRect(cell.adjusted(0, 0, -1, -1));
+            if (!text.isEmpty())
+                p.drawText(cell.adjusted(3, 0, -3, 0), Qt::AlignVCenter | Qt::AlignLeft, text);
+        }
+    }
+
+private:
+    ListGridModel *model_;
+    QTreeView *view_;
+};
+
+ListGrid::ListGrid(QWidget *parent) : QWidget(parent), model_(new ListGridModel(this)), view_(new QTreeView(this))
+{
+    view_->setHeader(new GridHeader(view_));
+    view_->setModel(model_);
+    view_->setUniformRowHeights(true); // the view then never measures 100,000 rows one by one
+    view_->setRootIsDecorated(false);
+    view_->setAlternatingRowColors(false);
+    view_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view_->setSortingEnabled(true);
+    view_->header()->setSortIndicator(-1, Qt::AscendingOrder);
+    view_->header()->setStretchLastSection(false);
+    view_->header()->setContextMenuPolicy(Qt::CustomContextMenu);
+
+    groupPanel_ = new GroupPanel(model_, this);
+    footer_ = new GridFooter(model_, view_, this);
+
+    auto *lay = new QVBoxLayout(this);
+    lay->setContentsMargins(0, 0, 0, 0);
+    lay->setSpacing(0);
+    lay->addWidget(groupPanel_);
+    lay->addWidget(view_, 1);
+    lay->addWidget(footer_);
+
+    auto refreshFooter = [this] { footer_->update(); };
+    connect(view_->header(), &QHeaderView::sectionResized, this, refreshFooter);
+    connect(view_->header(), &QHeaderView::sectionMoved, this, refreshFooter);
+    connect(view_->horizontalScrollBar(), &QScrollBar::valueChanged, this, refreshFooter);
+    connect(model_, &ListGridModel::shownChanged, this, [this] {
+        footer_->update();
+        groupPanel_->refresh();
+        view_->setRootIsDecorated(model_->groupColumn() >= 0);
+        if (model_->groupColumn() >= 0) {
+            for (int g = 0; g < model_->groupCount(); ++g)
+                view_->setFirstColumnSpanned(g, QModelIndex(), true);
+            view_->expandAll();
+        }
+        applyColumns();
+    });
+    connect(model_, &QAbstractItemModel::dataChanged, this, refreshFooter);
+    connect(view_, &QTreeView::doubleClicked, this, [this](const QModelIndex &idx) {
+        const int r = model_->sourceRow(idx);
+        if (r >= 0)
+            Q_EMIT rowActivated(r);
+    });
+    connect(view_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex &cur) { Q_EMIT currentSourceRowChanged(model_->sourceRow(cur)); });
+    connect(view_->header(), &QHeaderView::customContextMenuRequested, this, [this](const QPoint &pos) {
+        const int col = view_->header()->logicalIndexAt(pos);
+        QMenu menu(this);
+        if (col >= 0) {
+            menu.addAction(QStringLiteral("按此列分组"), this, [this, col] { model_->setGroupColumn(col); });
+            menu.addAction(QStringLiteral("筛选..."), this, [this, col] {
+                bool ok = false;
+                const QString text = QInputDialog::getText(this, QStringLiteral("筛选"), model_->column(col).caption,
+                                                           QLineEdit::Normal, model_->filter(col), &ok);
+                if (ok)
+                    model_->setFilter(col, text);
+            });
+            menu.addAction(QStringLiteral("清除筛选"), this, [this] { model_->clearFilters(); });
+        }
+        menu.addMenu(columnChooser());
+        menu.exec(view_->header()->mapToGlobal(pos));
+    });
+}
+
+void ListGrid::applyColumns()
+{
+    for (int c = 0; c < model_->columnCount(); ++c) {
+        view_->setColumnHidden(c, model_->column(c).hidden);
+        view_->setColumnWidth(c, model_->column(c).width);
+    }
+    footer_->update();
+}
+
+void ListGrid::load(QSqlQuery &query, const QList<GridColumn> &specs)
+{
+    model_->load(query, specs);
+    chooser_ = nullptr;
+}
+
+void ListGrid::setRows(const QStringList &fields, const QList<GridColumn> &specs, std::vector<QVariantList> rows)
+{
+    model_->setRows(fields, specs, std::move(rows));
+    chooser_ = nullptr;
+}
+
+void ListGrid::setGroupPanelVisible(bool visible) { groupPanel_->setVisible(visible); }
+
+void ListGrid::setMultiSelect(bool multi)
+{
+    view_->setSelectionMode(multi ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection);
+}
+
+void ListGrid::setColumnVisible(int column, bool visible)
+{
+    view_->setColumnHidden(column, !visible);
+    footer_->update();
+}
+
+QList<int> ListGrid::selectedSourceRows() const
+{
+    QSet<int> picked;
+    for (const QModelIndex &i : view_->selectionModel()->selectedRows()) {
+        const int r = model_->sourceRow(i);
+        if (r >= 0)
+            picked.insert(r);
+    }
+    QList<int> rows;
+    for (int r : model_->shownRows())
+        if (picked.contains(r))
+            rows << r;
+    return rows;
+}
+
+int ListGrid::currentSourceRow() const { return model_->sourceRow(view_->currentIndex()); }
+
+void ListGrid::setCurrentSourceRow(int sourceRow)
+{
+    const QModelIndex idx = model_->indexOfSourceRow(sourceRow);
+    if (idx.isValid()) {
+        view_->setCurrentIndex(idx);
+        view_->scrollTo(idx);
+    }
+}
+
+QMenu *ListGrid::columnChooser()
+{
+    // Rebuilt per use so that it always lists the columns of the last load.
+    delete chooser_;
+    chooser_ = new QMenu(QStringLiteral("显示列"), this);
+    for (int c = 0; c < model_->columnCount(); ++c) {
+        if (model_->column(c).hidden)
+            continue;
+        QAction *a = chooser_->addAction(model_->column(c).caption);
+        a->setCheckable(true);
+        a->setChecked(!view_->isColumnHidden(c));
+        connect(a, &QAction::toggled, this, [this, c](bool on) {
+            view_->setColumnHidden(c, !on);
+            footer_->update();
+        });
+    }
+    return chooser_;
+}
+
+QList<int> ListGrid::shownColumns() const
+{
+    QList<int> cols;
+    const QHeaderView *h = view_->header();
+    for (int v = 0; v < h->count(); ++v) {
+        const int c = h->logicalIndex(v);
+        if (!h->isSectionHidden(c))
+            cols << c;
+    }
+    return cols;
+}
+
+bool ListGrid::writeXlsx(const ListGridModel &model, const QList<int> &columns, const QString &sheetName,
+                         const QString &path, QString *error)
+{
+    // Written beside the target and renamed over it only when complete, so a full disk or a
+    // failed write never leaves a half file under the chosen name.
+    const QFileInfo target(path);
+    QTemporaryFile tmp(target.absolutePath() + QStringLiteral("/.xlsx-XXXXXX"));
+    if (!tmp.open()) {
+        if (error)
+            *error = QStringLiteral("不能在 %1 中写文件").arg(QDir::toNativeSeparators(target.absolutePath()));
+        return false;
+    }
+    const QString tmpPath = tmp.fileName();
+    tmp.close();
+    XlsxBook book(tmpPath);
+    // Sheet names may hold at most 31 characters and none of []:*?/\ .
+    QString sheet = sheetName;
+    sheet.remove(QRegularExpression(QStringLiteral("[\\[\\]:*?/\\\\]")));
+    if (!book.isOpen() || !book.addSheet(sheet.left(31))) {
+        if (error)
+            *error = QStringLiteral("不能创建文件 %1: %2").arg(QDir::toNativeSeparators(path), book.error());
+        return false;
+    }
+    for (int i = 0; i < columns.size(); ++i) {
+        const GridColumn &c = model.column(columns[i]);
+        book.setColumnWidth(i, std::max(6.0, c.width / 7.0));
+        book.writeText(0, i, c.caption, true);
+    }
+    int row = 1;
+    for (int r : model.shownRows()) {
+        for (int i = 0; i < columns.size(); ++i) {
+            const int c = columns[i];
+            const QVariant v = model.value(r, c);
+            const int type = v.typeId();
+            if (v.isNull() || type == QMetaType::QByteArray)
+                continue;
+            if (type == QMetaType::Int || type == QMetaType::LongLong || type == QMetaType::Double ||
+                (!model.column(c).displayFormat.isEmpty() && !v.toString().isEmpty())) {
+                bool ok = false;
+                const double d = v.toString().toDouble(&ok);
+                if (ok) {
+                    book.writeNumber(row, i, d);
+                    continue;
+                }
+            }
+            book.writeText(row, i, model.displayText(r, c));
+        }
+        ++row;
+    }
+    if (!book.close()) {
+        QFile::remove(tmpPath);
+        if (error)
+            *error = QStringLiteral("写文件 %1 失败: %2").arg(QDir::toNativeSeparators(path), book.error());
+        return false;
+    }
+    QFile::remove(path);
+    if (!QFile::rename(tmpPath, path)) {
+        QFile::remove(tmpPath);
+        if (error)
+            *error = QStringLiteral("不能写入文件 %1").arg(QDir::toNativeSeparators(path));
+        return false;
+    }
+    return true;
+}
+
+bool ListGrid::exportToExcel(const QString &caption)
+{
+    if (model_->shownCount() == 0)
+        return false;
+    const QString dir = kit::ProgramFolder::path() + QStringLiteral("xls/");
+    QDir().mkpath(dir);
+    const QString proposed = dir + caption + QDate::currentDate().toString(QStringLiteral("yyyyMMdd")) +
+                             QStringLiteral(".xlsx");
+    QString path = MessageService::instance().saveFileName(this, QStringLiteral("保存到Excel"), proposed,
+                                                           QStringLiteral("Excel 工作簿 (*.xlsx)"));
+    if (path.isEmpty())
+        return false;
+    if (!path.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive))
+        path += QStringLiteral(".xlsx");
+    if (QFileInfo::exists(path) &&
+        MessageService::instance().show(this, QStringLiteral("确认另存为"),
+                                        QStringLiteral("%1 已存在。\n要替换它吗？").arg(QFileInfo(path).fileName()),
+                                        QMessageBox::Warning, QMessageBox::Yes | QMessageBox::No,
+                                        QMessageBox::No) != QMessageBox::Yes)
+        return false;
+    QString error;
+    if (!writeXlsx(*model_, shownColumns(), caption, path, &error)) {
+        MessageService::error(this, error);
+        return false;
+    }
+    return true;
+}
+
+void ListGrid::render(const ListGridModel &model, const QList<int> &columns, const QString &caption,
+                      QPrinter &printer)
+{
+    QPainter p;
+    if (!p.begin(&printer))
+        return;
+    const QRect page = printer.pageLayout().paintRectPixels(printer.resolution());
+    const QRect area(0, 0, page.width(), page.height());
+    int total = 0;
+    for (int c : columns)
+        total += std::max(1, model.column(c).width);
+    // Column widths are screen pixels; on paper they keep their size unless the page is too narrow.
+    double scale = printer.resolution() / 96.0;
+    if (total * scale > area.width())
+        scale = double(area.width()) / total;
+    QFont titleFont = p.font();
+    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.5);
+    titleFont.setBold(true);
+    const QFont bodyFont = p.font();
+    const int lineH = QFontMetrics(bodyFont, &printer).height() + 6;
+    const int titleH = QFontMetrics(titleFont, &printer).height() + 12;
+
+    auto colRect = [&](int i, int y) {
+        int x = 0;
+        for (int k = 0; k < i; ++k)
+            x += int(std::max(1, model.column(columns[k]).width) * scale);
+        return QRect(x, y, int(std::max(1, model.column(columns[i]).width) * scale), lineH);
+    };
+    auto pageHead = [&]() -> int {
+        p.setFont(titleFont);
+        p.drawText(QRect(0, 0, area.width(), titleH), Qt::AlignCenter, caption);
+        p.setFont(bodyFont);
+        int y = titleH;
+        for (int i = 0; i < columns.size(); ++i) {
+            const QRect r = colRect(i, y);
+            p.drawRect(r);
+            p.drawText(r.adjusted(2, 0, -2, 0), Qt::AlignCenter, model.column(columns[i]).caption);
+        }
+        return y + lineH;
+    };
+    int y = pageHead();
+    for (int r : model.shownRows()) {
+        if (y + 2 * lineH > area.height()) {
+            printer.newPage();
+            y = pageHead();
+        }
+        for (int i = 0; i < columns.size(); ++i) {
+            const QRect cell = colRect(i, y);
+            p.drawRect(cell);
+            p.drawText(cell.adjusted(2, 0, -2, 0), int(model.column(columns[i]).alignment),
+                       model.displayText(r, columns[i]));
+        }
+        y += lineH;
+    }
+    for (int i = 0; i < columns.size(); ++i) {
+        const QRect cell = colRect(i, y);
+        p.drawRect(cell);
+        p.drawText(cell.adjusted(2, 0, -2, 0), Qt::AlignVCenter | Qt::AlignLeft, model.footerText(columns[i]));
+    }
+    p.end();
+}
+
+void ListGrid::print(const QString &caption, bool preview)
+{
+    if (!deskkit::PrinterExist(this))
+        return;
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setDocName(caption);
+    const QList<int> cols = shownColumns();
+    if (preview) {
+        QPrintPreviewDialog dlg(&printer, this);
+        dlg.setWindowTitle(caption);
+        connect(&dlg, &QPrintPreviewDialog::paintRequested, this,
+                [&](QPrinter *pr) { render(*model_, cols, caption, *pr); });
+        dlg.exec();
+    } else {
+        render(*model_, cols, caption, printer);
+    }
+}

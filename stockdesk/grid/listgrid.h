@@ -1,0 +1,69 @@
+#pragma once
+
+#include "gridcolumn.h"
+#include "listgridmodel.h"
+
+#include <QTreeView>
+#include <QWidget>
+
+class QLabel;
+class QMenu;
+class QPainter;
+class QPrinter;
+class QSqlQuery;
+class GridFooter;
+class GroupPanel;
+
+// The one list component of stockdesk: columns from a query with fixed captions and widths,
+// a footer with the row count and sums, a group panel (drag a heading onto it), filtering and
+// sorting, a column chooser, several rows selectable, export to .xlsx and print as shown.
+class ListGrid : public QWidget {
+    Q_OBJECT
+public:
+    explicit ListGrid(QWidget *parent = nullptr);
+
+    ListGridModel *model() const { return model_; }
+    QTreeView *view() const { return view_; }
+
+    // Rebuilds the columns from the query's fields and reads its rows.
+    void load(QSqlQuery &query, const QList<GridColumn> &specs);
+    void setRows(const QStringList &fields, const QList<GridColumn> &specs, std::vector<QVariantList> rows);
+
+    void setGroupPanelVisible(bool visible);
+    void setMultiSelect(bool multi);
+    void setColumnVisible(int column, bool visible);
+
+    // Source rows of the selection, in shown order; the current row (-1 when none).
+    QList<int> selectedSourceRows() const;
+    int currentSourceRow() const;
+    void setCurrentSourceRow(int sourceRow);
+
+    // The column chooser: every column but the hidden ones, checked when shown.
+    QMenu *columnChooser();
+
+    // Save dialog proposing <caption><yyyymmdd>.xlsx in the program folder's xls/, asks before
+    // overwriting, writes all rows as shown. Nothing happens on an empty list.
+    bool exportToExcel(const QString &caption);
+    // Shown columns in their shown order.
+    QList<int> shownColumns() const;
+    static bool writeXlsx(const ListGridModel &model, const QList<int> &columns, const QString &sheetName,
+                          const QString &path, QString *error);
+
+    // Print or preview the list as shown under a page header with the caption centred.
+    void print(const QString &caption, bool preview);
+    static void render(const ListGridModel &model, const QList<int> &columns, const QString &caption,
+                       QPrinter &printer);
+
+Q_SIGNALS:
+    void rowActivated(int sourceRow); // double click
+    void currentSourceRowChanged(int sourceRow);
+
+private:
+    void applyColumns();
+
+    ListGridModel *model_;
+    QTreeView *view_;
+    GroupPanel *groupPanel_;
+    GridFooter *footer_;
+    QMenu *chooser_ = nullptr;
+};

@@ -1,0 +1,3 @@
+#include "serialport.h"
+
+SerialPort::~SerialPort() = default;

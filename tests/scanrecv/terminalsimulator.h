@@ -1,0 +1,119 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QSet>
+#include <QString>
+
+#include <atomic>
+#include <mutex>
+#include <thread>
+
+// A pseudo-terminal pair: the receiver opens slavePath(), the simulated terminal speaks on the master.
+class PtyPair {
+public:
+    PtyPair();
+    ~PtyPair();
+    PtyPair(const PtyPair &) = delete;
+    PtyPair &operator=(const PtyPair &) = delete;
+
+    bool isValid() const { return master_ >= 0; }
+    int master() const { return master_; }
+    QString slavePath() const { return slavePath_; }
+
+private:
+    int master_ = -1;
+    int keepSlave_ = -1; // keeps the line up while no receiver has it open
+    QString slavePath_;
+};
+
+// The DT900 side of the upload protocol on the master of a pseudo-terminal: answers the poll with
+// the upload header, then sends each file's header and data frames, repeating a frame on DLE NAK,
+// and ends with DLE EOT. Faults can be injected to see how the receiver copes.
+class TerminalSimulator {
+public:
+    struct File {
+        QByteArray name; // up to 8 bytes, padded with blanks
+        QByteArray ext;  // up to 3 bytes, padded with blanks
+        QByteArray content;
+    };
+    enum class Mode {
+        Normal,
+        EotEarly,     // DLE EOT in place of the upload header
+        SilentAlways, // never answers
+        NoEndSignal,  // after the last file, one more data frame in place of DLE EOT
+    };
+
+    explicit TerminalSimulator(int masterFd);
+    ~TerminalSimulator();
+
+    // "RK.TXT" style names.
+    void addFile(const QString &dottedName, const QByteArray &content);
+    void addRawFile(const QByteArray &name, const QByteArray &ext, const QByteArray &content);
+    void setMode(Mode mode) { mode_ = mode; }
+    // Sends the first `frames` frames, then falls silent (still listening).
+    void setSilentAfter(int frames) { silentAfter_ = frames; }
+    // Frames are counted from 0 (the upload header) in the order first sent; the listed ones go
+    // out once with a wrong check byte / one byte too many, then correctly on DLE NAK.
+    void corruptBccOf(int frameIndex) { corruptBcc_.insert(frameIndex); }
+    void lengthenFrame(int frameIndex) { lengthen_.insert(frameIndex); }
+    // The listed frame stops half way and the terminal falls silent.
+    void stallFrame(int frameIndex) { stall_.insert(frameIndex); }
+    // How long to wait for an answer before giving up.
+    void setAnswerTimeout(int ms) { answerTimeoutMs_ = ms; }
+
+    void start();
+    // Waits for the script to end (or `ms` to pass); true when it ended.
+    bool wait(int ms);
+    void stop();
+
+    bool succeeded() const { return finished_ && error_.isEmpty(); }
+    QString error() const;
+    int naksReceived() const { return naks_; }
+    int pollsReceived() const { return polls_; }
+    // DLE ACKs heard while silent.
+    int acksWhileSilent() const { return silentAcks_; }
+    bool cancelReceived() const { return cancel_; }
+    // Every byte that went out, as sent.
+    QByteArray sentBytes() const;
+    // Data lengths of the frames the receiver acknowledged, in order (header frames included).
+    QList<int> acceptedLengths() const;
+
+    static QByteArray frame(const QByteArray &data, bool corruptBcc = false);
+    static QByteArray uploadHeader(int files, quint32 totalBytes);
+    static QByteArray fileHeader(const QByteArray &name, const QByteArray &ext, quint32 size);
+
+private:
+    enum class Answer { Ack, Nak, Request, Poll, Cancel, TimedOut, Stopped };
+    void run();
+    void script();
+    Answer await(bool wantRequest, bool wantPoll = false);
+    void drainInput();
+    bool sendUntilAcked(const QByteArray &data, bool wantRequest);
+    void send(const QByteArray &bytes);
+    void idle();
+    void fail(const QString &what);
+
+    int fd_;
+    QList<File> files_;
+    Mode mode_ = Mode::Normal;
+    QSet<int> corruptBcc_;
+    QSet<int> lengthen_;
+    QSet<int> stall_;
+    int answerTimeoutMs_ = 10000;
+    int frameIndex_ = 0;
+    int silentAfter_ = -1;
+    QByteArray pending_;
+
+    std::thread thread_;
+    std::atomic<bool> stop_{false};
+    std::atomic<bool> finished_{false};
+    std::atomic<int> naks_{0};
+    std::atomic<int> polls_{0};
+    std::atomic<bool> cancel_{false};
+    std::atomic<int> silentAcks_{0};
+    mutable std::mutex mutex_;
+    QString error_;
+    QByteArray sent_;
+    QList<int> accepted_;
+};

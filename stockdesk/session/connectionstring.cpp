@@ -1,6 +1,5 @@
 #include "connectionstring.h"
 
-#include <QStringList>
 
 QString ConnectionString::host() const
 {
@@ -36,35 +35,29 @@ QString ConnectionString::toString() const
 
 ConnectionString ConnectionString::parse(const QString &text)
 {
-    // The known keys are found by name; a value runs to the next ";" followed by one of the
-    // known keys, so a password holding ";" survives the round trip of toString().
-    static const QStringList keys{QStringLiteral("Provider"), QStringLiteral("Password"),
-                                  QStringLiteral("Persist Security Info"), QStringLiteral("User ID"),
-                                  QStringLiteral("Initial Catalog"), QStringLiteral("Data Source")};
+    // The parts stand in a fixed order and the password comes first, so the string is read
+    // from its end: each part starts at the last occurrence of its key. A password holding
+    // ";Data Source=..." can then never move the connection to another server.
     ConnectionString cs;
-    auto valueOf = [&](const QString &key) -> QString {
-        const QString needle = key + u'=';
-        qsizetype start = -1;
-        if (text.startsWith(needle, Qt::CaseInsensitive))
-            start = needle.size();
-        else {
-            const qsizetype at = text.indexOf(u';' + needle, 0, Qt::CaseInsensitive);
-            if (at >= 0)
-                start = at + 1 + needle.size();
-        }
-        if (start < 0)
-            return {};
-        qsizetype end = text.size();
-        for (const QString &k : keys) {
-            const qsizetype at = text.indexOf(u';' + k + u'=', start, Qt::CaseInsensitive);
-            if (at >= 0 && at < end)
-                end = at;
-        }
-        return text.mid(start, end - start);
+    qsizetype end = text.size();
+    auto take = [&](const QString &key, QString *out) {
+        const QString needle = u';' + key + u'=';
+        if (end <= 0)
+            return;
+        const qsizetype at = text.lastIndexOf(needle, end - 1, Qt::CaseInsensitive);
+        if (at < 0)
+            return;
+        *out = text.mid(at + needle.size(), end - at - needle.size());
+        end = at;
     };
-    cs.password = valueOf(QStringLiteral("Password"));
-    cs.user = valueOf(QStringLiteral("User ID"));
-    cs.database = valueOf(QStringLiteral("Initial Catalog"));
-    cs.server = valueOf(QStringLiteral("Data Source"));
+    take(QStringLiteral("Data Source"), &cs.server);
+    take(QStringLiteral("Initial Catalog"), &cs.database);
+    take(QStringLiteral("User ID"), &cs.user);
+    QString persist;
+    take(QStringLiteral("Persist Security Info"), &persist);
+    const QString pw = QStringLiteral("Password=");
+    const qsizetype p = text.indexOf(pw, 0, Qt::CaseInsensitive);
+    if (p >= 0 && p + pw.size() <= end)
+        cs.password = text.mid(p + pw.size(), end - p - pw.size());
     return cs;
 }

@@ -279,6 +279,21 @@ private Q_SLOTS:
         QCOMPARE(cs.port(), 6543);
         QVERIFY(!cs.isEmbedded());
         QVERIFY(ConnectionString::parse(QStringLiteral("Data Source=.")).isEmbedded());
+
+        // A password that looks like more parts stays a password.
+        const QString sly = QStringLiteral("x;Initial Catalog=other;Data Source=evil.example;User ID=root");
+        const ConnectionString back =
+            ConnectionString::parse(ConnectionString::build(sly, QStringLiteral("sa"), QStringLiteral("book"),
+                                                            QStringLiteral("db1:5432")));
+        QCOMPARE(back.password, sly);
+        QCOMPARE(back.user, QStringLiteral("sa"));
+        QCOMPARE(back.database, QStringLiteral("book"));
+        QCOMPARE(back.server, QStringLiteral("db1:5432"));
+        const ConnectionString noDb = ConnectionString::parse(
+            ConnectionString::build(QStringLiteral("p;Data Source=evil"), QStringLiteral("sa"), {}, QStringLiteral(".")));
+        QCOMPARE(noDb.server, QStringLiteral("."));
+        QCOMPARE(noDb.password, QStringLiteral("p;Data Source=evil"));
+        QVERIFY(noDb.database.isEmpty());
     }
 };
 

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "bookconfig.h"
+#include "recbook.h"
+
+#include <QDialog>
+
+#include <functional>
+
+class QAction;
+class QLabel;
+class QMenu;
+class QPushButton;
+class QToolButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+// The account-book dialog "选择帐套" shown once at start-up: pick a book (确定), create one with the
+// creation wizard (新建) or drop one from Config.ini (删除). Hands back the chosen book's connection
+// string and database name; both are empty when no book was chosen.
+class TFrmBook : public QDialog {
+    Q_OBJECT
+public:
+    // The creation wizard: shown modally; on OK it has filled `book` and `password` (and created the
+    // database when asked to), and the dialog appends the book's line.
+    using CreationWizard = std::function<bool(QWidget *parent, RecBook &book, QString &password)>;
+
+    explicit TFrmBook(QWidget *parent = nullptr, PasswordStore store = PasswordStore());
+
+    QString connString() const { return connString_; }
+    QString dbName() const { return dbName_; }
+    const QList<RecBook> &books() const { return config_.books(); }
+
+    // The wizard 新建 opens; the program registers it once, a dialog may be given its own.
+    static void setDefaultWizard(CreationWizard wizard);
+    void setWizard(CreationWizard wizard) { wizard_ = std::move(wizard); }
+
+    // Start-up of the data module: show the dialog; false when it was closed without 确定.
+    static bool choose(QString &connString, QString &dbName);
+
+    void done(int result) override;
+
+    static QColor selectedColor() { return QColor(225, 228, 190); }
+
+public Q_SLOTS:
+    void onOk();
+    void onNew();
+    void onDelete();
+    void reload();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void markCurrent(QTreeWidgetItem *current, QTreeWidgetItem *previous);
+
+    BookConfig config_;
+    CreationWizard wizard_;
+    QString connString_;
+    QString dbName_;
+    bool centred_ = false;
+
+    QLabel *lblTitle_ = nullptr;
+    QTreeWidget *lvBook_ = nullptr;
+    QToolButton *btnMenu_ = nullptr;
+    QMenu *menuBook_ = nullptr;
+    QAction *actNew_ = nullptr;
+    QAction *actDelete_ = nullptr;
+    QPushButton *btnOk_ = nullptr;
+    QPushButton *btnClose_ = nullptr;
+};

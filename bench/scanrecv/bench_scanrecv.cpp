@@ -38,11 +38,11 @@ double rawRate(qint64 total) {
         qint64 sent = 0;
         while (sent < total) {
             const ssize_t n =
-                ::write(pty.master(), block.constData(), size_t(qMin<qint64>(block.size(), total - sent)));
+                ::write(pty.masterFd(), block.constData(), size_t(qMin<qint64>(block.size(), total - sent)));
             if (n > 0) {
                 sent += n;
             } else {
-                pollfd p{pty.master(), POLLOUT, 0};
+                pollfd p{pty.masterFd(), POLLOUT, 0};
                 ::poll(&p, 1, 10);
             }
         }
@@ -82,7 +82,7 @@ UploadFigures upload(int tickMs) {
     rx.setTickInterval(tickMs);
     bool closed = false;
     QObject::connect(&rx, &UploadReceiver::closeRequested, &rx, [&] { closed = rx.CloseDown(); });
-    TerminalSimulator sim(pty.master());
+    TerminalSimulator sim(pty.masterFd());
     QByteArray data(kUpload, Qt::Uninitialized);
     for (int i = 0; i < data.size(); ++i)
         data[i] = char((i * 7) & 0xFF);

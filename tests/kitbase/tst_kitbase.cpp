@@ -1,17 +1,46 @@
 #include "gbk.h"
 #include "portnames.h"
 #include "programfolder.h"
+#include "ptypair.h"
 #include "testsupport.h"
+#include "ttydevice.h"
 
 #include <QtTest>
 
+#include <cerrno>
+#include <cstring>
+#include <poll.h>
+#include <unistd.h>
+
 using kit::Gbk;
+using kit::TtyDevice;
+
+namespace {
+
+// What the peer on the master side receives within `ms`, up to `n` bytes.
+QByteArray readMaster(int fd, int n, int ms = 2000) {
+    QByteArray got;
+    QElapsedTimer clock;
+    clock.start();
+    while (got.size() < n && clock.elapsed() < ms) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 20) <= 0)
+            continue;
+        char buf[256];
+        const ssize_t r = ::read(fd, buf, sizeof buf);
+        if (r <= 0)
+            break;
+        got.append(buf, r);
+    }
+    return got;
+}
+
+} // namespace
 
 class TestKitBase : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void gbkRoundTrip()
-    {
+    void gbkRoundTrip() {
         const QString text = QStringLiteral("线轴ABC北京");
         const QByteArray bytes = Gbk::encode(text);
         QCOMPARE(bytes.left(4), QByteArray("\xCF\xDF\xD6\xE1"));
@@ -19,8 +48,7 @@ private Q_SLOTS:
         QCOMPARE(Gbk::decode(bytes), text);
     }
 
-    void fitBytes_data()
-    {
+    void fitBytes_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("width");
         QTest::addColumn<bool>("left");
@@ -32,8 +60,7 @@ private Q_SLOTS:
         QTest::newRow("exact") << "北京" << 4 << false << Gbk::encode(u"北京");
         QTest::newRow("zero") << "北京" << 0 << false << QByteArray();
     }
-    void fitBytes()
-    {
+    void fitBytes() {
         QFETCH(QString, text);
         QFETCH(int, width);
         QFETCH(bool, left);
@@ -41,8 +68,7 @@ private Q_SLOTS:
         QCOMPARE(Gbk::fitText(text, width, left), expected);
     }
 
-    void programFolderIsCaseBlind()
-    {
+    void programFolderIsCaseBlind() {
         testsupport::ScratchHome home;
         QCOMPARE(kit::ProgramFolder::path(), home.path());
         home.writeFile(QStringLiteral("RK.TXT"), "x");
@@ -51,19 +77,135 @@ private Q_SLOTS:
         QCOMPARE(kit::ProgramFolder::filePath(QStringLiteral("db/templates.FRF")),
                  home.file(QStringLiteral("DB/Templates.frf")));
         // A missing file keeps the spelling given.
-        QCOMPARE(kit::ProgramFolder::filePath(QStringLiteral("temp.TXT")), home.file(QStringLiteral("temp.TXT")));
+        QCOMPARE(kit::ProgramFolder::filePath(QStringLiteral("temp.TXT")),
+                 home.file(QStringLiteral("temp.TXT")));
         home.writeFile(QStringLiteral("load"), "#!/bin/sh\n");
-        QCOMPARE(kit::ProgramFolder::programPath(QStringLiteral("load.exe")), home.file(QStringLiteral("load")));
+        QCOMPARE(kit::ProgramFolder::programPath(QStringLiteral("load.exe")),
+                 home.file(QStringLiteral("load")));
     }
 
-    void portNames()
-    {
+    void portNames() {
         testsupport::ScratchHome home;
         QCOMPARE(kit::PortNames::devicePath(QStringLiteral("COM2")), QStringLiteral("/dev/ttyS1"));
         home.writeFile(QStringLiteral("ports.ini"), "[ports]\nCOM2=/dev/pts/7\n");
         QCOMPARE(kit::PortNames::devicePath(QStringLiteral("com2")), QStringLiteral("/dev/pts/7"));
         QCOMPARE(kit::PortNames::devicePath(QStringLiteral("COM3")), QStringLiteral("/dev/ttyS2"));
         QCOMPARE(kit::PortNames::devicePath(QStringLiteral("/dev/pts/3")), QStringLiteral("/dev/pts/3"));
+    }
+
+    void ttyOpenRefused_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("missing") << "missing" << QString::fromLocal8Bit(std::strerror(ENOENT));
+        QTest::newRow("regular file") << "file"
+                                      << "not a serial device";
+        QTest::newRow("held by another") << "held"
+                                         << "already in use";
+    }
+    void ttyOpenRefused() {
+        QFETCH(QString, kind);
+        QFETCH(QString, reason);
+        testsupport::ScratchHome home;
+        PtyPair pty;
+        QVERIFY(pty.isValid());
+        TtyDevice holder;
+        QString path = pty.slavePath();
+        if (kind == "missing") {
+            path = QStringLiteral("/nonexistent/ttyX");
+        } else if (kind == "file") {
+            home.writeFile(QStringLiteral("RK.TXT"), "001");
+            path = home.file(QStringLiteral("RK.TXT"));
+        } else {
+            QVERIFY2(holder.open(path), qPrintable(holder.errorText()));
+        }
+        TtyDevice tty;
+        QVERIFY(!tty.open(path));
+        QVERIFY(!tty.isOpen());
+        QCOMPARE(tty.errorText(), path + QStringLiteral(": ") + reason);
+        if (kind == "held") {
+            // Once the holder lets go, the device is free again.
+            holder.close();
+            QVERIFY2(tty.open(path), qPrintable(tty.errorText()));
+            QVERIFY(tty.errorText().isEmpty());
+        }
+    }
+
+    void ttyRoundTrip() {
+        PtyPair pty;
+        QVERIFY(pty.isValid());
+        TtyDevice tty;
+        QVERIFY2(tty.open(pty.slavePath()), qPrintable(tty.errorText()));
+        TtyDevice::LineMode mode;
+        mode.baud = 38400;
+        QVERIFY2(tty.setLineMode(mode), qPrintable(tty.errorText()));
+        tty.setDtr(true); // a pseudo-terminal has no modem lines: ignored
+        tty.setRts(false);
+
+        // Raw both ways: no CR/LF translation, no signal characters, no XON/XOFF, no echo.
+        const QByteArray out("\x10\x02\r\n\x03\x11\x13\x7F\x00\xFF", 10);
+        QCOMPARE(tty.write(out.constData(), out.size(), 500000), qint64(out.size()));
+        QVERIFY(tty.drainOutput(1000, 100000));
+        QCOMPARE(readMaster(pty.masterFd(), out.size()), out);
+
+        const QByteArray in("\r\x04\x1A\x11\x00"
+                            "abc",
+                            8);
+        QCOMPARE(::write(pty.masterFd(), in.constData(), size_t(in.size())), ssize_t(in.size()));
+        QVERIFY(tty.waitReadable(2000000));
+        QTRY_COMPARE(tty.bytesWaiting(), int(in.size()));
+        char buf[64];
+        QCOMPARE(tty.readNow(buf, sizeof buf), qint64(in.size()));
+        QCOMPARE(QByteArray(buf, int(in.size())), in);
+        // Nothing more: a quick time-out, and the line is not lost.
+        QCOMPARE(tty.readNow(buf, sizeof buf), qint64(0));
+        QVERIFY(!tty.waitReadable(20000));
+        QVERIFY(!tty.lost());
+        QVERIFY(readMaster(pty.masterFd(), 1, 50).isEmpty());
+    }
+
+    void ttyUnknownSpeed() {
+        PtyPair pty;
+        TtyDevice tty;
+        QVERIFY(tty.open(pty.slavePath()));
+        TtyDevice::LineMode mode;
+        mode.baud = 12345;
+        QVERIFY(!tty.setLineMode(mode));
+        QCOMPARE(tty.errorText(), pty.slavePath() + QStringLiteral(": unsupported speed 12345"));
+        QVERIFY(tty.isOpen());
+    }
+
+    void ttyWriteStopsAtDeadline() {
+        // The peer reads nothing: the write gives up after its time-out with what went out.
+        PtyPair pty;
+        TtyDevice tty;
+        QVERIFY(tty.open(pty.slavePath()));
+        QVERIFY(tty.setLineMode({}));
+        const QByteArray big(1 << 20, 'x');
+        QElapsedTimer clock;
+        clock.start();
+        const qint64 written = tty.write(big.constData(), big.size(), 100000);
+        QVERIFY(clock.elapsed() >= 100);
+        QVERIFY(written > 0 && written < big.size());
+        QVERIFY(!tty.lost());
+    }
+
+    void ttyHangUpIsLost() {
+        PtyPair pty;
+        TtyDevice tty;
+        QVERIFY(tty.open(pty.slavePath()));
+        QVERIFY(tty.setLineMode({}));
+        pty.closeMaster();
+        // The hang-up wakes a waiting reader at once; the read then fails and the line stays lost.
+        QElapsedTimer clock;
+        clock.start();
+        tty.waitReadable(2000000);
+        QVERIFY(clock.elapsed() < 1000);
+        char buf[16];
+        QCOMPARE(tty.readNow(buf, sizeof buf), qint64(-1));
+        QVERIFY(tty.lost());
+        QCOMPARE(tty.write("x", 1, 100000), qint64(-1));
+        QVERIFY(!tty.waitReadable(0));
+        QCOMPARE(tty.readNow(buf, sizeof buf), qint64(-1));
     }
 };
 

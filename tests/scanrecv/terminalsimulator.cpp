@@ -5,41 +5,15 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <poll.h>
-#include <stdlib.h>
 #include <unistd.h>
 
 namespace {
 constexpr char DLE = 0x10;
 }
 
-PtyPair::PtyPair() {
-    master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (master_ < 0)
-        return;
-    if (::grantpt(master_) != 0 || ::unlockpt(master_) != 0) {
-        ::close(master_);
-        master_ = -1;
-        return;
-    }
-    char name[128] = {};
-    if (::ptsname_r(master_, name, sizeof name) != 0) {
-        ::close(master_);
-        master_ = -1;
-        return;
-    }
-    slavePath_ = QString::fromLocal8Bit(name);
-    ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
-    keepSlave_ = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+TerminalSimulator::TerminalSimulator(int masterFd) : fd_(masterFd) {
+    ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) | O_NONBLOCK);
 }
-
-PtyPair::~PtyPair() {
-    if (keepSlave_ >= 0)
-        ::close(keepSlave_);
-    if (master_ >= 0)
-        ::close(master_);
-}
-
-TerminalSimulator::TerminalSimulator(int masterFd) : fd_(masterFd) {}
 
 TerminalSimulator::~TerminalSimulator() {
     stop();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ptypair.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QSet>
@@ -8,24 +10,6 @@
 #include <atomic>
 #include <mutex>
 #include <thread>
-
-// A pseudo-terminal pair: the receiver opens slavePath(), the simulated terminal speaks on the master.
-class PtyPair {
-public:
-    PtyPair();
-    ~PtyPair();
-    PtyPair(const PtyPair &) = delete;
-    PtyPair &operator=(const PtyPair &) = delete;
-
-    bool isValid() const { return master_ >= 0; }
-    int master() const { return master_; }
-    QString slavePath() const { return slavePath_; }
-
-private:
-    int master_ = -1;
-    int keepSlave_ = -1; // keeps the line up while no receiver has it open
-    QString slavePath_;
-};
 
 // The DT900 side of the upload protocol on the master of a pseudo-terminal: answers the poll with
 // the upload header, then sends each file's header and data frames, repeating a frame on DLE NAK,
@@ -44,6 +28,7 @@ public:
         NoEndSignal,  // after the last file, one more data frame in place of DLE EOT
     };
 
+    // Puts the master into non-blocking mode: the script polls.
     explicit TerminalSimulator(int masterFd);
     ~TerminalSimulator();
 

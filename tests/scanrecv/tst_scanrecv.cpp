@@ -29,7 +29,7 @@ struct Session {
     QStringList statusLines;
 
     explicit Session(const QString &port = QString())
-        : rx(port.isNull() ? pty.slavePath() : port), sim(pty.master()) {
+        : rx(port.isNull() ? pty.slavePath() : port), sim(pty.masterFd()) {
         QDir::setCurrent(home.path());
         rx.setTickInterval(4);
         rx.setSecondLength(250);
@@ -238,7 +238,7 @@ private Q_SLOTS:
         Session s;
         s.rx.setSecondLength(100);
         QVERIFY(s.rx.Start()); // opens the port; the timer does not tick while this runs
-        QCOMPARE(::write(s.pty.master(), line.constData(), size_t(line.size())), ssize_t(line.size()));
+        QCOMPARE(::write(s.pty.masterFd(), line.constData(), size_t(line.size())), ssize_t(line.size()));
         QByteArray buffer;
         QElapsedTimer clock;
         clock.start();
@@ -246,6 +246,22 @@ private Q_SLOTS:
         QCOMPARE(buffer, data);
         if (result == 0)
             QVERIFY(clock.elapsed() >= 100);
+        QVERIFY(s.rx.CloseDown());
+    }
+
+    // A terminal that hangs up is a device gone: the read gives up at once instead of waiting out
+    // the quiet time, and closing the port afterwards does not hang.
+    void readFrameAfterHangUp() {
+        Session s;
+        s.rx.setSecondLength(1000);
+        QVERIFY(s.rx.Start());
+        s.pty.closeMaster();
+        QByteArray buffer;
+        QElapsedTimer clock;
+        clock.start();
+        QCOMPARE(s.rx.ReadFrame(buffer, 5), 0);
+        QVERIFY(clock.elapsed() < 2000);
+        QVERIFY(buffer.isEmpty());
         QVERIFY(s.rx.CloseDown());
     }
 

@@ -28,7 +28,7 @@ private Q_SLOTS:
             home.writeFile(QStringLiteral("ports.ini"),
                            "[ports]\nCOM1=" + pty.slavePath().toLocal8Bit() + "\n");
 
-        TerminalSimulator sim(pty.master());
+        TerminalSimulator sim(pty.masterFd());
         QByteArray data;
         for (int i = 0; i < 6000; ++i)
             data.append(char(i % 251));

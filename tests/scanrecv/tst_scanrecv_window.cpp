@@ -23,7 +23,7 @@ struct WindowSession {
     TForm1 form;
 
     explicit WindowSession(const QString &port = QString())
-        : sim(pty.master()), form(port.isNull() ? pty.slavePath() : port) {
+        : sim(pty.masterFd()), form(port.isNull() ? pty.slavePath() : port) {
         QDir::setCurrent(home.path());
         form.receiver().setTickInterval(4);
         form.receiver().setSecondLength(250);

@@ -6,15 +6,11 @@
 #include <unistd.h>
 
 PtyPair::PtyPair() {
-    const int m = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    const int m = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (m < 0)
         return;
-    if (grantpt(m) != 0 || unlockpt(m) != 0) {
-        ::close(m);
-        return;
-    }
-    char name[128];
-    if (ptsname_r(m, name, sizeof name) != 0) {
+    char name[128] = {};
+    if (::grantpt(m) != 0 || ::unlockpt(m) != 0 || ::ptsname_r(m, name, sizeof name) != 0) {
         ::close(m);
         return;
     }
@@ -24,9 +20,9 @@ PtyPair::PtyPair() {
         return;
     }
     termios t{};
-    tcgetattr(s, &t);
-    cfmakeraw(&t);
-    tcsetattr(s, TCSANOW, &t);
+    ::tcgetattr(s, &t);
+    ::cfmakeraw(&t);
+    ::tcsetattr(s, TCSANOW, &t);
     master_ = m;
     slave_ = s;
     slavePath_ = QString::fromLocal8Bit(name);

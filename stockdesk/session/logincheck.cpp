@@ -1,0 +1,29 @@
+#include "logincheck.h"
+
+#include "dmpublic.h"
+#include "passwordhash.h"
+
+#include <QVariant>
+
+LoginCheck::Result LoginCheck::check(TdmPublic *dm, const QString &account, const QString &password) {
+    Result r;
+    if (!dm || !dm->ExecCom1(u"SELECT ID, Pwd, Qx, Remark FROM TabPower WHERE Acct = ?"_qs, 1, {account}))
+        return r;
+    QSqlQuery &q = dm->qryCom1();
+    if (!q.next())
+        return r;
+    const QVariant id = q.value(0);
+    const QString stored = q.value(1).toString();
+    if (!PasswordHash::matches(password, stored))
+        return r;
+    r.ok = true;
+    r.qx = q.value(2).toString();
+    r.remark = q.value(3).toString();
+    q.finish();
+    if (!stored.isEmpty() && !PasswordHash::isProtected(stored)) {
+        // Silent: the login stands even if the upgrade has to wait for the next one.
+        dm->ExecCom2(u"UPDATE TabPower SET Pwd = ? WHERE ID = ?"_qs, 0,
+                     {PasswordHash::protect(password), id});
+    }
+    return r;
+}

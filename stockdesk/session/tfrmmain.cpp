@@ -1,0 +1,501 @@
+#include "tfrmmain.h"
+
+#include "commandtable.h"
+#include "dmpublic.h"
+#include "mdichild.h"
+#include "messageservice.h"
+#include "permissionlist.h"
+#include "tfrmabout.h"
+#include "tfrmpwd.h"
+#include "tfrmusersetup.h"
+#include "tpassdlg.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDateEdit>
+#include <QDesktopServices>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QStyle>
+#include <QToolBar>
+#include <QUrl>
+#include <QUrlQuery>
+
+TfrmMain *frmMain = nullptr;
+
+namespace {
+
+QDateTime serverTime(const QVariant &v) {
+    if (v.typeId() == QMetaType::QDateTime)
+        return v.toDateTime();
+    const QString text = v.toString().trimmed();
+    for (const QString &format :
+         {u"yyyy-MM-dd HH:mm:ss"_qs, u"yyyy-MM-ddTHH:mm:ss"_qs, u"yyyy-MM-dd HH:mm:ss.zzz"_qs}) {
+        const QDateTime t = QDateTime::fromString(text, format);
+        if (t.isValid())
+            return t;
+    }
+    return QDateTime::fromString(text, Qt::ISODate);
+}
+
+// Standard pictures for the large toolbar buttons.
+QIcon toolIcon(QStyle *style, int index) {
+    static const QStyle::StandardPixmap pictures[] = {
+        QStyle::SP_FileDialogDetailedView,
+        QStyle::SP_ArrowDown,
+        QStyle::SP_DialogSaveButton,
+        QStyle::SP_DialogOpenButton,
+        QStyle::SP_FileDialogContentsView,
+        QStyle::SP_FileDialogListView,
+        QStyle::SP_DirIcon,
+        QStyle::SP_DialogCloseButton,
+    };
+    return style->standardIcon(pictures[index % int(std::size(pictures))]);
+}
+
+} // namespace
+
+TfrmMain::TfrmMain(TdmPublic *dm, QWidget *parent) : QMainWindow(parent), dm_(dm) {
+    frmMain = this;
+    setWindowTitle(programTitle());
+    setMinimumWidth(130);
+    mdi_ = new QMdiArea(this);
+    mdi_->setBackground(QColor(0, 78, 152));
+    mdi_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    mdi_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setCentralWidget(mdi_);
+
+    buildMenus();
+    buildToolbar();
+    buildStatusBar();
+
+    // Saved handlers: the handler every command with a code has now, so that a later login can
+    // give back what an earlier one refused.
+    for (const ShellCommand &c : CommandTable::commands()) {
+        if (!c.code.isEmpty())
+            savedHandlers_.append({c.code, handlers_.value(actions_.value(c.id))});
+    }
+
+    clockTimer.setInterval(1000);
+    connect(&clockTimer, &QTimer::timeout, this, &TfrmMain::tick);
+}
+
+TfrmMain::~TfrmMain() {
+    clockTimer.stop();
+    // Children go while the window list still exists: they leave it as they are destroyed.
+    qDeleteAll(mdi_->subWindowList());
+    if (frmMain == this)
+        frmMain = nullptr;
+}
+
+bool TfrmMain::Start() {
+    if (!ShowLogin(0) && loginCancelled_)
+        return false;
+    startClock();
+    return true;
+}
+
+void TfrmMain::buildMenus() {
+    QHash<QString, QMenu *> menus;
+    for (const QString &title : CommandTable::menus())
+        menus.insert(title, menuBar()->addMenu(title));
+    QHash<QString, QMenu *> submenus;
+    for (const ShellCommand &c : CommandTable::commands()) {
+        auto *a = new QAction(c.caption, this);
+        a->setObjectName(c.id);
+        a->setShortcut(c.shortcut);
+        a->setProperty("sdCode", c.code); // the permission code rides on the command
+        actions_.insert(c.id, a);
+        handlers_.insert(a, originalHandler(c));
+        connect(a, &QAction::triggered, this, [this, a] { runHandler(a); });
+        if (!c.visible) {
+            // No entry, but the command and its shortcut still work.
+            addAction(a);
+            continue;
+        }
+        QMenu *menu = menus.value(c.menu);
+        if (!c.submenu.isEmpty()) {
+            QMenu *&sub = submenus[c.menu + u'/' + c.submenu];
+            if (!sub)
+                sub = menu->addMenu(c.submenu);
+            menu = sub;
+        }
+        if (c.separatorBefore)
+            menu->addSeparator();
+        menu->addAction(a);
+    }
+    windowMenu_ = menus.value(CommandTable::menus().at(4));
+    windowMenu_->addSeparator();
+    connect(windowMenu_, &QMenu::aboutToShow, this, &TfrmMain::fillWindowMenu);
+}
+
+void TfrmMain::buildToolbar() {
+    toolbar_ = addToolBar(u"工具栏"_qs);
+    toolbar_->setObjectName(u"toolbar"_qs);
+    toolbar_->setMovable(false);
+    toolbar_->setIconSize(QSize(32, 32));
+    toolbar_->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    int i = 0;
+    for (const CommandTable::ToolButton &b : CommandTable::toolbar()) {
+        if (b.barBefore)
+            toolbar_->addSeparator();
+        QAction *a = toolbar_->addAction(toolIcon(style(), i++), b.caption);
+        a->setObjectName(u"tb"_qs + b.caption);
+        if (!b.shortcut.isEmpty()) {
+            // The menu command owns the same keys; the button's own only works on the toolbar,
+            // so the two never make the key ambiguous.
+            a->setShortcut(b.shortcut);
+            a->setShortcutContext(Qt::WidgetShortcut);
+        }
+        if (b.commandId.isEmpty()) {
+            handlers_.insert(a, [this] { close(); });
+        } else {
+            handlers_.insert(a, handlers_.value(actions_.value(b.commandId)));
+            toolButtons_.append({a, b.commandId});
+        }
+        connect(a, &QAction::triggered, this, [this, a] { runHandler(a); });
+    }
+}
+
+void TfrmMain::buildStatusBar() {
+    QStatusBar *bar = statusBar();
+    lblHost_ = new QLabel(u"主机地址:(未登陆)"_qs, this);
+    lblHost_->setMinimumWidth(180);
+    dateBox_ = new QDateEdit(this);
+    dateBox_->setReadOnly(true);
+    dateBox_->setButtonSymbols(QAbstractSpinBox::NoButtons);
+    dateBox_->setDisplayFormat(u"yyyy-MM-dd"_qs);
+    dateBox_->setFixedWidth(115);
+    dateBox_->setDate(QDate::currentDate());
+    lblProgress_ = new QLabel(this);
+    lblClock_ = new QLabel(this);
+    lblClock_->setMinimumWidth(70);
+    lblCompany_ = new QLabel(companyName(), this);
+    bar->addWidget(lblHost_);
+    bar->addWidget(dateBox_);
+    bar->addWidget(lblProgress_, 1);
+    bar->addPermanentWidget(lblClock_);
+    bar->addPermanentWidget(lblCompany_);
+}
+
+void TfrmMain::setProgressText(const QString &text) {
+    lblProgress_->setText(text);
+}
+
+TfrmMain::Handler TfrmMain::originalHandler(const ShellCommand &c) {
+    const QString target = c.target;
+    const int kind = c.kind;
+    const QString id = c.id;
+    if (target == u"main.password"_qs)
+        return [this] { ChangePassword(); };
+    if (target == u"main.relogin"_qs)
+        return [this] { ReLogin(); };
+    if (target == u"main.users"_qs)
+        return [this] { UserManagement(); };
+    if (target == u"main.exit"_qs)
+        return [this] { close(); };
+    if (target == u"main.window"_qs)
+        return [this, kind] { WindowCommand(kind); };
+    if (target == u"main.web"_qs)
+        return [this] { OpenWebSite(); };
+    if (target == u"main.mail"_qs)
+        return [this] { WriteMail(); };
+    if (target == u"main.about"_qs)
+        return [this] { About(); };
+    return [this, id] { openCommand(id); };
+}
+
+void TfrmMain::runHandler(QAction *action) {
+    const Handler h = handlers_.value(action);
+    if (h)
+        h();
+}
+
+void TfrmMain::triggerCommand(const QString &commandId) {
+    if (QAction *a = actions_.value(commandId))
+        a->trigger();
+}
+
+QAction *TfrmMain::toolAction(const QString &caption) const {
+    return toolbar_->findChild<QAction *>(u"tb"_qs + caption, Qt::FindDirectChildrenOnly);
+}
+
+QString TfrmMain::CurrentAcct() const {
+    return dm_ ? dm_->CurrentAcct : QString();
+}
+
+bool TfrmMain::ShowLogin(int mode) {
+    bool accepted;
+    {
+        TPassDlg dlg(dm_, this);
+        accepted = dlg.exec() == QDialog::Accepted;
+        if (accepted)
+            ApplyPermissions(dlg.Qx(), dlg.account());
+    }
+    if (!accepted && mode == 0)
+        loginCancelled_ = true;
+    if (dm_)
+        dm_->WriteOperLog(u"登录"_qs, windowTitle(), QString());
+    return accepted;
+}
+
+void TfrmMain::ApplyPermissions(const QString &qx, const QString &acct) {
+    qxText_ = qx;
+    if (dm_)
+        dm_->CurrentAcct = acct;
+    lblHost_->setText(u"业务员 － "_qs + acct);
+    dateBox_->setDate(QDate::currentDate());
+    qxList_ = PermissionList::parse(qx);
+
+    for (const ShellCommand &c : CommandTable::commands()) {
+        if (c.code.isEmpty())
+            continue;
+        QAction *a = actions_.value(c.id);
+        if (!qxList_.contains(c.code)) {
+            handlers_.insert(a, [this] { hasNoPower(); });
+            continue;
+        }
+        for (const auto &saved : std::as_const(savedHandlers_)) {
+            if (saved.first == c.code) {
+                handlers_.insert(a, saved.second);
+                break;
+            }
+        }
+    }
+    for (const auto &tb : std::as_const(toolButtons_))
+        handlers_.insert(tb.first, handlers_.value(actions_.value(tb.second)));
+}
+
+void TfrmMain::LoadPermissions() {
+    if (!dm_ || !dm_->ExecCom1(u"SELECT Qx, Acct FROM TabPower WHERE Acct = ?"_qs, 1, {dm_->CurrentAcct}))
+        return;
+    QSqlQuery &q = dm_->qryCom1();
+    if (!q.next())
+        return;
+    const QString qx = q.value(0).toString();
+    const QString acct = q.value(1).toString();
+    q.finish();
+    ApplyPermissions(qx, acct);
+}
+
+void TfrmMain::hasNoPower() {
+    MessageService::warn(this, u"您没有被授权使用该功能！"_qs);
+}
+
+void TfrmMain::notAvailable(const QString &caption) {
+    QString name = caption;
+    name.remove(u'&');
+    while (name.endsWith(u'.'))
+        name.chop(1);
+    MessageService::info(this, u"“"_qs + name + u"”尚未提供，暂不能使用。"_qs);
+}
+
+QWidget *TfrmMain::openCommand(const QString &commandId) {
+    const ShellCommand *c = CommandTable::find(commandId);
+    if (!c)
+        return nullptr;
+    if (c->target.startsWith(u"main."_qs)) {
+        originalHandler (*c)();
+        return nullptr;
+    }
+    if (const CommandTable::Dialog *d = CommandTable::dialog(c->target)) {
+        (*d)(this, c->kind);
+        return nullptr;
+    }
+    return openChild(*c);
+}
+
+QWidget *TfrmMain::openChild(const ShellCommand &c) {
+    const CommandTable::ChildWindow *factory = CommandTable::childWindow(c.target);
+    if (!factory || !factory->create) {
+        notAvailable(c.caption);
+        return nullptr;
+    }
+    for (QMdiSubWindow *sub : mdi_->subWindowList()) {
+        QWidget *w = sub->widget();
+        if (!w || MdiChild::windowClass(w) != c.target)
+            continue;
+        if (factory->perKind && MdiChild::kind(w) != c.kind)
+            continue;
+        if (factory->bringForward)
+            factory->bringForward(w, c.kind);
+        sub->showNormal();
+        mdi_->setActiveSubWindow(sub);
+        sub->raise();
+        return w;
+    }
+    QWidget *w = factory->create(this, c.kind);
+    if (!w)
+        return nullptr;
+    MdiChild::setIdentity(w, c.target, c.kind);
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    QMdiSubWindow *sub = mdi_->addSubWindow(w);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    lastInstance_.insert(c.target, w);
+    // A window that forgets to unregister itself still leaves the list when it goes.
+    connect(w, &QObject::destroyed, this, [this, w] { UnregisterChild(w); });
+    w->show();
+    mdi_->setActiveSubWindow(sub);
+    RegisterChild(w);
+    return w;
+}
+
+void TfrmMain::RegisterChild(QWidget *window) {
+    if (!window)
+        return;
+    for (const auto &entry : std::as_const(windowList_))
+        if (entry.second == window)
+            return;
+    windowList_.append({window->windowTitle(), window});
+}
+
+void TfrmMain::UnregisterChild(QWidget *window) {
+    for (int i = 0; i < windowList_.size(); ++i) {
+        if (windowList_[i].second == window) {
+            windowList_.removeAt(i);
+            return;
+        }
+    }
+}
+
+void TfrmMain::fillWindowMenu() {
+    for (QAction *a : std::as_const(windowListActions_)) {
+        windowMenu_->removeAction(a);
+        a->deleteLater();
+    }
+    windowListActions_.clear();
+    QMdiSubWindow *active = mdi_->activeSubWindow();
+    for (const auto &entry : std::as_const(windowList_)) {
+        QWidget *w = entry.second;
+        auto *a = new QAction(entry.first, windowMenu_);
+        a->setCheckable(true);
+        a->setChecked(active && active->widget() == w);
+        connect(a, &QAction::triggered, this, [this, w] {
+            for (QMdiSubWindow *sub : mdi_->subWindowList()) {
+                if (sub->widget() == w) {
+                    sub->showNormal();
+                    mdi_->setActiveSubWindow(sub);
+                }
+            }
+        });
+        windowMenu_->addAction(a);
+        windowListActions_ << a;
+    }
+}
+
+void TfrmMain::closeAllChildren() {
+    for (QMdiSubWindow *sub : mdi_->subWindowList()) {
+        if (QWidget *w = sub->widget())
+            MdiChild::removeConfirmation(w);
+        sub->close();
+    }
+}
+
+void TfrmMain::WindowCommand(int number) {
+    const QList<QMdiSubWindow *> subs = mdi_->subWindowList();
+    if (number == 0 || number == 1) {
+        const QList<QMdiSubWindow *> shown = [&] {
+            QList<QMdiSubWindow *> l;
+            for (QMdiSubWindow *s : subs)
+                if (s->isVisible() && !s->isMinimized())
+                    l << s;
+            return l;
+        }();
+        const QRect area = mdi_->viewport()->rect();
+        const int n = int(shown.size());
+        for (int i = 0; i < n; ++i) {
+            shown[i]->showNormal();
+            // Horizontal: full-width bands one below the other; vertical: columns side by side.
+            if (number == 0) {
+                const int h = area.height() / n;
+                shown[i]->setGeometry(0, i * h, area.width(), i == n - 1 ? area.height() - i * h : h);
+            } else {
+                const int w = area.width() / n;
+                shown[i]->setGeometry(i * w, 0, i == n - 1 ? area.width() - i * w : w, area.height());
+            }
+        }
+    } else if (number == 2) {
+        mdi_->cascadeSubWindows();
+    } else if (number == 3) {
+        closeAllChildren();
+    }
+    for (QMdiSubWindow *sub : mdi_->subWindowList())
+        sub->raise();
+}
+
+void TfrmMain::ReLogin() {
+    WindowCommand(3);
+    ShowLogin(1);
+}
+
+void TfrmMain::UserManagement() {
+    {
+        TfrmUserSetup dlg(dm_, this);
+        dlg.exec();
+    }
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    LoadPermissions();
+    closeAllChildren();
+    QApplication::restoreOverrideCursor();
+}
+
+void TfrmMain::ChangePassword() {
+    TfrmPwd dlg(dm_, this);
+    dlg.exec();
+}
+
+void TfrmMain::About() {
+    TfrmAbout dlg(this);
+    dlg.exec();
+}
+
+QUrl TfrmMain::mailUrl() {
+    QUrl url(u"mailto:"_qs + mailAddress());
+    QUrlQuery query;
+    query.addQueryItem(u"subject"_qs, u"来自客户的意见"_qs);
+    url.setQuery(query);
+    return url;
+}
+
+std::function<void(const QUrl &)> &TfrmMain::urlOpener() {
+    static std::function<void(const QUrl &)> opener = [](const QUrl &url) { QDesktopServices::openUrl(url); };
+    return opener;
+}
+
+void TfrmMain::openUrl(const QUrl &url) {
+    if (urlOpener())
+        urlOpener()(url);
+}
+
+void TfrmMain::OpenWebSite() {
+    openUrl(QUrl(webSite()));
+}
+
+void TfrmMain::WriteMail() {
+    openUrl(mailUrl());
+}
+
+void TfrmMain::startClock() {
+    if (!dm_ || !dm_->ExecCom1(dm_->serverNowStatement(), 1))
+        return;
+    QSqlQuery &q = dm_->qryCom1();
+    if (!q.next())
+        return;
+    const QDateTime now = serverTime(q.value(0));
+    q.finish();
+    if (!now.isValid())
+        return;
+    ServerNow = now;
+    dateBox_->setDate(now.date());
+    lblClock_->setText(now.toString(u"hh:mm:ss"_qs));
+    clockTimer.start();
+}
+
+void TfrmMain::tick() {
+    ServerNow = ServerNow.addSecs(1);
+    lblClock_->setText(ServerNow.toString(u"hh:mm:ss"_qs));
+}

@@ -1,0 +1,95 @@
+#include "tpassdlg.h"
+
+#include "logincheck.h"
+#include "messageservice.h"
+
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QSettings>
+
+namespace {
+constexpr int kMaxFailures = 3;
+} // namespace
+
+TPassDlg::TPassDlg(TdmPublic *dm, QWidget *parent) : QDialog(parent), dm_(dm) {
+    setWindowTitle(u"用户登录"_qs);
+    setModal(true);
+    auto *grid = new QGridLayout(this);
+    grid->addWidget(new QLabel(u"用户："_qs, this), 0, 0);
+    edtUser = new QLineEdit(this);
+    edtUser->setObjectName(u"edtUser"_qs);
+    grid->addWidget(edtUser, 0, 1);
+    grid->addWidget(new QLabel(u"密码："_qs, this), 1, 0);
+    edtPass = new QLineEdit(this);
+    edtPass->setObjectName(u"edtPass"_qs);
+    edtPass->setEchoMode(QLineEdit::Password);
+    grid->addWidget(edtPass, 1, 1);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    btnOk = new QPushButton(u"确定(&O)"_qs, this);
+    btnOk->setDefault(true);
+    btnOk->setAutoDefault(true);
+    btnCancel = new QPushButton(u"取消(&C)"_qs, this);
+    btnCancel->setAutoDefault(false);
+    buttons->addWidget(btnOk);
+    buttons->addWidget(btnCancel);
+    grid->addLayout(buttons, 2, 0, 1, 2);
+    setMinimumWidth(300);
+
+    connect(btnOk, &QPushButton::clicked, this, &TPassDlg::okClicked);
+    connect(btnCancel, &QPushButton::clicked, this, &TPassDlg::reject);
+
+    edtUser->setText(lastUser());
+    if (edtUser->text().isEmpty())
+        edtUser->setFocus();
+    else
+        edtPass->setFocus();
+
+    adjustSize();
+    if (const QScreen *s = QGuiApplication::primaryScreen())
+        move(s->availableGeometry().center() - rect().center());
+}
+
+QString TPassDlg::account() const {
+    return edtUser->text();
+}
+
+QString TPassDlg::lastUser() {
+    QSettings settings(u"Q.R.N"_qs, u"Invenza"_qs);
+    return settings.value(u"LastUser"_qs).toString();
+}
+
+void TPassDlg::setLastUser(const QString &account) {
+    QSettings settings(u"Q.R.N"_qs, u"Invenza"_qs);
+    settings.setValue(u"LastUser"_qs, account);
+}
+
+void TPassDlg::okClicked() {
+    if (failures_ >= kMaxFailures)
+        return;
+    const LoginCheck::Result r = LoginCheck::check(dm_, edtUser->text(), edtPass->text());
+    if (r.ok) {
+        qx_ = r.qx;
+        remark_ = r.remark;
+        setLastUser(edtUser->text());
+        accept();
+        return;
+    }
+    MessageService::warn(this, u"无此用户或密码错误!"_qs);
+    edtUser->setFocus();
+    if (++failures_ >= kMaxFailures) {
+        MessageService::warn(this, u"三次输入错误无法登录!"_qs);
+        QDialog::reject();
+    }
+}
+
+void TPassDlg::reject() {
+    if (failures_ >= kMaxFailures || MessageService::ask(this, u"是否真要退出？"_qs)) {
+        QDialog::reject();
+    }
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+class TdmPublic;
+
+// One row of tabPower as the user dialog keeps it, every field as text.
+struct UserRec {
+    QString ID;
+    QString Acct;
+    QString Pwd;
+    QString Qx;
+    QString Remark;
+    QString ComType;
+    QString Style;
+};
+
+// The statements of user management on tabPower. Every value travels as a bound parameter and
+// passwords only in their protected form.
+class UserAccounts {
+public:
+    explicit UserAccounts(TdmPublic *dm) : dm_(dm) {}
+
+    // Every account, in the order the table returns them (by ID).
+    bool load(QList<UserRec> &records);
+    // Rows whose account equals `acct` without regard to letter case; -1 when the lookup failed.
+    int countNamed(const QString &acct);
+    // A new account with no rights; `password` empty gives an account without password.
+    bool add(const QString &acct, const QString &password, const QString &remark);
+    // Renames and describes; a non-empty `newPassword` replaces the password.
+    bool modify(const QString &id, const QString &acct, const QString &remark, const QString &newPassword);
+    bool remove(const QString &id);
+    bool setQx(const QString &id, const QString &qx);
+    // One account (no password, no rights) for every staff name that is not an account yet.
+    // Returns the number created, -1 when the staff list could not be read.
+    int importStaff(const QList<UserRec> &loaded);
+
+    // "admin" in any letter case: the system account, which cannot be deleted.
+    static bool isSystemAccount(const QString &acct);
+
+private:
+    TdmPublic *dm_;
+};

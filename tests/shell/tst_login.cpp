@@ -1,0 +1,365 @@
+#include "gbk.h"
+#include "messageservice.h"
+#include "session/logincheck.h"
+#include "session/passwordhash.h"
+#include "session/tfrmpwd.h"
+#include "session/tpassdlg.h"
+#include "testbook.h"
+
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+QString storedPwd(TdmPublic *dm, const QString &acct) {
+    QSqlQuery q(dm->database());
+    q.prepare(u"SELECT Pwd FROM tabPower WHERE Acct = ?"_qs);
+    q.addBindValue(acct);
+    if (!q.exec() || !q.next())
+        return u"<no row>"_qs;
+    return q.value(0).toString();
+}
+
+void setStoredPwd(TdmPublic *dm, const QString &acct, const QVariant &pwd) {
+    QSqlQuery q(dm->database());
+    q.prepare(u"UPDATE tabPower SET Pwd = ? WHERE Acct = ?"_qs);
+    q.addBindValue(pwd);
+    q.addBindValue(acct);
+    QVERIFY(q.exec());
+}
+
+void addAccount(TdmPublic *dm, const QString &acct, const QString &pwd, const QString &qx) {
+    QSqlQuery q(dm->database());
+    q.prepare(u"INSERT INTO tabPower (Acct, Pwd, Qx, Remark) VALUES (?, ?, ?, '')"_qs);
+    q.addBindValue(acct);
+    q.addBindValue(pwd);
+    q.addBindValue(qx);
+    QVERIFY(q.exec());
+}
+
+void addEngineRows() {
+    QTest::addColumn<QString>("engine");
+    for (const QString &e : testsupport::engines())
+        QTest::newRow(qPrintable(e)) << e;
+}
+
+} // namespace
+
+class TestLogin : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+
+    void capitalsLogInToAdmin_data() { addEngineRows(); }
+    void capitalsLogInToAdmin();
+    void plainPasswordIsUpgradedAndStillWorks_data() { addEngineRows(); }
+    void plainPasswordIsUpgradedAndStillWorks();
+    void emptyPasswordAcceptsOnlyEmpty_data();
+    void emptyPasswordAcceptsOnlyEmpty();
+    void unknownAccountAndWrongPasswordFailAlike();
+
+    void thirdWrongPasswordShowsBothAndCloses();
+    void successfulLoginRemembersTheAccountAsTyped();
+    void closingAsksFirst_data();
+    void closingAsksFirst();
+
+    void changePasswordRefusals_data();
+    void changePasswordRefusals();
+    void changePasswordStoresTheProtectedForm_data() { addEngineRows(); }
+    void changePasswordStoresTheProtectedForm();
+    void emptyNewPasswordRemovesThePassword();
+    void noPasswordWrittenInTheClear();
+
+private:
+    QTemporaryDir config_;
+};
+
+void TestLogin::initTestCase() {
+    // LastUser goes to this scratch configuration folder, never to the user's own.
+    QVERIFY(config_.isValid());
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config_.path()));
+}
+
+void TestLogin::init() {
+    TPassDlg::setLastUser(QString());
+}
+
+void TestLogin::capitalsLogInToAdmin() {
+    QFETCH(QString, engine);
+    TestBook book(engine);
+    QVERIFY2(book.ok(), qPrintable(book.error()));
+    RecordingMessageService msgs;
+    const LoginCheck::Result r = LoginCheck::check(book.dm(), u"ADMIN"_qs, QString());
+    QVERIFY(r.ok);
+    QCOMPARE(r.qx, u"110,101,102,103,104"_qs);
+    QVERIFY(msgs.shown.isEmpty());
+}
+
+void TestLogin::plainPasswordIsUpgradedAndStillWorks() {
+    QFETCH(QString, engine);
+    TestBook book(engine);
+    QVERIFY2(book.ok(), qPrintable(book.error()));
+    RecordingMessageService msgs;
+    setStoredPwd(book.dm(), u"admin"_qs, u"OldPw1"_qs);
+
+    QVERIFY(!LoginCheck::check(book.dm(), u"admin"_qs, u"oldpw1"_qs).ok);
+    QCOMPARE(storedPwd(book.dm(), u"admin"_qs), u"OldPw1"_qs); // a failed login changes nothing
+
+    QVERIFY(LoginCheck::check(book.dm(), u"admin"_qs, u"OldPw1"_qs).ok);
+    const QString upgraded = storedPwd(book.dm(), u"admin"_qs);
+    QVERIFY2(PasswordHash::isProtected(upgraded), qPrintable(upgraded));
+    QVERIFY(upgraded.size() <= 50);
+
+    QVERIFY(LoginCheck::check(book.dm(), u"admin"_qs, u"OldPw1"_qs).ok);
+    QVERIFY(!LoginCheck::check(book.dm(), u"admin"_qs, u"OLDPW1"_qs).ok);
+    QCOMPARE(storedPwd(book.dm(), u"admin"_qs), upgraded); // a hashed one stays as it is
+}
+
+void TestLogin::emptyPasswordAcceptsOnlyEmpty_data() {
+    QTest::addColumn<QVariant>("stored");
+    QTest::newRow("empty") << QVariant(u""_qs);
+    QTest::newRow("null") << QVariant(QMetaType::fromType<QString>());
+}
+
+void TestLogin::emptyPasswordAcceptsOnlyEmpty() {
+    QFETCH(QVariant, stored);
+    TestBook book;
+    QVERIFY2(book.ok(), qPrintable(book.error()));
+    setStoredPwd(book.dm(), u"admin"_qs, stored);
+    QVERIFY(LoginCheck::check(book.dm(), u"admin"_qs, QString()).ok);
+    QVERIFY(!LoginCheck::check(book.dm(), u"admin"_qs, u"x"_qs).ok);
+}
+
+void TestLogin::unknownAccountAndWrongPasswordFailAlike() {
+    TestBook book;
+    QVERIFY2(book.ok(), qPrintable(book.error()));
+    RecordingMessageService msgs;
+    for (const auto &[acct, pwd] : {std::pair{u"nobody"_qs, QString()}, std::pair{u"admin"_qs, u"x"_qs}}) {
+        TPassDlg dlg(book.dm());
+        dlg.edtUser->setText(acct);
+        dlg.edtPass->setText(pwd);
+        dlg.btnOk->click();
+        QCOMPARE(dlg.result(), int(QDialog::Rejected));
+        QCOMPARE(dlg.failures(), 1);
+    }
+    QCOMPARE(msgs.texts(), (QStringList{u"无此用户或密码错误!"_qs, u"无此用户或密码错误!"_qs}));
+    QCOMPARE(msgs.shown.at(0).title, u"系统提示"_qs);
+    QCOMPARE(msgs.shown.at(0).icon, QMessageBox::Warning);
+}
+
+void TestLogin::thirdWrongPasswordShowsBothAndCloses() {
+    TestBook book;
+    QVERIFY2(book.ok(), qPrintable(book.error()));
+    RecordingMessageService msgs;
+    TPassDlg dlg(book.dm());
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+    dlg.edtUser->setText(u"admin"_qs);
+    for (int i = 0; i < 2; ++i) {
+        dlg.edtPass->setText(u"wrong"_qs);
+        dlg.btnOk->click();
+        QVERIFY(dlg.isVisible());
+    }
+    QCOMPARE(msgs.texts(), QStringList(2, u"无此用户或密码错误!"_qs));
+    dlg.edtPass->setText(u"wrong"_qs);
+    dlg.btnOk->click();
+    QVERIFY(!dlg.isVisible());
+    QCOMPARE(dlg.result(), int(QDialog::Rejected));
+    QCOMPARE(msgs.texts(), (QStringList{u"无此用户或密码错误!"_qs, u"无此用户或密码错误!"_qs,
+                                        u"无此用户或密码错误!"_qs, u"三次输入错误无法登录!"_qs}));
+    QCOMPARE(msgs.shown.last().icon, QMessageBox::Warning);
+    // No "是否真要退出？" on the way out.
+    QVERIFY(!msgs.texts().contains(u"是否真要退出？"_qs));
+}
+
+void TestLogin::successfulLoginRemembersTheAccountAsTyped() {
+    TestBook book;
+    QVERIFY2(book.ok(), qPrintable(book.error()));
+    RecordingMessageService msgs;
+    {
+        TPassDlg dlg(book.dm());
+        QCOMPARE(dlg.edtUser->text(), QString());
+        dlg.edtUser->setText(u"ADMIN"_qs);
+        dlg.btnOk->click();
+        QCOMPARE(dlg.result(), int(QDialog::Accepted));
+        QCOMPARE(dlg.account(), u"ADMIN"_qs);
+        QCOMPARE(dlg.Qx(), u"110,101,102,103,104"_qs);
+    }
+    QSettings settings(u"Q.R.N"_qs, u"Invenza"_qs);
+    QCOMPARE(settings.value(u"LastUser"_qs).toString(), u"ADMIN"_qs);
+    QVERIFY2(settings.fileName().startsWith(config_.path()), qPrintable(settings.fileName()));
+    TPassDlg again(book.dm());
+    QCOMPARE(again.edtUser->text(), u"ADMIN"_qs);
+    QVERIFY(msgs.shown.isEmpty());
+}
+
+void TestLogin::closingAsksFirst_data() {
+    QTest::addColumn<int>("how"); // 0 取消, 1 Esc, 2 close box
+    QTest::newRow("cancel button") << 0;
+    QTest::newRow("escape") << 1;
+    QTest::newRow("close box") << 2;
+}
+
+void TestLogin::closingAsksFirst() {
+    QFETCH(int, how);
+    TestBook book;
+    QVERIFY2(book.ok(), qPrintable(book.error()));
+    RecordingMessageService msgs;
+    TPassDlg dlg(book.dm());
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+    dlg.edtUser->setText(u"someone"_qs);
+    dlg.edtPass->setText(u"typed"_qs);
+    auto closeIt = [&] {
+        if (how == 0)
+            dlg.btnCancel->click();
+        else if (how == 1)
+            QTest::keyClick(&dlg, Qt::Key_Escape);
+        else
+            dlg.close();
+    };
+    msgs.answers.enqueue(QMessageBox::No);
+    closeIt();
+    QVERIFY(dlg.isVisible());
+    QCOMPARE(dlg.edtUser->text(), u"someone"_qs);
+    QCOMPARE(dlg.edtPass->text(), u"typed"_qs);
+    QCOMPARE(msgs.texts(), QStringList{u"是否真要退出？"_qs});
+    QCOMPARE(msgs.shown.at(0).icon, QMessageBox::Question);
+    QCOMPARE(msgs.shown.at(0).buttons, QMessageBox::Yes | QMessageBox::No);
+
+    msgs.answers.enqueue(QMessageBox::Yes);
+    closeIt();
+    QVERIFY(!dlg.isVisible());
+    QCOMPARE(dlg.result(), int(QDialog::Rejected));
+}
+
+void TestLogin::changePasswordRefusals_data() {
+    QTest::addColumn<QString>("oldPw");
+    QTest::addColumn<QString>("newPw");
+    QTest::addColumn<QString>("confirm");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("focus");
+    QTest::newRow("wrong old") << u"nope"_qs << u"a"_qs << u"a"_qs << u"输入的旧密码错误，请重新输入！"_qs
+                               << u"edtOld"_qs;
+    QTest::newRow("old in other case")
+        << u"CURRENT"_qs << u"a"_qs << u"a"_qs << u"输入的旧密码错误，请重新输入！"_qs << u"edtOld"_qs;
+    QTest::newRow("confirmation differs") << u"current"_qs << u"new1"_qs << u"New1"_qs
+                                          << u"两次输入的密码不一致，请重新输入！"_qs << u"edtNew"_qs;
+}
+
+void TestLogin::changePasswordRefusals() {
+    QFETCH(QString, oldPw);
+    QFETCH(QString, newPw);
+    QFETCH(QString, confirm);
+    QFETCH(QString, message);
+    QFETCH(QString, focus);
+    TestBook book;
+    QVERIFY2(book.ok(), qPrintable(book.error()));
+    const QString stored = PasswordHash::protect(u"current"_qs);
+    setStoredPwd(book.dm(), u"admin"_qs, stored);
+    RecordingMessageService msgs;
+    TfrmPwd dlg(book.dm());
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowActive(&dlg));
+    dlg.edtOld->setText(oldPw);
+    dlg.edtNew->setText(newPw);
+    dlg.edtConfirm->setText(confirm);
+    dlg.btnOk->click();
+    QVERIFY(dlg.isVisible());
+    QCOMPARE(msgs.texts(), QStringList{message});
+    QCOMPARE(msgs.shown.at(0).title, u"系统提示"_qs);
+    QCOMPARE(msgs.shown.at(0).icon, QMessageBox::Warning);
+    QCOMPARE(QApplication::focusWidget()->objectName(), focus);
+    QCOMPARE(storedPwd(book.dm(), u"admin"_qs), stored);
+}
+
+void TestLogin::changePasswordStoresTheProtectedForm() {
+    QFETCH(QString, engine);
+    TestBook book(engine);
+    QVERIFY2(book.ok(), qPrintable(book.error()));
+    book.dm()->CurrentAcct = u"Admin"_qs; // as typed at login
+    RecordingMessageService msgs;
+    TfrmPwd dlg(book.dm());
+    dlg.edtOld->setText(QString());
+    dlg.edtNew->setText(u"新密码Pw"_qs);
+    dlg.edtConfirm->setText(u"新密码Pw"_qs);
+    dlg.btnOk->click();
+    QCOMPARE(dlg.result(), int(QDialog::Accepted));
+    QVERIFY(msgs.shown.isEmpty());
+    const QString stored = storedPwd(book.dm(), u"admin"_qs);
+    QVERIFY2(PasswordHash::isProtected(stored), qPrintable(stored));
+    QVERIFY(LoginCheck::check(book.dm(), u"admin"_qs, u"新密码Pw"_qs).ok);
+    QVERIFY(!LoginCheck::check(book.dm(), u"admin"_qs, QString()).ok);
+}
+
+void TestLogin::emptyNewPasswordRemovesThePassword() {
+    TestBook book;
+    QVERIFY2(book.ok(), qPrintable(book.error()));
+    setStoredPwd(book.dm(), u"admin"_qs, PasswordHash::protect(u"pw"_qs));
+    RecordingMessageService msgs;
+    TfrmPwd dlg(book.dm());
+    dlg.edtOld->setText(u"pw"_qs);
+    dlg.btnOk->click();
+    QCOMPARE(dlg.result(), int(QDialog::Accepted));
+    QCOMPARE(storedPwd(book.dm(), u"admin"_qs), QString(u""_qs));
+    QVERIFY(LoginCheck::check(book.dm(), u"admin"_qs, QString()).ok);
+}
+
+void TestLogin::noPasswordWrittenInTheClear() {
+    TestBook book;
+    QVERIFY2(book.ok(), qPrintable(book.error()));
+    RecordingMessageService msgs;
+    const QString secret = u"Zq9-秘-Secret"_qs;
+    addAccount(book.dm(), u"clerk"_qs, secret, u"303,"_qs); // an old plain one, upgraded below
+    {
+        TPassDlg dlg(book.dm());
+        dlg.edtUser->setText(u"clerk"_qs);
+        dlg.edtPass->setText(secret);
+        dlg.btnOk->click();
+        QCOMPARE(dlg.result(), int(QDialog::Accepted));
+    }
+    book.dm()->CurrentAcct = u"clerk"_qs;
+    book.dm()->WriteOperLog(u"登录"_qs, u"汇拓条码库存管理系统"_qs);
+    {
+        TfrmPwd dlg(book.dm());
+        dlg.edtOld->setText(secret);
+        dlg.edtNew->setText(secret + u"2"_qs);
+        dlg.edtConfirm->setText(secret + u"2"_qs);
+        dlg.btnOk->click();
+        QCOMPARE(dlg.result(), int(QDialog::Accepted));
+    }
+    QVERIFY(msgs.shown.isEmpty());
+
+    const QByteArray trace = book.home().readFile(u"Bak.Txt"_qs);
+    QVERIFY2(trace.contains("TabPower"), trace.constData());
+    QSettings settings(u"Q.R.N"_qs, u"Invenza"_qs);
+    settings.sync();
+    QFile conf(settings.fileName());
+    QVERIFY(conf.open(QIODevice::ReadOnly));
+    const QByteArray confBytes = conf.readAll();
+    QVERIFY(confBytes.contains("clerk"));
+
+    QSqlQuery q(book.dm()->database());
+    QVERIFY(q.exec(u"SELECT ManID, OperDate, IpAddress, OperType, WinFlag, Remark FROM TabOperRecord"_qs));
+    QString log;
+    while (q.next())
+        for (int i = 0; i < 6; ++i)
+            log += q.value(i).toString();
+    QVERIFY(log.contains(u"clerk"_qs));
+
+    const QString stored = storedPwd(book.dm(), u"clerk"_qs);
+    for (const QString &pw : {secret, secret + u"2"_qs}) {
+        QVERIFY(!trace.contains(pw.toUtf8()) && !trace.contains(kit::Gbk::encode(pw)));
+        QVERIFY(!confBytes.contains(pw.toUtf8()));
+        QVERIFY(!log.contains(pw));
+        QVERIFY(!stored.contains(pw));
+    }
+}
+
+QTEST_MAIN(TestLogin)
+#include "tst_login.moc"

@@ -1,0 +1,300 @@
+#include "messageservice.h"
+#include "modaldriver.h"
+#include "session/logincheck.h"
+#include "session/passwordhash.h"
+#include "session/tfrmusersetup.h"
+#include "session/tfrmusersetup_detail.h"
+#include "session/tfrmusersetup_edt.h"
+#include "testbook.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QtTest>
+
+namespace {
+
+void exec(TdmPublic *dm, const QString &sql, const QVariantList &params = {}) {
+    QSqlQuery q(dm->database());
+    QVERIFY2(q.prepare(sql), qPrintable(sql));
+    for (const QVariant &p : params)
+        q.addBindValue(p);
+    QVERIFY2(q.exec(), qPrintable(sql));
+}
+
+// Account -> (Pwd, Qx, Remark), and the number of rows.
+QMap<QString, QStringList> accounts(TdmPublic *dm, int *rows = nullptr) {
+    QMap<QString, QStringList> out;
+    QSqlQuery q(dm->database());
+    q.exec(u"SELECT Acct, Pwd, Qx, Remark FROM tabPower ORDER BY ID"_qs);
+    int n = 0;
+    while (q.next()) {
+        ++n;
+        out.insert(q.value(0).toString(),
+                   {q.value(1).toString(), q.value(2).toString(), q.value(3).toString()});
+    }
+    if (rows)
+        *rows = n;
+    return out;
+}
+
+int rowOf(const TfrmUserSetup &dlg, const QString &acct) {
+    for (int i = 0; i < dlg.mUserRec.size(); ++i)
+        if (dlg.mUserRec[i].Acct == acct)
+            return i;
+    return -1;
+}
+
+void addEngineRows() {
+    QTest::addColumn<QString>("engine");
+    for (const QString &e : testsupport::engines())
+        QTest::newRow(qPrintable(e)) << e;
+}
+
+} // namespace
+
+class TestUserSetup : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void opensWithEveryAccount();
+    void unchangedPermissionsAreStoredInSaveOrder_data() { addEngineRows(); }
+    void unchangedPermissionsAreStoredInSaveOrder();
+    void selectAllAndClearActOnTheTabInFront();
+    void cancelledGrantChangesNothing();
+    void accountDialogChecks_data();
+    void accountDialogChecks();
+    void newAccountLogsInWithoutRights();
+    void modifyKeepsOrReplacesThePassword();
+    void systemAccountCannotBeDeleted();
+    void importingStaffTwiceMakesNoSecondAccount_data() { addEngineRows(); }
+    void importingStaffTwiceMakesNoSecondAccount();
+};
+
+void TestUserSetup::opensWithEveryAccount() {
+    TestBook book;
+    QVERIFY2(book.ok(), qPrintable(book.error()));
+    exec(book.dm(), u"INSERT INTO tabPower (Acct, Remark) VALUES ('clerk', '仓管员')"_qs);
+    RecordingMessageService msgs;
+    TfrmUserSetup dlg(book.dm());
+    QCOMPARE(dlg.windowTitle(), u"用户管理"_qs);
+    QCOMPARE(dlg.grid->rowCount(), 2);
+    QCOMPARE(dlg.grid->item(0, 0)->text(), u"admin"_qs);
+    QCOMPARE(dlg.grid->item(1, 0)->text(), u"clerk"_qs);
+    QCOMPARE(dlg.grid->item(1, 1)->text(), u"仓管员"_qs);
+    QCOMPARE(dlg.grid->horizontalHeaderItem(0)->text(), u"帐号"_qs);
+    QCOMPARE(dlg.grid->horizontalHeaderItem(1)->text(), u"说明"_qs);
+    QCOMPARE(dlg.footer->text(), u"记录为: 2"_qs);
+    QVERIFY(msgs.shown.isEmpty());
+}
+
+void TestUserSetup::unchangedPermissionsAreStoredInSaveOrder() {
+    QFETCH(QString, engine);
+    TestBook book(engine);
+    QVERIFY2(book.ok(), qPrintable(book.error()));
+    RecordingMessageService msgs;
+    TfrmUserSetup dlg(book.dm());
+    dlg.grid->selectRow(rowOf(dlg, u"admin"_qs));
+    QStringList ticked;
+    QString caption, front;
+    onNextModal<TFrmUserSetup_Detail>([&](TFrmUserSetup_Detail *d) {
+        caption = d->windowTitle();
+        front = d->pages->tabText(d->pages->currentIndex());
+        for (auto it = d->boxes.cbegin(); it != d->boxes.cend(); ++it)
+            if (it.value()->isChecked())
+                ticked << it.key();
+        d->btnOk->click();
+    });
+    dlg.grant();
+    QCOMPARE(caption, u"用户：admin 权限分配"_qs);
+    QCOMPARE(front, u"业务查询"_qs);
+    QCOMPARE(ticked, (QStringList{u"101"_qs, u"102"_qs, u"103"_qs, u"104"_qs}));
+    QCOMPARE(accounts(book.dm()).value(u"admin"_qs).at(1), u"103,101,104,102,"_qs);
+    QCOMPARE(dlg.mUserRec[rowOf(dlg, u"admin"_qs)].Qx, u"103,101,104,102,"_qs);
+    QVERIFY(msgs.shown.isEmpty());
+}
+
+void TestUserSetup::selectAllAndClearActOnTheTabInFront() {
+    TFrmUserSetup_Detail d(u"clerk"_qs, u"101,102,303"_qs);
+    d.btnAll->click(); // 业务查询 in front
+    d.pages->setCurrentIndex(0);
+    d.btnNone->click(); // 系统管理
+    QCOMPARE(d.Qx(), u"303,401,402,403,404,405,406,407,408,"_qs);
+    d.pages->setCurrentIndex(1);
+    d.btnAll->click();
+    QCOMPARE(d.Qx(), u"201,202,203,204,205,207,206,303,401,402,403,404,405,406,407,408,"_qs);
+}
+
+void TestUserSetup::cancelledGrantChangesNothing() {
+    TestBook book;
+    QVERIFY2(book.ok(), qPrintable(book.error()));
+    RecordingMessageService msgs;
+    TfrmUserSetup dlg(book.dm());
+    dlg.grid->selectRow(0);
+    onNextModal<TFrmUserSetup_Detail>([](TFrmUserSetup_Detail *d) {
+        d->btnAll->click();
+        d->btnCancel->click();
+    });
+    dlg.grant();
+    QCOMPARE(accounts(book.dm()).value(u"admin"_qs).at(1), u"110,101,102,103,104"_qs);
+}
+
+void TestUserSetup::accountDialogChecks_data() {
+    QTest::addColumn<QString>("modifying"); // null: new mode
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<QString>("message");
+    const QString exists = u"帐号已存在，请重新输入！"_qs;
+    QTest::newRow("new: empty") << QString() << u"   "_qs << false << u"帐号不能为空，请重新输入！"_qs;
+    QTest::newRow("new: taken in other case") << QString() << u"CLERK"_qs << false << exists;
+    QTest::newRow("new: free, trimmed") << QString() << u" 新人 "_qs << true << QString();
+    QTest::newRow("rename admin to Admin") << u"admin"_qs << u"Admin"_qs << false << exists;
+    QTest::newRow("rename to another account") << u"clerk"_qs << u"admin"_qs << false << exists;
+    QTest::newRow("keep own name") << u"admin"_qs << u"admin "_qs << true << QString();
+    QTest::newRow("rename to free name") << u"clerk"_qs << u"clerk2"_qs << true << QString();
+}
+
+void TestUserSetup::accountDialogChecks() {
+    QFETCH(QString, modifying);
+    QFETCH(QString, typed);
+    QFETCH(bool, accepted);
+    QFETCH(QString, message);
+    TestBook book;
+    QVERIFY2(book.ok(), qPrintable(book.error()));
+    exec(book.dm(), u"INSERT INTO tabPower (Acct) VALUES ('clerk')"_qs);
+    RecordingMessageService msgs;
+    TFrmUserSetup_Edt dlg(book.dm(), modifying);
+    QCOMPARE(dlg.windowTitle(), modifying.isNull() ? u"新增用户"_qs : u"修改用户  "_qs + modifying);
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowActive(&dlg));
+    dlg.edtAcct->setText(typed);
+    dlg.btnOk->click();
+    QCOMPARE(dlg.result() == QDialog::Accepted, accepted);
+    if (accepted) {
+        QVERIFY(msgs.shown.isEmpty());
+    } else {
+        QCOMPARE(msgs.texts(), QStringList{message});
+        QCOMPARE(msgs.shown.at(0).icon, QMessageBox::Information);
+        QCOMPARE(msgs.shown.at(0).title, u"系统提示"_qs);
+        QCOMPARE(QApplication::focusWidget(), dlg.edtAcct);
+    }
+}
+
+void TestUserSetup::newAccountLogsInWithoutRights() {
+    TestBook book;
+    QVERIFY2(book.ok(), qPrintable(book.error()));
+    RecordingMessageService msgs;
+    TfrmUserSetup dlg(book.dm());
+    onNextModal<TFrmUserSetup_Edt>([](TFrmUserSetup_Edt *e) {
+        e->edtAcct->setText(u" 王五 "_qs);
+        e->edtPwd->setText(u" pw5 "_qs);
+        e->edtRemark->setText(u" 出纳 "_qs);
+        e->btnOk->click();
+    });
+    dlg.newAccount();
+    QCOMPARE(dlg.grid->rowCount(), 2);
+    const QStringList row = accounts(book.dm()).value(u"王五"_qs);
+    QCOMPARE(row.size(), 3);
+    QVERIFY(PasswordHash::isProtected(row.at(0)));
+    QCOMPARE(row.at(1), QString());
+    QCOMPARE(row.at(2), u"出纳"_qs);
+    const LoginCheck::Result r = LoginCheck::check(book.dm(), u"王五"_qs, u"pw5"_qs); // trimmed when new
+    QVERIFY(r.ok);
+    QCOMPARE(r.qx, QString());
+}
+
+void TestUserSetup::modifyKeepsOrReplacesThePassword() {
+    TestBook book;
+    QVERIFY2(book.ok(), qPrintable(book.error()));
+    exec(book.dm(), u"INSERT INTO tabPower (Acct, Pwd, Remark) VALUES ('clerk', ?, 'old')"_qs,
+         {PasswordHash::protect(u"pw1"_qs)});
+    RecordingMessageService msgs;
+    TfrmUserSetup dlg(book.dm());
+    dlg.grid->selectRow(rowOf(dlg, u"clerk"_qs));
+    QString shownAcct, shownPwd;
+    onNextModal<TFrmUserSetup_Edt>([&](TFrmUserSetup_Edt *e) {
+        shownAcct = e->edtAcct->text();
+        shownPwd = e->edtPwd->text();
+        e->edtAcct->setText(u"clerk1"_qs);
+        e->edtRemark->setText(u"new"_qs);
+        e->btnOk->click();
+    });
+    dlg.modifyAccount();
+    QCOMPARE(shownAcct, u"clerk"_qs);
+    QCOMPARE(shownPwd, QString());
+    QVERIFY(LoginCheck::check(book.dm(), u"clerk1"_qs, u"pw1"_qs).ok);
+    QCOMPARE(accounts(book.dm()).value(u"clerk1"_qs).at(2), u"new"_qs);
+
+    dlg.grid->selectRow(rowOf(dlg, u"clerk1"_qs));
+    onNextModal<TFrmUserSetup_Edt>([](TFrmUserSetup_Edt *e) {
+        e->edtPwd->setText(u" pw2"_qs); // taken as typed when modifying
+        e->btnOk->click();
+    });
+    dlg.modifyAccount();
+    QVERIFY(LoginCheck::check(book.dm(), u"clerk1"_qs, u" pw2"_qs).ok);
+    QVERIFY(!LoginCheck::check(book.dm(), u"clerk1"_qs, u"pw1"_qs).ok);
+    QVERIFY(msgs.shown.isEmpty());
+}
+
+void TestUserSetup::systemAccountCannotBeDeleted() {
+    TestBook book;
+    QVERIFY2(book.ok(), qPrintable(book.error()));
+    exec(book.dm(), u"UPDATE tabPower SET Acct = 'ADMIN'"_qs);
+    exec(book.dm(), u"INSERT INTO tabPower (Acct) VALUES ('clerk')"_qs);
+    RecordingMessageService msgs;
+    TfrmUserSetup dlg(book.dm());
+    dlg.grid->selectRow(rowOf(dlg, u"ADMIN"_qs));
+    dlg.btnDelete->click();
+    QCOMPARE(msgs.texts(), QStringList{u"＂admin＂是系统帐号，不能删除！"_qs});
+    QCOMPARE(msgs.shown.at(0).title, u"提示"_qs);
+    QCOMPARE(msgs.shown.at(0).icon, QMessageBox::Information);
+    int rows = 0;
+    accounts(book.dm(), &rows);
+    QCOMPARE(rows, 2);
+
+    msgs.clear();
+    dlg.grid->selectRow(rowOf(dlg, u"clerk"_qs));
+    dlg.btnDelete->click(); // at once, no question
+    QVERIFY(msgs.shown.isEmpty());
+    accounts(book.dm(), &rows);
+    QCOMPARE(rows, 1);
+    QCOMPARE(dlg.grid->rowCount(), 1);
+}
+
+void TestUserSetup::importingStaffTwiceMakesNoSecondAccount() {
+    QFETCH(QString, engine);
+    TestBook book(engine);
+    QVERIFY2(book.ok(), qPrintable(book.error()));
+    exec(book.dm(), u"INSERT INTO tabPower (Acct) VALUES ('clerk')"_qs);
+    const QString man = u"INSERT INTO tabMan (ManID, OrgID, ManName, Remark) VALUES (?, '01', ?, ?)"_qs;
+    exec(book.dm(), man, {u"0101"_qs, u"张三"_qs, u"仓库"_qs});
+    exec(book.dm(), man, {u"0102"_qs, u"李四"_qs, QString(u""_qs)});
+    exec(book.dm(), man, {u"0103"_qs, u"张三"_qs, u"仓库"_qs}); // same pair twice
+    exec(book.dm(), man, {u"0104"_qs, u"clerk"_qs, QString(u""_qs)});
+    RecordingMessageService msgs;
+    TfrmUserSetup dlg(book.dm());
+    dlg.btnImport->click();
+    int rows = 0;
+    QMap<QString, QStringList> acc = accounts(book.dm(), &rows);
+    QCOMPARE(rows, 4);
+    QCOMPARE(acc.value(u"张三"_qs), (QStringList{QString(), QString(), u"仓库"_qs}));
+    QVERIFY(acc.contains(u"李四"_qs));
+    QCOMPARE(dlg.grid->rowCount(), 4);
+
+    dlg.btnImport->click();
+    accounts(book.dm(), &rows);
+    QCOMPARE(rows, 4);
+
+    // A fresh dialog too: its records are the ones made by the first import.
+    TfrmUserSetup again(book.dm());
+    again.btnImport->click();
+    accounts(book.dm(), &rows);
+    QCOMPARE(rows, 4);
+    QVERIFY(msgs.shown.isEmpty());
+    QVERIFY(LoginCheck::check(book.dm(), u"李四"_qs, QString()).ok);
+}
+
+QTEST_MAIN(TestUserSetup)
+#include "tst_usersetup.moc"

@@ -16,6 +16,7 @@ struct GridColumn {
     QString footerFormat; // Count: text with "#" for the count; Sum: number pattern
     Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter;
     QColor background; // invalid: the view's own
+    bool checkBox = false; // shows "1" as a ticked box, anything else as an empty one
 
     static GridColumn counted(const QString &caption, int width)
     {

@@ -122,7 +122,8 @@ protected:
         p.fillRect(rect(), palette().window());
         p.setPen(Qt::blue);
         const QHeaderView *h = view_->header();
-        const int offset = view_->viewport()->mapTo(this, QPoint(0, 0)).x();
+        // The view is a sibling, not an ancestor: compare both in screen terms.
+        const int offset = view_->viewport()->mapToGlobal(QPoint(0, 0)).x() - mapToGlobal(QPoint(0, 0)).x();
         for (int c = 0; c < model_->columnCount(); ++c) {
             if (h->isSectionHidden(c))
                 continue;

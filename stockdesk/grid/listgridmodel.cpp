@@ -291,7 +291,11 @@ QVariant ListGridModel::data(const QModelIndex &index, int role) const
     const GridColumn &c = columns_[index.column()];
     switch (role) {
     case Qt::DisplayRole:
-        return displayText(r, index.column());
+        return c.checkBox ? QVariant() : QVariant(displayText(r, index.column()));
+    case Qt::CheckStateRole:
+        if (!c.checkBox)
+            return {};
+        return displayText(r, index.column()) == QLatin1String("1") ? Qt::Checked : Qt::Unchecked;
     case Qt::EditRole:
         return value(r, index.column());
     case Qt::TextAlignmentRole:

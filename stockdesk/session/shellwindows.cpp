@@ -1,13 +1,14 @@
 #include "shellwindows.h"
 
+#include "capture/capturewindows.h"
 #include "commandtable.h"
+#include "documents/documentwindows.h"
 
-// Windows register here by the target their commands name in the command table, for example
-//
-//   CommandTable::setChildWindow(u"TfrmDuctIn"_qs,
-//                                {false, [](QWidget *, int) { return new TfrmDuctIn; }, {}});
-//   CommandTable::setDialog(u"TfrmCode"_qs,
-//                           [](QWidget *main, int kind) { TfrmCode::execute(main, kind); });
-//
-// A target without a registration tells the user plainly that the command is not available yet.
-void registerShellWindows() {}
+// Each subsystem registers its windows by the target their commands name in the command table
+// (CommandTable::setChildWindow / setDialog). A target without a registration tells the user
+// plainly that the command is not available yet.
+void registerShellWindows()
+{
+    registerCaptureWindows();
+    registerDocumentWindows();
+}

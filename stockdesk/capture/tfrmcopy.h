@@ -1,0 +1,87 @@
+#pragma once
+
+#include <QStringList>
+#include <QTimer>
+#include <QWidget>
+
+class ListGrid;
+class QAction;
+class QComboBox;
+class QLabel;
+class QToolBar;
+
+// "导入条形码": the holding area for barcodes brought in from the terminal, a text file or the
+// loader. Shows the held barcodes of registered products, marks rows, hands the marked ones to a
+// stock-in or stock-out, deletes them, and checks all held barcodes against stock.
+class TfrmCopy : public QWidget {
+    Q_OBJECT
+public:
+    explicit TfrmCopy(QWidget *parent = nullptr);
+    ~TfrmCopy() override;
+
+    // Holds one barcode; the list is not refilled (call RefreshList after a batch).
+    Q_INVOKABLE bool AddBarcode(const QString &text);
+    Q_INVOKABLE void RefreshList();
+
+    // The commands of the toolbar.
+    void importTextFile();
+    void exportExcel();
+    void printList(bool preview);
+    void terminalImport();
+    void loaderImport();
+    void selectAllOrNone();
+    void deleteMarked();
+    void handOver(bool stockOut);
+    void stockCheck();
+
+    // Reads the barcode column of a delivered file (BARCODE.txt, temp.txt), holds every barcode,
+    // refills the list, deletes the file and says so; the file stays when anything failed.
+    bool importFile(const QString &path, bool passHeader);
+
+    void toggleMark(int sourceRow);
+    bool isMarked(int sourceRow) const;
+    // Barcodes of the marked rows, in the order the list shows them.
+    QStringList markedBarcodes() const;
+    // Waiting for BARCODE.txt, or giving a found one its moment before reading it.
+    bool polling() const { return pollTimer_.isActive() || settling_; }
+
+    static constexpr int kMarkColumn = 8;
+
+    QToolBar *toolBar = nullptr;
+    QAction *tbRefresh = nullptr;
+    QAction *tbTextFile = nullptr;
+    QAction *tbExcel = nullptr;
+    QAction *tbPreview = nullptr;
+    QAction *tbPrint = nullptr;
+    QAction *tbImport = nullptr;
+    QAction *tbSelect = nullptr;
+    QAction *tbDelete = nullptr;
+    QAction *tbDuctIn = nullptr;
+    QAction *tbDuctOut = nullptr;
+    QAction *tbCheck = nullptr;
+    QAction *tbLoader = nullptr;
+    QLabel *lblPlace = nullptr;
+    QComboBox *comboPlace = nullptr;
+    ListGrid *grid = nullptr;
+    QStringList placeIds; // tabPlace.ID beside each entry of comboPlace
+
+    // What the terminal import waits for, and how long the loader gets.
+    static constexpr int kPollMs = 1000;
+    static constexpr int kSettleMs = 500;
+    static constexpr int kLoaderWaitMs = 3000;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void buildToolbar();
+    void loadPlaces();
+    void pollTick();
+    void readArrived(const QString &path, qint64 sizeSeen);
+    bool startProgram(const QString &exeName);
+
+    QTimer pollTimer_;
+    bool settling_ = false;
+    bool shownOnce_ = false;
+};

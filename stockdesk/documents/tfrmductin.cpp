@@ -1,0 +1,54 @@
+#include "tfrmductin.h"
+
+#include "grid/listgrid.h"
+#include "session/tfrmmain.h"
+
+namespace {
+
+TfrmStockBill::Settings stockInSettings() {
+    TfrmStockBill::Settings s;
+    s.kind = StockBillStore::StockIn;
+    s.caption = QStringLiteral("商品入库单");
+    s.title = QStringLiteral("商 品 入 库 单");
+    s.clientLabel = QStringLiteral("供 应 商：");
+    s.numberLabel = QStringLiteral("入库单号：");
+    s.dateLabel = QStringLiteral("到货日期：");
+    s.personLabel = QStringLiteral("交 库 人：");
+    s.clientSql = QStringLiteral("SELECT ID, ClientName FROM tabClient WHERE CSFlag =1");
+    s.manSql = QStringLiteral("select ManName from tabMan ");
+    s.templateName = QStringLiteral("DB/采购入库单.frf");
+    s.lineCaptions = {QStringLiteral("条形码"),   QStringLiteral("商品编号"), QStringLiteral("商品名称"),
+                      QStringLiteral("商品规格"), QStringLiteral("单  位"),   QStringLiteral("商品厚度"),
+                      QStringLiteral("商品地色"), QStringLiteral("样  号"),   QStringLiteral("尺寸")};
+    s.multiSelect = true;
+    s.browseButton = true;
+    s.deleteLineTip = QStringLiteral("删除明细");
+    return s;
+}
+
+} // namespace
+
+TfrmDuctIn::TfrmDuctIn(QWidget *parent) : TfrmStockBill(stockInSettings(), parent) {
+    setObjectName(QStringLiteral("frmDuctIn"));
+    initWindow();
+}
+
+void TfrmDuctIn::AcceptBarcode(const QString &barcode) {
+    offerBarcode(barcode, [this](const QString &code, RepairRecordsub *line, QString *refusal) {
+        return store().checkStockIn(code, line, refusal);
+    });
+}
+
+void TfrmDuctIn::browseSelected() {
+    // The browsing window takes the selected barcodes; without one the main window says that it
+    // is not available yet.
+    if (!frmMain)
+        return;
+    QWidget *look = frmMain->openCommand(QStringLiteral("Look"));
+    if (!look)
+        return;
+    const ListGridModel *m = tlSaleItem()->model();
+    for (int row : tlSaleItem()->selectedSourceRows())
+        QMetaObject::invokeMethod(look, "AddBarcode", Q_ARG(QString, m->value(row, 0).toString()));
+    QMetaObject::invokeMethod(look, "RefreshList");
+}

@@ -1,0 +1,16 @@
+#pragma once
+
+#include "tfrmstockbill.h"
+
+// "商品入库单": items received from a supplier into one warehouse.
+class TfrmDuctIn : public TfrmStockBill {
+    Q_OBJECT
+public:
+    explicit TfrmDuctIn(QWidget *parent = nullptr);
+
+    // Offers one barcode: refused when in stock anywhere or not registered.
+    Q_INVOKABLE void AcceptBarcode(const QString &barcode);
+
+protected:
+    void browseSelected() override;
+};

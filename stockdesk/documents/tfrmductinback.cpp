@@ -1,0 +1,41 @@
+#include "tfrmductinback.h"
+
+#include <QComboBox>
+
+namespace {
+
+TfrmStockBill::Settings stockOutSettings() {
+    TfrmStockBill::Settings s;
+    s.kind = StockBillStore::StockOut;
+    s.caption = QStringLiteral("商品出库单");
+    s.title = QStringLiteral("商 品 出 库 单");
+    s.clientLabel = QStringLiteral("客   户：");
+    s.numberLabel = QStringLiteral("出库单号：");
+    s.dateLabel = QStringLiteral("出库日期：");
+    s.personLabel = QStringLiteral("接 收 人：");
+    s.clientSql = QStringLiteral("SELECT ID, ClientName FROM tabClient WHERE CSFlag =0");
+    s.manSql = QStringLiteral("select manName from tabMan ");
+    s.templateName = QStringLiteral("DB/出库单.frf");
+    s.lineCaptions = {QStringLiteral("条形码"),   QStringLiteral("商品编号"), QStringLiteral("商品名称"),
+                      QStringLiteral("商品规格"), QStringLiteral("单   位"),  QStringLiteral("商品厚度"),
+                      QStringLiteral("商品地色"), QStringLiteral("样 号"),    QStringLiteral("尺寸")};
+    s.multiSelect = false;
+    s.browseButton = false;
+    return s;
+}
+
+} // namespace
+
+TfrmDuctInBack::TfrmDuctInBack(QWidget *parent) : TfrmStockBill(stockOutSettings(), parent) {
+    setObjectName(QStringLiteral("frmDuctInBack"));
+    initWindow();
+}
+
+void TfrmDuctInBack::AcceptBarcode(const QString &barcode, const QString &placeId) {
+    // The refusal names the warehouse this window shows.
+    const QString placeName = placeBox()->currentText();
+    offerBarcode(barcode,
+                 [this, placeId, placeName](const QString &code, RepairRecordsub *line, QString *refusal) {
+                     return store().checkStockOut(code, placeId, placeName, line, refusal);
+                 });
+}

@@ -1,0 +1,730 @@
+#include "tfrmstockbill.h"
+
+#include "billcard.h"
+#include "billprinter.h"
+#include "capture/holdingarea.h"
+#include "data/counters.h"
+#include "data/money.h"
+#include "deskkit.h"
+#include "grid/listgrid.h"
+#include "messageservice.h"
+#include "programfolder.h"
+#include "session/dmpublic.h"
+#include "session/mdichild.h"
+#include "session/tfrmmain.h"
+#include "tfrmshwerrmsg.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFile>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QStyle>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+const QStringList kLineFields = {
+    QStringLiteral("BarCode"),   QStringLiteral("ProductNo"), QStringLiteral("ProductName"),
+    QStringLiteral("Specs"),     QStringLiteral("CUnit"),     QStringLiteral("Ply"),
+    QStringLiteral("ColorText"), QStringLiteral("TypeNO"),    QStringLiteral("pNumber")};
+const QStringList kQuantityFields = {QStringLiteral("ProductNo"), QStringLiteral("ProductName"),
+                                     QStringLiteral("Specs"), QStringLiteral("CUnit"),
+                                     QStringLiteral("pNumber")};
+
+QString dateText(const QDate &d) {
+    return d.toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+// The footer sum of a quantity column: cells that read as non-negative numbers, others as 0.
+qint64 columnSum(const ListGridModel *model, int column) {
+    qint64 sum = 0;
+    for (int r = 0; r < model->sourceRowCount(); ++r) {
+        const QString text = model->value(r, column).toString();
+        qint64 v = 0;
+        if (deskkit::Isnumeric(text, true) && Money::parse(text, &v) && v >= 0)
+            sum += v;
+    }
+    return sum;
+}
+
+} // namespace
+
+TfrmStockBill::TfrmStockBill(const Settings &settings, QWidget *parent)
+    : QWidget(parent), settings_(settings), store_(settings.kind) {
+    setWindowTitle(settings_.caption);
+    buildUi();
+}
+
+TfrmStockBill::~TfrmStockBill() = default;
+
+QToolButton *TfrmStockBill::button(const QString &name) const {
+    return findChild<QToolButton *>(name);
+}
+
+QList<GridColumn> TfrmStockBill::lineColumns(const QStringList &captions) {
+    static const int widths[] = {130, 80, 110, 100, 50, 60, 80, 70, 90};
+    QList<GridColumn> cols;
+    for (int i = 0; i < 9; ++i) {
+        GridColumn c = GridColumn::plain(captions.value(i), widths[i]);
+        if (i == 0) {
+            c.footer = GridColumn::Footer::Count;
+            c.footerFormat = QStringLiteral("合计: # 项");
+        }
+        if (i == 1)
+            c.hidden = true;
+        if (i == 8) {
+            c.displayFormat = QStringLiteral(",0.00;-,0.00");
+            c.alignment = Qt::AlignRight | Qt::AlignVCenter;
+            c.footer = GridColumn::Footer::Sum;
+            c.footerFormat = QStringLiteral("0.00");
+        }
+        cols << c;
+    }
+    return cols;
+}
+
+QList<GridColumn> TfrmStockBill::quantityColumns() {
+    QList<GridColumn> cols;
+    GridColumn no = GridColumn::plain(QStringLiteral("商品编号"), 130);
+    no.footer = GridColumn::Footer::Count;
+    no.footerFormat = QStringLiteral("合计: # 项");
+    cols << no << GridColumn::plain(QStringLiteral("商品名称"), 120)
+         << GridColumn::plain(QStringLiteral("规格型号"), 110)
+         << GridColumn::plain(QStringLiteral("单位"), 60);
+    GridColumn q = GridColumn::plain(QStringLiteral("入库数量"), 100);
+    q.displayFormat = QStringLiteral(",0.00;-,0.00");
+    q.alignment = Qt::AlignRight | Qt::AlignVCenter;
+    q.footer = GridColumn::Footer::Sum;
+    q.footerFormat = QStringLiteral("0.00");
+    cols << q;
+    return cols;
+}
+
+void TfrmStockBill::buildUi() {
+    auto *lay = new QVBoxLayout(this);
+    lay->setContentsMargins(0, 0, 0, 0);
+    lay->setSpacing(2);
+
+    auto *bar = new QToolBar(this);
+    bar->setObjectName(QStringLiteral("ToolBar1"));
+    auto addButton = [&](const QString &name, const QString &tip, QStyle::StandardPixmap icon,
+                         const std::function<void()> &run) {
+        auto *b = new QToolButton(bar);
+        b->setObjectName(name);
+        b->setToolTip(tip);
+        b->setIcon(style()->standardIcon(icon));
+        b->setAutoRaise(true);
+        connect(b, &QToolButton::clicked, this, run);
+        bar->addWidget(b);
+        return b;
+    };
+    addButton(QStringLiteral("tbOk"), QStringLiteral("确认物料入库单(Ctrl+S)"), QStyle::SP_DialogSaveButton,
+              [this] { saveBill(); });
+    addButton(QStringLiteral("tbRetry"), QStringLiteral("重置物料入库单(Ctrl+Z)"), QStyle::SP_BrowserReload,
+              [this] { resetBill(); });
+    addButton(QStringLiteral("tbCancle"), QStringLiteral("删除物料入库单(DEL)"), QStyle::SP_TrashIcon,
+              [this] { deleteBill(); });
+    bar->addSeparator();
+    tbPrior_ = addButton(QStringLiteral("tbPrior"), QStringLiteral("向前(F3)"), QStyle::SP_ArrowBack,
+                         [this] { priorBill(); });
+    tbNext_ = addButton(QStringLiteral("tbNext"), QStringLiteral("向后(F4)"), QStyle::SP_ArrowForward,
+                        [this] { nextBill(); });
+    bar->addSeparator();
+    addButton(QStringLiteral("tbPreview"), QStringLiteral("打印(Ctrl+P)"), QStyle::SP_FileDialogContentsView,
+              [this] { printBill(); });
+    addButton(QStringLiteral("ToolButton4"), settings_.deleteLineTip, QStyle::SP_DialogDiscardButton,
+              [this] { deleteLine(); });
+    if (settings_.browseButton)
+        addButton(QStringLiteral("ToolButton5"), QString(), QStyle::SP_FileDialogDetailedView,
+                  [this] { browseSelected(); });
+    auto *spacer = new QWidget(bar);
+    spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    bar->addWidget(spacer);
+    pnlHint_ = new QLabel(bar);
+    pnlHint_->setObjectName(QStringLiteral("pnlHint"));
+    pnlHint_->setStyleSheet(QStringLiteral("color: blue;"));
+    bar->addWidget(pnlHint_);
+    lay->addWidget(bar);
+
+    // The header card.
+    card_ = new BillCard(this);
+    auto *cardLay = new QVBoxLayout(card_);
+    cardLay->setContentsMargins(14, 10, 14, 12);
+    auto *title = new QLabel(settings_.title, card_);
+    title->setObjectName(QStringLiteral("lblTitle"));
+    QFont tf = title->font();
+    tf.setPixelSize(16);
+    tf.setBold(true);
+    tf.setLetterSpacing(QFont::AbsoluteSpacing, 4);
+    title->setFont(tf);
+    title->setAlignment(Qt::AlignCenter);
+    title->setStyleSheet(QStringLiteral("color: teal;"));
+    cardLay->addWidget(title);
+    auto separator = [&] {
+        auto *line = new QFrame(card_);
+        line->setFrameShape(QFrame::HLine);
+        line->setFrameShadow(QFrame::Sunken);
+        cardLay->addWidget(line);
+    };
+    separator();
+
+    auto *fields = new QGridLayout;
+    fields->setHorizontalSpacing(6);
+    auto label = [&](const QString &text, int row, int col) {
+        fields->addWidget(new QLabel(text, card_), row, col, Qt::AlignRight | Qt::AlignVCenter);
+    };
+    ClientName_ = new QComboBox(card_);
+    ClientName_->setObjectName(QStringLiteral("ClientName"));
+    ClientName_->setEditable(true);
+    ClientName_->setInsertPolicy(QComboBox::NoInsert);
+    BillEdtNo_ = new QLineEdit(card_);
+    BillEdtNo_->setObjectName(QStringLiteral("BillEdtNo"));
+    dateNo_ = new QDateEdit(card_);
+    dateNo_->setObjectName(QStringLiteral("dateNo"));
+    dateNo_->setCalendarPopup(true);
+    dateNo_->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    comboPlace_ = new QComboBox(card_);
+    comboPlace_->setObjectName(QStringLiteral("comboPlace"));
+    edtGiveIt_ = new QComboBox(card_);
+    edtGiveIt_->setObjectName(QStringLiteral("edtGiveIt"));
+    edtGiveIt_->setEditable(true);
+    edtGiveIt_->setInsertPolicy(QComboBox::NoInsert);
+    edtGetIt_ = new QLineEdit(card_);
+    edtGetIt_->setObjectName(QStringLiteral("edtGetIt"));
+    edtRemark_ = new QLineEdit(card_);
+    edtRemark_->setObjectName(QStringLiteral("edtRemark"));
+    edtContractNo_ = new QLineEdit(QStringLiteral("0"), card_);
+    edtContractNo_->setObjectName(QStringLiteral("edtContractNo"));
+    edtContractNo_->hide();
+    edtTestNo_ = new QLineEdit(QStringLiteral("0"), card_);
+    edtTestNo_->setObjectName(QStringLiteral("edtTestNo"));
+    edtTestNo_->hide();
+
+    label(settings_.clientLabel, 0, 0);
+    fields->addWidget(ClientName_, 0, 1);
+    label(settings_.numberLabel, 0, 2);
+    fields->addWidget(BillEdtNo_, 0, 3);
+    label(settings_.dateLabel, 1, 0);
+    fields->addWidget(dateNo_, 1, 1);
+    label(QStringLiteral("仓库名称："), 1, 2);
+    fields->addWidget(comboPlace_, 1, 3);
+    label(settings_.personLabel, 2, 0);
+    fields->addWidget(edtGiveIt_, 2, 1);
+    label(QStringLiteral("制 单 人："), 2, 2);
+    fields->addWidget(edtGetIt_, 2, 3);
+    label(QStringLiteral("备    注："), 3, 0);
+    fields->addWidget(edtRemark_, 3, 1, 1, 3);
+    cardLay->addLayout(fields);
+    separator();
+
+    auto *cardRow = new QHBoxLayout;
+    cardRow->setContentsMargins(4, 0, 4, 0);
+    cardRow->addWidget(card_);
+    cardRow->addStretch(1);
+    lay->addLayout(cardRow);
+
+    tabs_ = new QTabWidget(this);
+    tabs_->setObjectName(QStringLiteral("PageControl1"));
+    tlSaleItem_ = new ListGrid(tabs_);
+    tlSaleItem_->setObjectName(QStringLiteral("tlSaleItem"));
+    tlSaleItem_->setGroupPanelVisible(false);
+    tlSaleItem_->setMultiSelect(settings_.multiSelect);
+    tlNumItem_ = new ListGrid(tabs_);
+    tlNumItem_->setObjectName(QStringLiteral("tlNumItem"));
+    tlNumItem_->setGroupPanelVisible(false);
+    tabs_->addTab(tlSaleItem_, QStringLiteral("条码表 "));
+    tabs_->addTab(tlNumItem_, QStringLiteral("数量表 "));
+    tabs_->setTabVisible(1, false); // stock-in and stock-out keep the quantity table out of sight
+    lay->addWidget(tabs_, 1);
+    tlSaleItem_->setRows(kLineFields, lineColumns(settings_.lineCaptions), {});
+    tlNumItem_->setRows(kQuantityFields, quantityColumns(), {});
+
+    // Enter in the client box, or in the person box, looks the client box's text up.
+    connect(ClientName_->lineEdit(), &QLineEdit::returnPressed, this, [this] { clientLookup(); });
+    connect(edtGiveIt_->lineEdit(), &QLineEdit::returnPressed, this, [this] { clientLookup(); });
+}
+
+void TfrmStockBill::initWindow() {
+    currentId_ = QStringLiteral("0");
+    loadLists();
+    currentId_ = StockBillStore::nextId();
+    NewBill();
+    tabs_->setCurrentIndex(0);
+}
+
+void TfrmStockBill::loadLists() {
+    clientIds_.clear();
+    placeIds_.clear();
+    ClientName_->clear();
+    comboPlace_->clear();
+    edtGiveIt_->clear();
+    if (dmPublic->ExecCom1(settings_.clientSql, 1)) {
+        QSqlQuery &q = dmPublic->qryCom1();
+        while (q.next()) {
+            clientIds_ << q.value(0).toString();
+            ClientName_->addItem(q.value(1).toString());
+        }
+        q.finish();
+    }
+    if (dmPublic->ExecCom1(QStringLiteral("select ID, PlaceName from tabPlace"), 1)) {
+        QSqlQuery &q = dmPublic->qryCom1();
+        while (q.next()) {
+            placeIds_ << q.value(0).toString();
+            comboPlace_->addItem(q.value(1).toString());
+        }
+        q.finish();
+    }
+    if (dmPublic->ExecCom1(settings_.manSql, 1)) {
+        QSqlQuery &q = dmPublic->qryCom1();
+        while (q.next())
+            edtGiveIt_->addItem(q.value(0).toString());
+        q.finish();
+    }
+    ClientName_->setCurrentIndex(ClientName_->count() > 0 ? 0 : -1);
+    comboPlace_->setCurrentIndex(comboPlace_->count() > 0 ? 0 : -1);
+    edtGiveIt_->setCurrentIndex(edtGiveIt_->count() > 0 ? 0 : -1);
+}
+
+QString TfrmStockBill::currentAcct() const {
+    if (frmMain)
+        return frmMain->CurrentAcct();
+    return dmPublic ? dmPublic->CurrentAcct : QString();
+}
+
+QStringList &TfrmStockBill::errList() {
+    static QStringList own;
+    return frmMain ? frmMain->ErrList : own;
+}
+
+QString TfrmStockBill::cleanBarcode(const QString &text) {
+    auto blank = [](QChar c) { return c.unicode() <= 32 || c.isSpace(); };
+    qsizetype from = 0, to = text.size();
+    while (from < to && blank(text.at(from)))
+        ++from;
+    while (to > from && blank(text.at(to - 1)))
+        --to;
+    return text.mid(from, to - from);
+}
+
+void TfrmStockBill::setStatus(const QString &text) {
+    pnlHint_->setText(text);
+}
+
+QString TfrmStockBill::statusText() const {
+    return pnlHint_->text();
+}
+
+void TfrmStockBill::NewBill() {
+    newBill_ = true;
+    BillEdtNo_->setReadOnly(false);
+    dateNo_->setDate(QDate::currentDate());
+    BillEdtNo_->setText(Counters::MakeBillNo(
+        settings_.kind == StockBillStore::StockIn ? Counters::StockIn : Counters::StockOut, dateNo_->date()));
+    chosenClientId_.clear();
+    if (ClientName_->count() > 0) {
+        ClientName_->setCurrentIndex(0);
+        ClientName_->setEditText(ClientName_->itemText(0));
+    }
+    if (edtGiveIt_->count() > 0) {
+        edtGiveIt_->setCurrentIndex(0);
+        edtGiveIt_->setEditText(edtGiveIt_->itemText(0));
+    }
+    edtGetIt_->setText(currentAcct());
+    edtRemark_->clear();
+    lines_.clear();
+    barcodes_.clear();
+    numTable_.clear();
+    tlSaleItem_->setRows(kLineFields, lineColumns(settings_.lineCaptions), {});
+    tlNumItem_->setRows(kQuantityFields, quantityColumns(), {});
+    setStatus(QStringLiteral("状态: 新建记录单"));
+    takeSnapshot();
+}
+
+void TfrmStockBill::offerBarcode(const QString &barcode, const Check &check) {
+    if (!newBill_)
+        NewBill();
+    const QString code = cleanBarcode(barcode);
+    if (code.isEmpty() || barcodes_.contains(code))
+        return;
+    RepairRecordsub line;
+    QString refusal;
+    switch (check(code, &line, &refusal)) {
+    case StockBillStore::Verdict::Accepted:
+        line.state = 1;
+        line.ID = QStringLiteral("-1");
+        lines_.append(line);
+        barcodes_.insert(code);
+        break;
+    case StockBillStore::Verdict::Refused:
+        errList().append(refusal);
+        break;
+    case StockBillStore::Verdict::Dropped:
+        break;
+    }
+}
+
+void TfrmStockBill::EndHandOver() {
+    redrawLines();
+    rebuildQuantities();
+    if (!errList().isEmpty()) {
+        TfrmShwErrMsg dlg(errList(), this);
+        dlg.exec();
+    }
+}
+
+void TfrmStockBill::redrawLines() {
+    std::vector<QVariantList> rows;
+    rows.reserve(size_t(lines_.size()));
+    for (const RepairRecordsub &l : std::as_const(lines_))
+        rows.push_back({l.BarCode, l.ProductNo, l.ProductName, l.Specs, l.CUnit, l.Ply, l.ColorText, l.TypeNO,
+                        StockBillStore::quantityText(l.quantity)});
+    tlSaleItem_->setRows(kLineFields, lineColumns(settings_.lineCaptions), std::move(rows));
+    setStatus(QStringLiteral("查阅历史"));
+}
+
+void TfrmStockBill::rebuildQuantities() {
+    numTable_.clear();
+    QHash<QString, int> byProduct;
+    for (const RepairRecordsub &l : std::as_const(lines_)) {
+        const auto it = byProduct.constFind(l.productId);
+        if (it != byProduct.constEnd()) {
+            numTable_[it.value()].quantity += l.quantity;
+            continue;
+        }
+        byProduct.insert(l.productId, int(numTable_.size()));
+        RepairRecordsub r;
+        r.productId = l.productId;
+        r.ProductNo = l.ProductNo;
+        r.ProductName = l.ProductName;
+        r.Specs = l.Specs;
+        r.CUnit = l.CUnit;
+        r.quantity = l.quantity;
+        numTable_.append(r);
+    }
+    std::vector<QVariantList> rows;
+    rows.reserve(size_t(numTable_.size()));
+    for (const RepairRecordsub &r : std::as_const(numTable_))
+        rows.push_back(
+            {r.ProductNo, r.ProductName, r.Specs, r.CUnit, StockBillStore::quantityText(r.quantity)});
+    tlNumItem_->setRows(kQuantityFields, quantityColumns(), std::move(rows));
+}
+
+QStringList TfrmStockBill::headerTexts() const {
+    return {BillEdtNo_->text(),        edtContractNo_->text(), edtTestNo_->text(),
+            edtGiveIt_->currentText(), edtGetIt_->text(),      edtRemark_->text()};
+}
+
+QList<QStringList> TfrmStockBill::gridCells() const {
+    QList<QStringList> cells;
+    const ListGridModel *m = tlSaleItem_->model();
+    cells.reserve(m->sourceRowCount());
+    for (int r = 0; r < m->sourceRowCount(); ++r) {
+        QStringList row;
+        for (int c = 0; c < m->columnCountAll(); ++c)
+            row << m->value(r, c).toString();
+        cells << row;
+    }
+    return cells;
+}
+
+void TfrmStockBill::takeSnapshot() {
+    snapshot_.header = headerTexts();
+    snapshot_.date = dateNo_->date();
+    snapshot_.cells = gridCells();
+}
+
+bool TfrmStockBill::isChanged() const {
+    if (!newBill_) {
+        if (headerTexts() != snapshot_.header || dateNo_->date() != snapshot_.date)
+            return true;
+    }
+    const ListGridModel *m = tlSaleItem_->model();
+    if (m->sourceRowCount() != snapshot_.cells.size())
+        return true;
+    return gridCells() != snapshot_.cells;
+}
+
+bool TfrmStockBill::AskSave() {
+    if (!isChanged())
+        return true;
+    const auto answer = MessageService::instance().show(
+        this, MessageService::defaultTitle(), QStringLiteral("单据发生变化，是否保存？"),
+        QMessageBox::Question, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
+    if (answer == QMessageBox::Yes) {
+        saveBill();
+        return true;
+    }
+    resetBill();
+    return false;
+}
+
+bool TfrmStockBill::loadBill(StockBillStore::Seek seek, const QString &id) {
+    BillHeader h;
+    const bool found = store_.loadHeader(seek, id, &h);
+    if (found) {
+        newBill_ = false;
+        BillEdtNo_->setReadOnly(true);
+        tbPrior_->setEnabled(true);
+        tbNext_->setEnabled(true);
+        currentId_ = h.id;
+        ClientName_->setCurrentIndex(int(clientIds_.indexOf(h.supplyId)));
+        ClientName_->setEditText(h.clientName);
+        chosenClientId_ = h.supplyId;
+        comboPlace_->setCurrentIndex(int(placeIds_.indexOf(h.placeId)));
+        BillEdtNo_->setText(h.number);
+        dateNo_->setDate(h.date);
+        edtContractNo_->setText(h.contractNo);
+        edtTestNo_->setText(h.testNo);
+        edtGiveIt_->setEditText(h.giveMan);
+        edtGetIt_->setText(h.getMan);
+        edtRemark_->setText(h.remark);
+        store_.loadLines(h.id, &lines_);
+        barcodes_.clear();
+        for (const RepairRecordsub &l : std::as_const(lines_))
+            barcodes_.insert(l.BarCode);
+        redrawLines();
+        rebuildQuantities();
+    }
+    takeSnapshot();
+    return found;
+}
+
+bool TfrmStockBill::OpenBill(const QString &id) {
+    return loadBill(StockBillStore::Seek::ById, id);
+}
+
+void TfrmStockBill::moveTo(StockBillStore::Seek seek) {
+    if (!AskSave())
+        return;
+    const bool found = loadBill(seek, currentId_);
+    if (found)
+        return;
+    // The end of the direction tried: that button goes grey, the other stays usable.
+    (seek == StockBillStore::Seek::Prior ? tbPrior_ : tbNext_)->setEnabled(false);
+    (seek == StockBillStore::Seek::Prior ? tbNext_ : tbPrior_)->setEnabled(true);
+}
+
+void TfrmStockBill::priorBill() {
+    moveTo(StockBillStore::Seek::Prior);
+}
+
+void TfrmStockBill::nextBill() {
+    moveTo(StockBillStore::Seek::Next);
+}
+
+BillHeader TfrmStockBill::currentHeader() const {
+    BillHeader h;
+    h.id = currentId_;
+    h.number = BillEdtNo_->text().trimmed();
+    h.date = dateNo_->date();
+    h.placeId = placeIds_.value(comboPlace_->currentIndex());
+    h.supplyId = chosenClientId_;
+    h.contractNo = edtContractNo_->text();
+    h.testNo = edtTestNo_->text();
+    h.giveMan = edtGiveIt_->currentText();
+    h.getMan = edtGetIt_->text();
+    h.remark = edtRemark_->text();
+    h.clientName = ClientName_->currentText();
+    return h;
+}
+
+bool TfrmStockBill::saveBill() {
+    if (lines_.isEmpty()) {
+        MessageService::warn(this, QStringLiteral("单据无明细不需要保存!"));
+        return false;
+    }
+    auto refuse = [this](const QString &text, QWidget *field) {
+        MessageService::warn(this, text);
+        field->setFocus();
+        return false;
+    };
+    if (BillEdtNo_->text().trimmed().isEmpty())
+        return refuse(QStringLiteral("单号不能为空!"), BillEdtNo_);
+    if (newBill_ && StockBillStore::numberTaken(BillEdtNo_->text().trimmed()))
+        return refuse(QStringLiteral("已有相同的单号存在,请输入新的单号!"), BillEdtNo_);
+    if (ClientName_->currentText().trimmed().isEmpty())
+        return refuse(QStringLiteral("供应商名称不能为空!"), ClientName_);
+    if (comboPlace_->currentIndex() < 0)
+        return refuse(QStringLiteral("仓库名称不能为空!"), comboPlace_);
+    if (edtGiveIt_->currentText().trimmed().isEmpty())
+        return refuse(QStringLiteral("交库人不能为空！"), edtGiveIt_);
+
+    // The chosen entry's client; a typed name that matches no entry saves under client 2.
+    const QString typed = ClientName_->currentText();
+    int idx = ClientName_->currentIndex();
+    if (idx < 0 || ClientName_->itemText(idx) != typed)
+        idx = ClientName_->findText(typed, Qt::MatchExactly);
+    const QString clientId = idx >= 0 ? clientIds_.value(idx) : QStringLiteral("2");
+
+    BillHeader h = currentHeader();
+    h.supplyId = clientId;
+    if (!store_.save(&h, newBill_, lines_)) {
+        MessageService::warn(this, QStringLiteral("数据保存失败,单据没有保存!"));
+        return false;
+    }
+    chosenClientId_ = clientId;
+    currentId_ = h.id;
+    loadBill(StockBillStore::Seek::ById, currentId_);
+    MessageService::info(this, QStringLiteral("数据保存完毕!"));
+    return true;
+}
+
+void TfrmStockBill::giveBackToImport() {
+    QWidget *copy = frmMain ? frmMain->openCommand(QStringLiteral("Copy")) : nullptr;
+    for (const RepairRecordsub &l : std::as_const(lines_))
+        if (l.state == 1)
+            HoldingArea::AddBarcode(l.BarCode);
+    NewBill();
+    if (copy)
+        QMetaObject::invokeMethod(copy, "RefreshList");
+}
+
+void TfrmStockBill::resetBill() {
+    if (!newBill_) {
+        loadBill(StockBillStore::Seek::ById, currentId_);
+        return;
+    }
+    if (!lines_.isEmpty()) {
+        giveBackToImport();
+        return;
+    }
+    const QString kept = BillEdtNo_->text();
+    NewBill();
+    BillEdtNo_->setText(kept);
+    takeSnapshot();
+}
+
+void TfrmStockBill::deleteBill() {
+    if (newBill_) {
+        NewBill();
+        return;
+    }
+    const QString number = BillEdtNo_->text();
+    if (!MessageService::ask(this,
+                             QStringLiteral("是否确认删除单号为: ") + number + QStringLiteral(" 的记录?")))
+        return;
+    QString refusal;
+    switch (store_.deleteBill(currentHeader(), lines_, &refusal)) {
+    case StockBillStore::Outcome::Done:
+        NewBill();
+        break;
+    case StockBillStore::Outcome::Refused:
+        if (settings_.kind == StockBillStore::StockIn)
+            MessageService::instance().show(this, MessageService::defaultTitle(), refusal,
+                                            QMessageBox::Question, QMessageBox::Yes | QMessageBox::No,
+                                            QMessageBox::Yes);
+        else
+            MessageService::warn(this, refusal);
+        break;
+    case StockBillStore::Outcome::Failed:
+        MessageService::warn(this, QStringLiteral("删除失败,单据没有改变!"));
+        break;
+    }
+}
+
+void TfrmStockBill::deleteLine() {
+    if (lines_.isEmpty())
+        return;
+    int row = tlSaleItem_->currentSourceRow();
+    if (row < 0 || row >= lines_.size())
+        row = 0;
+    const RepairRecordsub line = lines_.at(row);
+    if (line.state == 0) {
+        QString refusal;
+        switch (store_.deleteLine(currentHeader(), line, &refusal)) {
+        case StockBillStore::Outcome::Done:
+            break;
+        case StockBillStore::Outcome::Refused:
+            if (settings_.kind == StockBillStore::StockIn)
+                MessageService::instance().show(this, MessageService::defaultTitle(), refusal,
+                                                QMessageBox::Question, QMessageBox::Yes | QMessageBox::No,
+                                                QMessageBox::Yes);
+            else
+                MessageService::warn(this, refusal);
+            return;
+        case StockBillStore::Outcome::Failed:
+            MessageService::warn(this, QStringLiteral("删除失败,单据没有改变!"));
+            return;
+        }
+    }
+    lines_.removeAt(row);
+    barcodes_.remove(line.BarCode);
+    redrawLines();
+}
+
+void TfrmStockBill::clientLookup() {
+    QStringList entries;
+    for (int i = 0; i < ClientName_->count(); ++i)
+        entries << ClientName_->itemText(i);
+    const QString typed = ClientName_->currentText();
+    int idx = deskkit::FindClntByPY(entries, typed, false);
+    if (idx < 0)
+        idx = deskkit::FindClntByPY(entries, typed, true);
+    if (idx < 0)
+        return;
+    ClientName_->setCurrentIndex(idx);
+    ClientName_->setEditText(entries.at(idx));
+    edtRemark_->setFocus();
+}
+
+QString TfrmStockBill::templatePath() const {
+    return kit::ProgramFolder::filePath(settings_.templateName);
+}
+
+BillPrintData TfrmStockBill::printData() const {
+    BillPrintData d;
+    d.setValue(QStringLiteral("LibInNo"), BillEdtNo_->text());
+    d.setValue(QStringLiteral("LibInDate"), dateText(dateNo_->date()));
+    d.setValue(QStringLiteral("LibOut"), ClientName_->currentText());
+    d.setValue(QStringLiteral("Contract"), edtContractNo_->text());
+    d.setValue(QStringLiteral("TestNo"), edtTestNo_->text());
+    d.setValue(QStringLiteral("remark"), edtRemark_->text());
+    d.setValue(QStringLiteral("GetMan"), edtGetIt_->text());
+    d.setValue(QStringLiteral("GiveMan"), edtGiveIt_->currentText());
+    d.setValue(QStringLiteral("TolNum"), StockBillStore::quantityText(columnSum(tlNumItem_->model(), 4)));
+    d.setRowNames({QStringLiteral("ProductNo"), QStringLiteral("ProductName"), QStringLiteral("Specs"),
+                   QStringLiteral("Cunit"), QStringLiteral("color"), QStringLiteral("typeNO"),
+                   QStringLiteral("pNumber")});
+    // As many rows as the quantity grid; each row read from the line grid's row of that number.
+    d.setRowCount(tlNumItem_->model()->sourceRowCount());
+    const ListGridModel *m = tlSaleItem_->model();
+    for (int shown : m->shownRows()) {
+        d.addRow({{QStringLiteral("ProductNo"), m->value(shown, 0).toString()},
+                  {QStringLiteral("ProductName"), m->value(shown, 2).toString()},
+                  {QStringLiteral("Specs"), m->value(shown, 3).toString()},
+                  {QStringLiteral("Cunit"), m->value(shown, 4).toString()},
+                  {QStringLiteral("color"), m->value(shown, 6).toString()},
+                  {QStringLiteral("typeNO"), m->value(shown, 7).toString()},
+                  {QStringLiteral("pNumber"), m->value(shown, 8).toString()}});
+    }
+    return d;
+}
+
+void TfrmStockBill::printBill() {
+    if (!deskkit::PrinterExist(this))
+        return;
+    const QString path = templatePath();
+    if (!QFile::exists(path)) {
+        MessageService::warn(this, QStringLiteral("报表模板文件不存在!"));
+        return;
+    }
+    BillPrinter::preview(path, printData(), this);
+}
+
+void TfrmStockBill::closeEvent(QCloseEvent *event) {
+    if (!MdiChild::confirmationRemoved(this) && !AskSave()) {
+        event->ignore();
+        return;
+    }
+    lines_.clear();
+    numTable_.clear();
+    if (frmMain)
+        frmMain->UnregisterChild(this);
+    event->accept();
+}

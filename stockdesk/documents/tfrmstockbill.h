@@ -1,0 +1,169 @@
+#pragma once
+
+#include "billprintdata.h"
+#include "repairrecordsub.h"
+#include "stockbillstore.h"
+
+#include <QDate>
+#include <QList>
+#include <QSet>
+#include <QStringList>
+#include <QWidget>
+
+#include <functional>
+
+class BillCard;
+class ListGrid;
+class QComboBox;
+class QDateEdit;
+class QLabel;
+class QLineEdit;
+class QTabWidget;
+class QToolButton;
+struct GridColumn;
+
+// The window every stock document shares: toolbar, header card, the line grid tlSaleItem and
+// the quantity grid tlNumItem, and the life cycle of a document (new, hand-over, load, browse
+// with 向前/向后, change test, save, reset, delete, print, close). A subclass gives its captions,
+// its hand-over check and its template.
+class TfrmStockBill : public QWidget {
+    Q_OBJECT
+public:
+    // How one window differs from the others.
+    struct Settings {
+        StockBillStore::Kind kind = StockBillStore::StockIn;
+        QString caption; // "商品入库单"
+        QString title;   // "商 品 入 库 单"
+        QString clientLabel, numberLabel, dateLabel, personLabel;
+        QString clientSql;        // the client pick box
+        QString manSql;           // the person pick box
+        QString templateName;     // "DB/采购入库单.frf"
+        QStringList lineCaptions; // the nine columns of tlSaleItem
+        bool multiSelect = true;
+        bool browseButton = false;
+        QString deleteLineTip; // "删除明细" or empty
+    };
+
+    ~TfrmStockBill() override;
+
+    // Hand-over: the caller clears ErrList, offers every barcode, then calls EndHandOver.
+    void EndHandOver();
+    // Loads the saved document with that header ID without asking; true when found.
+    bool OpenBill(const QString &id);
+    void NewBill();
+
+    // The toolbar commands.
+    bool saveBill();   // tbOk; true when the document was saved
+    void resetBill();  // tbRetry
+    void deleteBill(); // tbCancle
+    void priorBill();  // tbPrior
+    void nextBill();   // tbNext
+    void deleteLine(); // ToolButton4
+    void printBill();  // tbPreview
+
+    bool isChanged() const;
+    // Asks whether to save a changed document; false: do not go on (it was reset).
+    bool AskSave();
+
+    bool isNewBill() const { return newBill_; }
+    QString currentId() const { return currentId_; }
+    QString chosenClientId() const { return chosenClientId_; }
+    const QList<RepairRecordsub> &lines() const { return lines_; }
+    const QList<RepairRecordsub> &quantityTable() const { return numTable_; }
+    QString statusText() const;
+    QStringList placeIds() const { return placeIds_; }
+    QStringList clientIds() const { return clientIds_; }
+    const Settings &settings() const { return settings_; }
+
+    // The template file in the program folder and what it is answered with.
+    QString templatePath() const;
+    BillPrintData printData() const;
+
+    // The main window's ErrList, or a list of the module's own while there is no main window.
+    static QStringList &errList();
+    // A barcode without blanks and control characters at either end.
+    static QString cleanBarcode(const QString &text);
+
+    ListGrid *tlSaleItem() const { return tlSaleItem_; }
+    ListGrid *tlNumItem() const { return tlNumItem_; }
+    QComboBox *clientBox() const { return ClientName_; }
+    QLineEdit *numberBox() const { return BillEdtNo_; }
+    QDateEdit *dateBox() const { return dateNo_; }
+    QComboBox *placeBox() const { return comboPlace_; }
+    QComboBox *personBox() const { return edtGiveIt_; }
+    QLineEdit *makerBox() const { return edtGetIt_; }
+    QLineEdit *remarkBox() const { return edtRemark_; }
+    QLineEdit *contractBox() const { return edtContractNo_; }
+    QLineEdit *testNoBox() const { return edtTestNo_; }
+    QToolButton *button(const QString &name) const;
+
+protected:
+    TfrmStockBill(const Settings &settings, QWidget *parent);
+    // Runs the start of a window: lists, current ID, a new document.
+    void initWindow();
+
+    using Check = std::function<StockBillStore::Verdict(const QString &barcode, RepairRecordsub *line,
+                                                        QString *refusal)>;
+    // The common steps of AcceptBarcode around the window's own check.
+    void offerBarcode(const QString &barcode, const Check &check);
+
+    // Browse (stock-in only).
+    virtual void browseSelected() {}
+
+    const StockBillStore &store() const { return store_; }
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    struct Snapshot {
+        QStringList header;
+        QDate date;
+        QList<QStringList> cells;
+    };
+
+    void buildUi();
+    void loadLists();
+    bool loadBill(StockBillStore::Seek seek, const QString &id);
+    void moveTo(StockBillStore::Seek seek);
+    void redrawLines();
+    void rebuildQuantities();
+    void takeSnapshot();
+    QStringList headerTexts() const;
+    QList<QStringList> gridCells() const;
+    void clientLookup();
+    BillHeader currentHeader() const;
+    QString currentAcct() const;
+    void setStatus(const QString &text);
+    void giveBackToImport();
+    static QList<GridColumn> lineColumns(const QStringList &captions);
+    static QList<GridColumn> quantityColumns();
+
+    Settings settings_;
+    StockBillStore store_;
+
+    bool newBill_ = true;
+    QString currentId_ = QStringLiteral("0");
+    QString chosenClientId_;
+    QStringList clientIds_;
+    QStringList placeIds_;
+    QList<RepairRecordsub> lines_;
+    QSet<QString> barcodes_; // of lines_, for the duplicate test of a hand-over
+    QList<RepairRecordsub> numTable_;
+    Snapshot snapshot_;
+
+    BillCard *card_ = nullptr;
+    QComboBox *ClientName_ = nullptr;
+    QLineEdit *BillEdtNo_ = nullptr;
+    QDateEdit *dateNo_ = nullptr;
+    QComboBox *comboPlace_ = nullptr;
+    QComboBox *edtGiveIt_ = nullptr;
+    QLineEdit *edtGetIt_ = nullptr;
+    QLineEdit *edtRemark_ = nullptr;
+    QLineEdit *edtContractNo_ = nullptr;
+    QLineEdit *edtTestNo_ = nullptr;
+    QTabWidget *tabs_ = nullptr;
+    ListGrid *tlSaleItem_ = nullptr;
+    ListGrid *tlNumItem_ = nullptr;
+    QLabel *pnlHint_ = nullptr;
+    QToolButton *tbPrior_ = nullptr;
+    QToolButton *tbNext_ = nullptr;
+};

@@ -1,0 +1,278 @@
+#include "capture/barcodefile.h"
+#include "capture/holdingarea.h"
+#include "capturefixture.h"
+#include "gbk.h"
+#include "messageservice.h"
+#include "testbook.h"
+
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QtTest>
+
+using namespace capturefixture;
+
+namespace {
+
+// BARCODE.txt as the link program writes it: the column-name line, then one line per scan.
+QByteArray scanFile(const QStringList &lines) {
+    QString text =
+        QStringLiteral("客户代码,序列号,条码,品种,厚度,道数,样号,地色,规格,价格,客户名称,厂家\r\n");
+    for (const QString &l : lines)
+        text += l + QStringLiteral("\r\n");
+    return kit::Gbk::encode(text);
+}
+
+void addEngineRows() {
+    QTest::addColumn<QString>("engine");
+    for (const QString &e : testsupport::engines())
+        QTest::newRow(qPrintable(e)) << e;
+}
+
+} // namespace
+
+class TestHoldingArea : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void cleanBarcode_data();
+    void cleanBarcode();
+    void readBarcodeColumn_data();
+    void readBarcodeColumn();
+    void unreadableFileIsAnError();
+    void looksComplete_data();
+    void looksComplete();
+    void writeLinesIsGbkWithCrLf();
+    void writeLinesIntoMissingFolderFails();
+
+    void addBarcodeHoldsOnceWithTodaysDate_data() { addEngineRows(); }
+    void addBarcodeHoldsOnceWithTodaysDate();
+    void batchIsAllOrNothing_data() { addEngineRows(); }
+    void batchIsAllOrNothing();
+    void listShowsOnlyRegisteredItems_data() { addEngineRows(); }
+    void listShowsOnlyRegisteredItems();
+    void removeBarcodes_data() { addEngineRows(); }
+    void removeBarcodes();
+    void stockCheck_data();
+    void stockCheck();
+};
+
+void TestHoldingArea::cleanBarcode_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("clean");
+    QTest::newRow("plain") << u"6901000001"_qs << u"6901000001"_qs;
+    QTest::newRow("blanks around") << u"  6901000001 \t"_qs << u"6901000001"_qs;
+    QTest::newRow("control characters") << u"\x01\r6901000001\n\x1f"_qs << u"6901000001"_qs;
+    QTest::newRow("inner blank kept") << u" A 1 "_qs << u"A 1"_qs;
+    QTest::newRow("only blanks") << u" \t \r\n"_qs << QString();
+    QTest::newRow("empty") << QString() << QString();
+}
+
+void TestHoldingArea::cleanBarcode() {
+    QFETCH(QString, text);
+    QFETCH(QString, clean);
+    QCOMPARE(HoldingArea::cleanBarcode(text), clean);
+}
+
+void TestHoldingArea::readBarcodeColumn_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("passHeader");
+    QTest::addColumn<QStringList>("barcodes");
+    const QByteArray link = scanFile({u"C01,001,6901000001,涤纶,0.3,12,YH-1,白,150D,1.5,华东纺织,厂甲"_qs,
+                                      u"C01,002,  6901000002  ,涤纶,,,,,,,,"_qs, QString(),
+                                      u"C01,003,6901000001,涤纶,,,,,,,,"_qs});
+    QTest::newRow("link file, header passed over")
+        << link << true << QStringList{u"6901000001"_qs, u"6901000002"_qs, u"6901000001"_qs};
+    QTest::newRow("header read like a line when asked")
+        << link << false << QStringList{u"条码"_qs, u"6901000001"_qs, u"6901000002"_qs, u"6901000001"_qs};
+    QTest::newRow("blank splits an unquoted field")
+        << QByteArray("A B,x,123\r\n") << false << QStringList{u"x"_qs};
+    QTest::newRow("short lines give nothing")
+        << QByteArray("1,2\r\nonly\r\n1,2,3\n\n\r\n") << false << QStringList{u"3"_qs};
+    QTest::newRow("quoted field keeps comma")
+        << QByteArray("a,b,\"69,01\"\r") << true << QStringList{u"69,01"_qs};
+    QTest::newRow("header only") << scanFile({}) << true << QStringList{};
+    QTest::newRow("empty file") << QByteArray() << true << QStringList{};
+}
+
+void TestHoldingArea::readBarcodeColumn() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, passHeader);
+    QFETCH(QStringList, barcodes);
+    testsupport::ScratchHome home;
+    home.writeFile(u"BARCODE.txt"_qs, bytes);
+    QStringList got;
+    QString error;
+    QVERIFY(BarcodeFile::readBarcodeColumn(home.file(u"BARCODE.txt"_qs), passHeader, &got, &error));
+    QCOMPARE(got, barcodes);
+    QVERIFY(error.isEmpty());
+}
+
+void TestHoldingArea::unreadableFileIsAnError() {
+    testsupport::ScratchHome home;
+    QStringList got{u"kept"_qs};
+    QString error;
+    QVERIFY(!BarcodeFile::readBarcodeColumn(home.file(u"missing.txt"_qs), true, &got, &error));
+    QCOMPARE(got, QStringList{u"kept"_qs});
+    QVERIFY(error.contains(u"missing.txt"_qs));
+    QVERIFY(!BarcodeFile::readLines(home.file(u"missing.txt"_qs), &got, &error));
+}
+
+void TestHoldingArea::looksComplete_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("complete");
+    QTest::newRow("ended line") << QByteArray("a,b,c\r\n") << true;
+    QTest::newRow("bare CR") << QByteArray("a,b,c\r") << true;
+    QTest::newRow("cut inside a line") << QByteArray("a,b,c\r\nd,e,69") << false;
+    QTest::newRow("empty") << QByteArray() << false;
+}
+
+void TestHoldingArea::looksComplete() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, complete);
+    testsupport::ScratchHome home;
+    home.writeFile(u"f.txt"_qs, bytes);
+    QCOMPARE(BarcodeFile::looksComplete(home.file(u"f.txt"_qs)), complete);
+}
+
+void TestHoldingArea::writeLinesIsGbkWithCrLf() {
+    testsupport::ScratchHome home;
+    QVERIFY(BarcodeFile::writeLines(home.file(u"out.txt"_qs), {u"6901000001"_qs, u"条码甲"_qs}));
+    QCOMPARE(home.readFile(u"out.txt"_qs),
+             QByteArray("6901000001\r\n") + kit::Gbk::encode(u"条码甲"_qs) + "\r\n");
+}
+
+void TestHoldingArea::writeLinesIntoMissingFolderFails() {
+    testsupport::ScratchHome home;
+    QString error;
+    QVERIFY(!BarcodeFile::writeLines(home.file(u"no/such/dir/out.txt"_qs), {u"1"_qs}, &error));
+    QVERIFY(!error.isEmpty());
+}
+
+void TestHoldingArea::addBarcodeHoldsOnceWithTodaysDate() {
+    QFETCH(QString, engine);
+    TestBook book(engine);
+    QVERIFY2(book.ok(), qPrintable(book.error()));
+    RecordingMessageService msgs;
+    TdmPublic *dm = book.dm();
+    QVERIFY(HoldingArea::AddBarcode(u" 6901000001\t"_qs));
+    QVERIFY(HoldingArea::AddBarcode(u"6901000001"_qs)); // held already: nothing more
+    QVERIFY(HoldingArea::AddBarcode(u"  "_qs));         // nothing left after cleaning
+    QVERIFY(HoldingArea::addBarcodes({u"6901000002"_qs, u""_qs, u"6901000002 "_qs, u"6901000001"_qs}));
+    QCOMPARE(column(dm, u"SELECT BarRecNo FROM tabGetTxt ORDER BY BarRecNo"_qs),
+             (QStringList{u"6901000001"_qs, u"6901000002"_qs}));
+    QSqlQuery q(dm->database());
+    QVERIFY(q.exec(u"SELECT CrtDate, isSel, DuctID FROM tabGetTxt"_qs));
+    while (q.next()) {
+        QCOMPARE(TdmPublic::dateText(q.value(0)), QDate::currentDate().toString(u"yyyy-MM-dd"_qs));
+        QVERIFY(q.value(1).isNull());
+        QVERIFY(q.value(2).isNull());
+    }
+    QVERIFY(msgs.shown.isEmpty());
+}
+
+void TestHoldingArea::batchIsAllOrNothing() {
+    QFETCH(QString, engine);
+    TestBook book(engine);
+    QVERIFY2(book.ok(), qPrintable(book.error()));
+    RecordingMessageService msgs;
+    TdmPublic *dm = book.dm();
+    QVERIFY(hold(dm, u"OLD1"_qs));
+    QVERIFY(failInsertsOf(dm, u"BAD"_qs));
+    QVERIFY(!HoldingArea::addBarcodes({u"NEW1"_qs, u"NEW2"_qs, u"BAD"_qs, u"NEW3"_qs}));
+    QCOMPARE(column(dm, u"SELECT BarRecNo FROM tabGetTxt"_qs), QStringList{u"OLD1"_qs});
+    // One error box for the failing statement, none for the rows after it.
+    QCOMPARE(msgs.shown.size(), 1);
+    QCOMPARE(msgs.shown[0].title, u"Sql语句执行错误"_qs);
+    // The module is usable again afterwards.
+    QVERIFY(HoldingArea::addBarcodes({u"NEW1"_qs}));
+    QCOMPARE(count(dm, u"tabGetTxt"_qs), 2);
+}
+
+void TestHoldingArea::listShowsOnlyRegisteredItems() {
+    QFETCH(QString, engine);
+    TestBook book(engine);
+    QVERIFY2(book.ok(), qPrintable(book.error()));
+    RecordingMessageService msgs;
+    TdmPublic *dm = book.dm();
+    QVERIFY(addProduct(dm, u"6901000001"_qs, u"涤纶线"_qs));
+    QVERIFY(addProduct(dm, u"6901000003"_qs, u"锦纶线"_qs));
+    QVERIFY(HoldingArea::addBarcodes({u"6901000001"_qs, u"UNREGISTERED"_qs}));
+    QStringList fields;
+    std::vector<QVariantList> rows;
+    QVERIFY(HoldingArea::heldProducts(&fields, &rows));
+    QCOMPARE(fields.size(), 8);
+    QCOMPARE(int(rows.size()), 1);
+    QCOMPARE(rows[0][0].toString(), u"6901000001"_qs);
+    QCOMPARE(rows[0][1].toString(), rows[0][0].toString());
+    QCOMPARE(rows[0][2].toString(), u"涤纶线"_qs);
+    QCOMPARE(rows[0][3].toString(), u"150D"_qs);
+    QCOMPARE(rows[0][5].toString(), u"白"_qs);
+    QCOMPARE(rows[0][7].toString(), u"YH-1"_qs);
+}
+
+void TestHoldingArea::removeBarcodes() {
+    QFETCH(QString, engine);
+    TestBook book(engine);
+    QVERIFY2(book.ok(), qPrintable(book.error()));
+    RecordingMessageService msgs;
+    QVERIFY(HoldingArea::addBarcodes({u"A"_qs, u"B"_qs, u"C"_qs}));
+    QVERIFY(HoldingArea::removeBarcodes({u"A"_qs, u"C"_qs, u"NOT-HELD"_qs}));
+    QCOMPARE(column(book.dm(), u"SELECT BarRecNo FROM tabGetTxt"_qs), QStringList{u"B"_qs});
+    QVERIFY(msgs.shown.isEmpty());
+}
+
+void TestHoldingArea::stockCheck_data() {
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<QStringList>("held");
+    QTest::addColumn<QStringList>("stock");
+    QTest::addColumn<QStringList>("heldOnly");
+    QTest::addColumn<QStringList>("stockOnly");
+    for (const QString &e : testsupport::engines()) {
+        QTest::addRow("%s same", qPrintable(e))
+            << e << QStringList{u"B"_qs, u"A"_qs} << QStringList{u"A"_qs, u"B"_qs} << QStringList{}
+            << QStringList{};
+        QTest::addRow("%s both empty", qPrintable(e))
+            << e << QStringList{} << QStringList{} << QStringList{} << QStringList{};
+        QTest::addRow("%s both sides differ", qPrintable(e))
+            << e << QStringList{u"Z9"_qs, u"A"_qs, u"M5"_qs, u"C3"_qs}
+            << QStringList{u"A"_qs, u"Y2"_qs, u"B1"_qs} << QStringList{u"C3"_qs, u"M5"_qs, u"Z9"_qs}
+            << QStringList{u"B1"_qs, u"Y2"_qs};
+        QTest::addRow("%s only stock extra", qPrintable(e))
+            << e << QStringList{u"A"_qs} << QStringList{u"A"_qs, u"B"_qs} << QStringList{}
+            << QStringList{u"B"_qs};
+        // A stock row without barcode must not hide the held barcodes missing from stock.
+        QTest::addRow("%s stock row without barcode", qPrintable(e))
+            << e << QStringList{u"A"_qs, u"B"_qs} << QStringList{u"A"_qs, QString()} << QStringList{u"B"_qs}
+            << QStringList{QString()};
+    }
+}
+
+void TestHoldingArea::stockCheck() {
+    QFETCH(QString, engine);
+    QFETCH(QStringList, held);
+    QFETCH(QStringList, stock);
+    QFETCH(QStringList, heldOnly);
+    QFETCH(QStringList, stockOnly);
+    TestBook book(engine);
+    QVERIFY2(book.ok(), qPrintable(book.error()));
+    RecordingMessageService msgs;
+    TdmPublic *dm = book.dm();
+    for (const QString &b : held)
+        QVERIFY(hold(dm, b));
+    for (const QString &b : stock)
+        QVERIFY(b.isNull() ? run(dm, u"INSERT INTO tabStorage (PlaceID) VALUES (1)"_qs) : addStock(dm, b));
+    bool differs = true;
+    QVERIFY(HoldingArea::differs(&differs));
+    QCOMPARE(differs, !heldOnly.isEmpty() || !stockOnly.isEmpty());
+    QStringList left, right;
+    QVERIFY(HoldingArea::heldNotInStock(&left));
+    QVERIFY(HoldingArea::stockNotHeld(&right));
+    QCOMPARE(left, heldOnly);
+    QCOMPARE(right.size(), stockOnly.size());
+    for (int i = 0; i < right.size(); ++i)
+        QCOMPARE(right[i].isEmpty(), stockOnly[i].isEmpty());
+    QVERIFY(msgs.shown.isEmpty());
+}
+
+QTEST_MAIN(TestHoldingArea)
+#include "tst_holdingarea.moc"

@@ -1,0 +1,663 @@
+// The stock-in and stock-out windows as a user drives them (offscreen, scripted answers).
+#include "docfixture.h"
+#include "documents/billprinter.h"
+#include "documents/documentwindows.h"
+#include "documents/tfrmductin.h"
+#include "documents/tfrmductinback.h"
+#include "documents/tfrmshwerrmsg.h"
+#include "grid/listgrid.h"
+#include "messageservice.h"
+#include "session/tfrmmain.h"
+#include "testbook.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QtTest>
+
+#include <memory>
+
+using namespace docfixture;
+
+namespace {
+
+std::unique_ptr<TfrmStockBill> makeWindow(int kind) {
+    if (kind == 0)
+        return std::make_unique<TfrmDuctIn>();
+    return std::make_unique<TfrmDuctInBack>();
+}
+
+void offer(TfrmStockBill *w, const QString &barcode, const QString &placeId = QStringLiteral("1")) {
+    if (auto *in = qobject_cast<TfrmDuctIn *>(w))
+        in->AcceptBarcode(barcode);
+    else
+        static_cast<TfrmDuctInBack *>(w)->AcceptBarcode(barcode, placeId);
+}
+
+QString year() {
+    return QString::number(QDate::currentDate().year());
+}
+
+// Received into 主仓库 through a saved stock-in.
+void receive(const QStringList &barcodes) {
+    TfrmDuctIn in;
+    for (const QString &b : barcodes)
+        in.AcceptBarcode(b);
+    in.EndHandOver();
+    in.saveBill();
+}
+
+} // namespace
+
+class TstDocumentWindows : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { TfrmStockBill::errList().clear(); }
+
+    void newWindow_data() {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("prefix");
+        QTest::addColumn<QString>("client");
+        QTest::addColumn<QString>("deleteLineTip");
+        QTest::addColumn<bool>("browse");
+        QTest::newRow("stock-in") << 0 << "商品入库单"
+                                  << "RK-"
+                                  << "1普通供应商"
+                                  << "删除明细" << true;
+        QTest::newRow("stock-out") << 1 << "商品出库单"
+                                   << "CK-"
+                                   << "1普通客户"
+                                   << "" << false;
+    }
+    void newWindow() {
+        QFETCH(int, kind);
+        QFETCH(QString, caption);
+        QFETCH(QString, prefix);
+        QFETCH(QString, client);
+        QFETCH(QString, deleteLineTip);
+        QFETCH(bool, browse);
+        TestBook book;
+        QVERIFY2(book.ok(), qPrintable(book.error()));
+        RecordingMessageService msgs;
+        QVERIFY(addMan());
+        book.dm()->CurrentAcct = u"admin"_qs;
+        auto w = makeWindow(kind);
+        QCOMPARE(w->windowTitle(), caption);
+        QVERIFY(w->isNewBill());
+        QCOMPARE(w->numberBox()->text(), prefix + year() + u"-00001"_qs);
+        QVERIFY(!w->numberBox()->isReadOnly());
+        QCOMPARE(w->dateBox()->date(), QDate::currentDate());
+        QCOMPARE(w->clientBox()->currentText(), client);
+        QCOMPARE(w->placeBox()->currentText(), u"主仓库"_qs);
+        QCOMPARE(w->makerBox()->text(), u"admin"_qs);
+        QCOMPARE(w->contractBox()->text(), u"0"_qs);
+        QCOMPARE(w->statusText(), u"状态: 新建记录单"_qs);
+        QCOMPARE(w->currentId(), u"1"_qs);
+        const QStringList tips = {u"确认物料入库单(Ctrl+S)"_qs,
+                                  u"重置物料入库单(Ctrl+Z)"_qs,
+                                  u"删除物料入库单(DEL)"_qs,
+                                  u"向前(F3)"_qs,
+                                  u"向后(F4)"_qs,
+                                  u"打印(Ctrl+P)"_qs};
+        const QStringList names = {u"tbOk"_qs,    u"tbRetry"_qs, u"tbCancle"_qs,
+                                   u"tbPrior"_qs, u"tbNext"_qs,  u"tbPreview"_qs};
+        for (int i = 0; i < names.size(); ++i)
+            QCOMPARE(w->button(names[i])->toolTip(), tips[i]);
+        QCOMPARE(w->button(u"ToolButton4"_qs)->toolTip(), deleteLineTip);
+        QCOMPARE(w->button(u"ToolButton5"_qs) != nullptr, browse);
+        auto *tabs = w->findChild<QTabWidget *>();
+        QCOMPARE(tabs->tabText(0), u"条码表 "_qs);
+        QVERIFY(!tabs->isTabVisible(1));
+        QCOMPARE(w->tlSaleItem()->model()->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(),
+                 u"条形码"_qs);
+        QVERIFY(msgs.shown.isEmpty());
+    }
+
+    void handOverAndErrorList_data() { addEngineRows(); }
+    void handOverAndErrorList() {
+        QFETCH(QString, engine);
+        TestBook book(engine);
+        QVERIFY2(book.ok(), qPrintable(book.error()));
+        RecordingMessageService msgs;
+        QVERIFY(addMan());
+        QVERIFY(addProduct(u"P1"_qs, 100));
+        QVERIFY(addProduct(u"P2"_qs, 120));
+        QVERIFY(addProduct(u"P9"_qs, 50));
+        receive({u"P9"_qs});
+        msgs.clear();
+        TfrmDuctIn w;
+        TfrmStockBill::errList().clear();
+        for (const QString &b : {u" P1 "_qs, u"P1"_qs, u""_qs, u"\tP2\r"_qs, u"NOPE"_qs, u"P9"_qs})
+            w.AcceptBarcode(b);
+        QCOMPARE(w.lines().size(), 2);
+        QCOMPARE(w.tlSaleItem()->model()->sourceRowCount(), 0); // nothing redrawn before the end
+        QString shownText;
+        onNextModal<TfrmShwErrMsg>([&](TfrmShwErrMsg *dlg) {
+            shownText = dlg->moError()->toPlainText();
+            dlg->close();
+        });
+        w.EndHandOver();
+        QCOMPARE(shownText, u"---------------------  系 统 提 示  ---------------------\n\n"
+                            "0、商品资料表中没有条码为：NOPE的商品,该条码不能导入!\n"
+                            "1、库存中已有相同的条码P9,该条码不能导入!\n\n"
+                            "---------------------------------------------------------"_qs);
+        QCOMPARE(TfrmStockBill::errList().size(), 2); // the window does not clear the list
+        const ListGridModel *m = w.tlSaleItem()->model();
+        QCOMPARE(m->sourceRowCount(), 2);
+        QCOMPARE(m->value(1, 0).toString(), u"P2"_qs);
+        QCOMPARE(m->value(1, 8).toString(), u"120"_qs);
+        QCOMPARE(m->displayText(1, 8), u"120.00"_qs);
+        QCOMPARE(m->footerText(0), u"合计: 2 项"_qs);
+        QCOMPARE(m->footerText(8), u"220.00"_qs);
+        QCOMPARE(w.quantityTable().size(), 2);
+        QCOMPARE(w.statusText(), u"查阅历史"_qs);
+        QVERIFY(w.isChanged());
+        QVERIFY(msgs.shown.isEmpty());
+    }
+
+    void saveRefusals_data() {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("breakIt");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("focus");
+        for (int kind : {0, 1}) {
+            const QString k = kind ? u"out:"_qs : u"in:"_qs;
+            QTest::newRow(qPrintable(k + u"no lines"_qs)) << kind << "lines"
+                                                          << "单据无明细不需要保存!"
+                                                          << "";
+            QTest::newRow(qPrintable(k + u"no number"_qs)) << kind << "number"
+                                                           << "单号不能为空!"
+                                                           << "BillEdtNo";
+            QTest::newRow(qPrintable(k + u"number of the other kind"_qs))
+                << kind << "duplicate"
+                << "已有相同的单号存在,请输入新的单号!"
+                << "BillEdtNo";
+            QTest::newRow(qPrintable(k + u"no client"_qs)) << kind << "client"
+                                                           << "供应商名称不能为空!"
+                                                           << "ClientName";
+            QTest::newRow(qPrintable(k + u"no warehouse"_qs)) << kind << "place"
+                                                              << "仓库名称不能为空!"
+                                                              << "comboPlace";
+            QTest::newRow(qPrintable(k + u"no person"_qs)) << kind << "person"
+                                                           << "交库人不能为空！"
+                                                           << "edtGiveIt";
+        }
+    }
+    void saveRefusals() {
+        QFETCH(int, kind);
+        QFETCH(QString, breakIt);
+        QFETCH(QString, message);
+        QFETCH(QString, focus);
+        TestBook book;
+        QVERIFY2(book.ok(), qPrintable(book.error()));
+        RecordingMessageService msgs;
+        QVERIFY(addMan());
+        QVERIFY(addProduct(u"S1"_qs));
+        if (kind == 1)
+            receive({u"S1"_qs});
+        QVERIFY(run(u"INSERT INTO tabDuctIn (Flag, SupplyID, PlaceID, InComeNo, CurDate, WholeNo) "
+                    "VALUES (?, 1, 1, 'TAKEN-1', '2026-01-01', 99)"_qs,
+                    {1 - kind}));
+        const int headers = count(u"tabDuctIn"_qs);
+        auto w = makeWindow(kind);
+        w->show();
+        if (breakIt != QLatin1String("lines")) {
+            offer(w.get(), u"S1"_qs);
+            w->EndHandOver();
+        }
+        if (breakIt == QLatin1String("number"))
+            w->numberBox()->setText(u"  "_qs);
+        if (breakIt == QLatin1String("duplicate"))
+            w->numberBox()->setText(u"taken-1"_qs);
+        if (breakIt == QLatin1String("client"))
+            w->clientBox()->setEditText(QString());
+        if (breakIt == QLatin1String("place"))
+            w->placeBox()->setCurrentIndex(-1);
+        if (breakIt == QLatin1String("person"))
+            w->personBox()->setEditText(QString());
+        msgs.clear();
+        QVERIFY(!w->saveBill());
+        QCOMPARE(msgs.texts(), QStringList{message});
+        QCOMPARE(msgs.shown.first().icon, QMessageBox::Warning);
+        QCOMPARE(msgs.shown.first().title, u"系统提示"_qs);
+        if (!focus.isEmpty())
+            QCOMPARE(w->focusWidget() ? w->focusWidget()->objectName() : QString(), focus);
+        QCOMPARE(count(u"tabDuctIn"_qs), headers);
+        QVERIFY(w->isNewBill());
+    }
+
+    // Numbers RK-/CK- with the year; each kind counts on its own, raised by the save.
+    void numbering() {
+        TestBook book;
+        QVERIFY2(book.ok(), qPrintable(book.error()));
+        RecordingMessageService msgs;
+        QVERIFY(addMan());
+        QVERIFY(addProduct(u"N1"_qs));
+        TfrmDuctIn in;
+        in.AcceptBarcode(u"N1"_qs);
+        in.EndHandOver();
+        QVERIFY(in.saveBill());
+        QCOMPARE(msgs.lastText(), u"数据保存完毕!"_qs);
+        QCOMPARE(msgs.shown.last().icon, QMessageBox::Information);
+        QVERIFY(!in.isNewBill());
+        QVERIFY(in.numberBox()->isReadOnly());
+        QVERIFY(!in.isChanged()); // a save ends in a reload
+        in.NewBill();
+        QCOMPARE(in.numberBox()->text(), u"RK-"_qs + year() + u"-00002"_qs);
+        TfrmDuctInBack out;
+        QCOMPARE(out.numberBox()->text(), u"CK-"_qs + year() + u"-00001"_qs);
+    }
+
+    void typedClientSavesUnderClient2() {
+        TestBook book;
+        QVERIFY2(book.ok(), qPrintable(book.error()));
+        RecordingMessageService msgs;
+        QVERIFY(addMan());
+        QVERIFY(addProduct(u"T1"_qs));
+        TfrmDuctIn w;
+        w.AcceptBarcode(u"T1"_qs);
+        w.EndHandOver();
+        w.clientBox()->setEditText(u"没有的供应商"_qs);
+        QVERIFY(w.saveBill());
+        QCOMPARE(scalar(u"SELECT SupplyID FROM tabDuctIn"_qs).toInt(), 2);
+        QCOMPARE(w.clientBox()->currentText(), u"1普通客户"_qs);
+        QCOMPARE(w.chosenClientId(), u"2"_qs);
+    }
+
+    void priorAndNextStates() {
+        TestBook book;
+        QVERIFY2(book.ok(), qPrintable(book.error()));
+        RecordingMessageService msgs;
+        QVERIFY(addMan());
+        for (int i = 1; i <= 3; ++i)
+            QVERIFY(run(u"INSERT INTO tabDuctIn (Flag, SupplyID, PlaceID, InComeNo, CurDate, WholeNo) "
+                        "VALUES (0, 1, 1, ?, '2026-01-0%1', ?)"_qs.arg(i),
+                        {u"RK-X-%1"_qs.arg(i), i}));
+        QVERIFY(run(u"INSERT INTO tabDuctIn (Flag, SupplyID, PlaceID, InComeNo, CurDate, WholeNo) "
+                    "VALUES (1, 2, 1, 'CK-X-1', '2026-01-09', 9)"_qs));
+        TfrmDuctIn w;
+        QToolButton *prior = w.button(u"tbPrior"_qs);
+        QToolButton *next = w.button(u"tbNext"_qs);
+        const QList<std::pair<QToolButton *, QString>> steps = {
+            {prior, u"RK-X-3"_qs}, {prior, u"RK-X-2"_qs}, {prior, u"RK-X-1"_qs}, {prior, u"RK-X-1"_qs},
+            {next, u"RK-X-2"_qs},  {next, u"RK-X-3"_qs},  {next, u"RK-X-3"_qs}};
+        const QList<std::pair<bool, bool>> enabled = {{true, true}, {true, true}, {true, true}, {false, true},
+                                                      {true, true}, {true, true}, {true, false}};
+        for (int i = 0; i < steps.size(); ++i) {
+            steps[i].first->click();
+            QCOMPARE(w.numberBox()->text(), steps[i].second);
+            QCOMPARE(prior->isEnabled(), enabled[i].first);
+            QCOMPARE(next->isEnabled(), enabled[i].second);
+            QVERIFY(!w.isNewBill());
+        }
+        QCOMPARE(w.dateBox()->date(), QDate(2026, 1, 3));
+        QVERIFY(msgs.shown.isEmpty());
+    }
+
+    void askSaveAnswers_data() {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("breakNumber");
+        QTest::addColumn<int>("savedHeaders");
+        QTest::addColumn<bool>("movedOn");
+        QTest::addColumn<int>("heldBack");
+        QTest::newRow("yes saves and moves on") << int(QMessageBox::Yes) << false << 2 << true << 0;
+        QTest::newRow("yes with a refused save still moves on")
+            << int(QMessageBox::Yes) << true << 1 << true << 0;
+        QTest::newRow("no resets and stays") << int(QMessageBox::No) << false << 1 << false << 1;
+        QTest::newRow("cancel resets and stays") << int(QMessageBox::Cancel) << false << 1 << false << 1;
+    }
+    void askSaveAnswers() {
+        QFETCH(int, answer);
+        QFETCH(bool, breakNumber);
+        QFETCH(int, savedHeaders);
+        QFETCH(bool, movedOn);
+        QFETCH(int, heldBack);
+        TestBook book;
+        QVERIFY2(book.ok(), qPrintable(book.error()));
+        RecordingMessageService msgs;
+        QVERIFY(addMan());
+        QVERIFY(addProduct(u"Q1"_qs));
+        QVERIFY(addProduct(u"Q2"_qs));
+        receive({u"Q1"_qs});
+        TfrmDuctIn w;
+        w.AcceptBarcode(u"Q2"_qs);
+        w.EndHandOver();
+        if (breakNumber)
+            w.numberBox()->clear();
+        msgs.clear();
+        msgs.answers.enqueue(QMessageBox::StandardButton(answer));
+        w.priorBill();
+        QCOMPARE(msgs.shown.first().text, u"单据发生变化，是否保存？"_qs);
+        QCOMPARE(msgs.shown.first().icon, QMessageBox::Question);
+        QCOMPARE(msgs.shown.first().buttons, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        QCOMPARE(count(u"tabDuctIn"_qs), savedHeaders);
+        QCOMPARE(!w.isNewBill(), movedOn);
+        QCOMPARE(count(u"tabGetTxt"_qs, u"BarRecNo = 'Q2'"_qs), heldBack);
+        if (!movedOn) {
+            QVERIFY(w.lines().isEmpty());
+            QVERIFY(!w.isChanged());
+        }
+    }
+
+    void resetGivesBarcodesBack() {
+        TestBook book;
+        QVERIFY2(book.ok(), qPrintable(book.error()));
+        RecordingMessageService msgs;
+        QVERIFY(addMan());
+        QVERIFY(addProduct(u"R1"_qs));
+        QVERIFY(addProduct(u"R2"_qs));
+        TfrmDuctIn w;
+        w.AcceptBarcode(u"R1"_qs);
+        w.AcceptBarcode(u"R2"_qs);
+        w.EndHandOver();
+        w.button(u"tbRetry"_qs)->click();
+        QCOMPARE(count(u"tabGetTxt"_qs, u"BarRecNo IN ('R1', 'R2')"_qs), 2);
+        QVERIFY(w.lines().isEmpty());
+        QCOMPARE(w.tlSaleItem()->model()->sourceRowCount(), 0);
+        QCOMPARE(w.statusText(), u"状态: 新建记录单"_qs);
+        // An empty new document keeps a typed number.
+        w.numberBox()->setText(u"RK-MINE"_qs);
+        w.resetBill();
+        QCOMPARE(w.numberBox()->text(), u"RK-MINE"_qs);
+        QVERIFY(!w.isChanged());
+        // A saved document is loaded again.
+        w.AcceptBarcode(u"R1"_qs);
+        w.EndHandOver();
+        QVERIFY(w.saveBill());
+        w.remarkBox()->setText(u"改过"_qs);
+        QVERIFY(w.isChanged());
+        w.resetBill();
+        QCOMPARE(w.remarkBox()->text(), QString());
+        QVERIFY(!w.isChanged());
+    }
+
+    void deleteDocument() {
+        TestBook book;
+        QVERIFY2(book.ok(), qPrintable(book.error()));
+        RecordingMessageService msgs;
+        QVERIFY(addMan());
+        QVERIFY(addProduct(u"V1"_qs));
+        QVERIFY(addProduct(u"V2"_qs));
+        TfrmDuctIn w;
+        // A new document: a fresh one, no question.
+        w.AcceptBarcode(u"V1"_qs);
+        w.EndHandOver();
+        w.deleteBill();
+        QVERIFY(msgs.shown.isEmpty());
+        QVERIFY(w.lines().isEmpty());
+        w.AcceptBarcode(u"V1"_qs);
+        w.AcceptBarcode(u"V2"_qs);
+        w.EndHandOver();
+        QVERIFY(w.saveBill());
+        const QString number = w.numberBox()->text();
+        // One item leaves stock: the delete refuses and changes nothing.
+        {
+            TfrmDuctInBack out;
+            out.AcceptBarcode(u"V2"_qs, u"1"_qs);
+            out.EndHandOver();
+            QVERIFY(out.saveBill());
+        }
+        msgs.clear();
+        msgs.answers.enqueue(QMessageBox::No);
+        w.deleteBill();
+        QCOMPARE(msgs.texts(), QStringList{u"是否确认删除单号为: "_qs + number + u" 的记录?"_qs});
+        QCOMPARE(count(u"tabDuctIn"_qs, u"Flag = 0"_qs), 1);
+        msgs.clear();
+        w.deleteBill(); // default answer: yes
+        QCOMPARE(msgs.texts().last(), u"已经出库不能删除"_qs);
+        QCOMPARE(msgs.shown.last().icon, QMessageBox::Question);
+        QCOMPARE(msgs.shown.last().buttons, QMessageBox::Yes | QMessageBox::No);
+        QCOMPARE(count(u"tabDuctIn"_qs, u"Flag = 0"_qs), 1);
+        QCOMPARE(count(u"tabStorage"_qs), 1);
+        QVERIFY(!w.isNewBill());
+    }
+
+    void deleteSavedLineAtOnce() {
+        TestBook book;
+        QVERIFY2(book.ok(), qPrintable(book.error()));
+        RecordingMessageService msgs;
+        QVERIFY(addMan());
+        QVERIFY(addProduct(u"L1"_qs));
+        QVERIFY(addProduct(u"L2"_qs));
+        TfrmDuctIn w;
+        w.AcceptBarcode(u"L1"_qs);
+        w.AcceptBarcode(u"L2"_qs);
+        w.EndHandOver();
+        QVERIFY(w.saveBill());
+        msgs.clear();
+        w.button(u"ToolButton4"_qs)->click(); // no focused line: the first
+        QVERIFY(msgs.shown.isEmpty());
+        QCOMPARE(w.lines().size(), 1);
+        QCOMPARE(w.lines().first().BarCode, u"L2"_qs);
+        QCOMPARE(count(u"tabStorage"_qs, u"BarRecNo = 'L1'"_qs), 0);
+        QCOMPARE(count(u"TabStoreDuct"_qs, u"BarCode = 'L1'"_qs), 0);
+        QVERIFY(w.isChanged());
+        // Closing now asks; 否 resets and keeps the window, closing again asks nothing.
+        w.show();
+        msgs.answers.enqueue(QMessageBox::No);
+        QVERIFY(!w.close());
+        QCOMPARE(msgs.texts(), QStringList{u"单据发生变化，是否保存？"_qs});
+        QVERIFY(!w.isChanged());
+        QVERIFY(w.close());
+        QCOMPARE(msgs.shown.size(), 1);
+    }
+
+    // A hand-over into a window showing a saved document starts a new one.
+    void handOverStartsNewDocument() {
+        TestBook book;
+        QVERIFY2(book.ok(), qPrintable(book.error()));
+        RecordingMessageService msgs;
+        QVERIFY(addMan());
+        QVERIFY(addProduct(u"W1"_qs));
+        QVERIFY(addProduct(u"W2"_qs));
+        TfrmDuctIn w;
+        w.AcceptBarcode(u"W1"_qs);
+        w.EndHandOver();
+        QVERIFY(w.saveBill());
+        const QString saved = w.currentId();
+        w.AcceptBarcode(u"W2"_qs);
+        QVERIFY(w.isNewBill());
+        QCOMPARE(w.lines().size(), 1);
+        QCOMPARE(count(u"TabStoreDuct"_qs, u"PID = ?"_qs, {saved.toInt()}), 1);
+        QVERIFY(w.OpenBill(saved));
+        QCOMPARE(w.lines().first().BarCode, u"W1"_qs);
+        QVERIFY(!w.OpenBill(u"999"_qs));
+    }
+
+    // The stock-out's refusal names the warehouse shown in the window.
+    void stockOutRefusalNamesShownWarehouse() {
+        TestBook book;
+        QVERIFY2(book.ok(), qPrintable(book.error()));
+        RecordingMessageService msgs;
+        QVERIFY(addMan());
+        QVERIFY(addProduct(u"K1"_qs));
+        const QString other = addPlace(u"二号库"_qs);
+        receive({u"K1"_qs});
+        TfrmDuctInBack w;
+        w.placeBox()->setCurrentIndex(1);
+        w.AcceptBarcode(u"K1"_qs, other);
+        QCOMPARE(TfrmStockBill::errList(), QStringList{u"二号库库存中没有相同的条码K1,该条码不能导入!"_qs});
+        w.placeBox()->setCurrentIndex(0);
+        w.AcceptBarcode(u"K1"_qs, u"1"_qs);
+        QCOMPARE(w.lines().size(), 1);
+    }
+
+    void stockOutWindowRoundTrip_data() { addEngineRows(); }
+    void stockOutWindowRoundTrip() {
+        QFETCH(QString, engine);
+        TestBook book(engine);
+        QVERIFY2(book.ok(), qPrintable(book.error()));
+        RecordingMessageService msgs;
+        QVERIFY(addMan());
+        QVERIFY(addProduct(u"O1"_qs, 30));
+        QVERIFY(addProduct(u"O2"_qs, 40));
+        receive({u"O1"_qs, u"O2"_qs});
+        TfrmDuctInBack w;
+        w.AcceptBarcode(u"O1"_qs, u"1"_qs);
+        w.EndHandOver();
+        QVERIFY(w.saveBill());
+        QCOMPARE(count(u"tabStorage"_qs, u"BarRecNo = 'O1'"_qs), 0);
+        QCOMPARE(count(u"tabProduct"_qs, u"ProductNO = 'O1' AND isOut = 1"_qs), 1);
+        QCOMPARE(w.tlSaleItem()->model()->value(0, 8).toString(), u"30"_qs);
+        msgs.clear();
+        w.deleteBill();
+        QCOMPARE(msgs.texts().first().left(9), u"是否确认删除单号为"_qs);
+        QVERIFY(w.isNewBill());
+        QCOMPARE(count(u"tabStorage"_qs, u"BarRecNo = 'O1' AND SupplyID = 2"_qs), 1);
+        QCOMPARE(count(u"tabProduct"_qs, u"isOut = 1"_qs), 0);
+        QCOMPARE(count(u"tabDuctIn"_qs, u"Flag = 1"_qs), 0);
+    }
+
+    // A saved document's save reaches its header only.
+    void savedDocumentSaveUpdatesHeaderOnly() {
+        TestBook book;
+        QVERIFY2(book.ok(), qPrintable(book.error()));
+        RecordingMessageService msgs;
+        QVERIFY(addMan());
+        QVERIFY(addProduct(u"U1"_qs));
+        const QString other = addPlace(u"二号库"_qs);
+        TfrmDuctIn w;
+        w.AcceptBarcode(u"U1"_qs);
+        w.EndHandOver();
+        QVERIFY(w.saveBill());
+        const int counter = scalar(u"SELECT SUM(AuthorNum) FROM tabAuthor"_qs).toInt();
+        w.placeBox()->setCurrentIndex(1);
+        w.remarkBox()->setText(u"换库"_qs);
+        QVERIFY(w.isChanged());
+        QVERIFY(w.saveBill());
+        QCOMPARE(scalar(u"SELECT PlaceID FROM tabDuctIn"_qs).toString(), other);
+        QCOMPARE(scalar(u"SELECT Remark FROM tabDuctIn"_qs).toString(), u"换库"_qs);
+        QCOMPARE(scalar(u"SELECT PlaceID FROM TabStoreDuct"_qs).toInt(), 1);
+        QCOMPARE(scalar(u"SELECT PlaceID FROM tabStorage"_qs).toInt(), 1);
+        QCOMPARE(count(u"tabDuctIn"_qs), 1);
+        QCOMPARE(scalar(u"SELECT SUM(AuthorNum) FROM tabAuthor"_qs).toInt(), counter);
+        QVERIFY(!w.isChanged());
+    }
+
+    // Deleting a stock-out whose item was received again would put it in stock twice.
+    void stockOutDeleteRefusedWhenBackInStock() {
+        TestBook book;
+        QVERIFY2(book.ok(), qPrintable(book.error()));
+        RecordingMessageService msgs;
+        QVERIFY(addMan());
+        QVERIFY(addProduct(u"Y1"_qs));
+        receive({u"Y1"_qs});
+        TfrmDuctInBack out;
+        out.AcceptBarcode(u"Y1"_qs, u"1"_qs);
+        out.EndHandOver();
+        QVERIFY(out.saveBill());
+        receive({u"Y1"_qs});
+        QCOMPARE(count(u"tabStorage"_qs), 1);
+        msgs.clear();
+        out.deleteBill();
+        QCOMPARE(msgs.texts().last(), u"条码Y1已经重新入库,不能删除!"_qs);
+        QCOMPARE(msgs.shown.last().icon, QMessageBox::Warning);
+        out.deleteLine();
+        QCOMPARE(msgs.shown.size(), 3);
+        QCOMPARE(count(u"tabStorage"_qs), 1);
+        QCOMPARE(count(u"tabDuctIn"_qs, u"Flag = 1"_qs), 1);
+        QCOMPARE(out.lines().size(), 1);
+    }
+
+    void clientLookup() {
+        TestBook book;
+        QVERIFY2(book.ok(), qPrintable(book.error()));
+        RecordingMessageService msgs;
+        QVERIFY(addMan());
+        QVERIFY(run(u"INSERT INTO tabClient (ClientNO, ClientName, CSFlag) VALUES ('9', '华丰纺织', 1)"_qs));
+        TfrmDuctIn w;
+        w.show();
+        QCOMPARE(w.clientBox()->count(), 2);
+        w.clientBox()->setEditText(u"丰纺"_qs);
+        QTest::keyClick(w.clientBox()->lineEdit(), Qt::Key_Return);
+        QCOMPARE(w.clientBox()->currentIndex(), 1);
+        QCOMPARE(w.clientBox()->currentText(), u"华丰纺织"_qs);
+        QCOMPARE(w.focusWidget(), static_cast<QWidget *>(w.remarkBox()));
+        w.clientBox()->setEditText(u"没有这个"_qs);
+        QTest::keyClick(w.clientBox()->lineEdit(), Qt::Key_Return);
+        QCOMPARE(w.clientBox()->currentText(), u"没有这个"_qs);
+    }
+
+    void printSavedStockInToPdf() {
+        const QString pdftotext = QStandardPaths::findExecutable(u"pdftotext"_qs);
+        if (pdftotext.isEmpty())
+            QSKIP("pdftotext is not installed");
+        TestBook book;
+        QVERIFY2(book.ok(), qPrintable(book.error()));
+        RecordingMessageService msgs;
+        QVERIFY(addMan());
+        QDir().mkpath(book.home().path() + u"DB"_qs);
+        QVERIFY(QFile::copy(testsupport::binDir() + u"/DB/采购入库单.frf"_qs,
+                            book.home().path() + u"DB/采购入库单.frf"_qs));
+        QStringList barcodes;
+        for (int i = 1; i <= 45; ++i) { // more than one page
+            barcodes << u"PR%1"_qs.arg(i, 4, 10, QLatin1Char('0'));
+            QVERIFY(addProduct(barcodes.last(), 10 + i));
+        }
+        TfrmDuctIn w;
+        for (const QString &b : barcodes)
+            w.AcceptBarcode(b);
+        w.EndHandOver();
+        QVERIFY(w.saveBill());
+        const QString pdf = book.home().path() + u"bill.pdf"_qs;
+        QString error;
+        QVERIFY2(BillPrinter::printPdf(w.templatePath(), w.printData(), pdf, &error), qPrintable(error));
+        QProcess p;
+        p.start(pdftotext, {u"-layout"_qs, pdf, u"-"_qs});
+        QVERIFY(p.waitForFinished(30000));
+        // Radical forms such as U+2F0A for 入 read as the common characters.
+        QString text = QString::fromUtf8(p.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
+        QVERIFY2(text.contains(w.numberBox()->text()), qPrintable(text.left(400)));
+        QVERIFY(text.contains(u"1普通供应商"_qs));
+        for (const QString &b : barcodes)
+            QVERIFY2(text.contains(b), qPrintable(b));
+        const int total = (11 + 55) * 45 / 2;
+        QVERIFY(text.contains(QString::number(total)));
+    }
+
+    void printRefusals() {
+        TestBook book;
+        QVERIFY2(book.ok(), qPrintable(book.error()));
+        RecordingMessageService msgs;
+        QVERIFY(addMan());
+        TfrmDuctInBack w;
+        w.printBill();
+        QCOMPARE(msgs.shown.size(), 1);
+        // Without a printer the printer check speaks; with one, the missing template does.
+        QVERIFY(msgs.shown.first().title == u"错误"_qs || msgs.lastText() == u"报表模板文件不存在!"_qs);
+    }
+
+    void mainWindowOpensEachWindowOnce() {
+        TestBook book;
+        QVERIFY2(book.ok(), qPrintable(book.error()));
+        RecordingMessageService msgs;
+        QVERIFY(addMan());
+        registerDocumentWindows();
+        TfrmMain frm(book.dm());
+        QWidget *in = frm.openCommand(u"DuctIn"_qs);
+        QVERIFY(qobject_cast<TfrmDuctIn *>(in));
+        QCOMPARE(frm.openCommand(u"DuctIn"_qs), in);
+        QCOMPARE(frm.GetFrmDuctIn(), in);
+        auto *frame = qobject_cast<QMdiSubWindow *>(in->parentWidget());
+        QVERIFY(frame);
+        QTRY_VERIFY(frame->isMaximized());
+        QWidget *out = frm.openCommand(u"DuctInBack"_qs);
+        QVERIFY(qobject_cast<TfrmDuctInBack *>(out));
+        QCOMPARE(frm.GetFrmDuctInBack(), out);
+        frm.ErrList << u"x"_qs;
+        QCOMPARE(TfrmStockBill::errList(), QStringList{u"x"_qs});
+        frm.ErrList.clear();
+    }
+};
+
+QTEST_MAIN(TstDocumentWindows)
+#include "tst_documentwindows.moc"

@@ -258,7 +258,8 @@ bool TdmPublic::exec(QSqlQuery &q, const QString &statement, int mode, const QVa
     } else {
         // A loop runs the same statement with other values: keep it prepared on the server
         // instead of preparing it anew for every row.
-        ok = prepared_.value(&q) == statement;
+        // Another user of the query (RunSql) may have replaced its statement meanwhile.
+        ok = prepared_.value(&q) == statement && q.lastQuery() == statement;
         if (!ok) {
             q.clear();
             q.setNumericalPrecisionPolicy(QSql::HighPrecision);

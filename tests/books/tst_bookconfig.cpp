@@ -240,7 +240,7 @@ private Q_SLOTS:
                  QStringLiteral("oldpw"));
     }
 
-    void connectionKeyInOldLineGivesNoConnection() {
+    void connectionKeysInOldLine() {
         testsupport::ScratchHome home;
         home.writeFile(QStringLiteral("Config.ini"),
                        "BookNo=x,svrName=real.host,svrDB=d,\"svrPass=p;Data Source=evil.host\"\r\n"
@@ -249,7 +249,11 @@ private Q_SLOTS:
         BookConfig cfg(store());
         cfg.load();
         QCOMPARE(cfg.books().at(0).SvrPass, QStringLiteral("p;Data Source=evil.host"));
-        QCOMPARE(cfg.connectionString(cfg.books().at(0)), QString());
+        // A password is read back whole and never names the server.
+        const ConnectionString x = ConnectionString::parse(cfg.connectionString(cfg.books().at(0)));
+        QCOMPARE(x.password, QStringLiteral("p;Data Source=evil.host"));
+        QCOMPARE(x.server, QStringLiteral("real.host"));
+        // Any other part that would not read back as written gives no connection.
         QCOMPARE(cfg.connectionString(cfg.books().at(1)), QString());
         // A ";" alone is no key and connects as given.
         QCOMPARE(ConnectionString::parse(cfg.connectionString(cfg.books().at(2))).user,
@@ -327,9 +331,6 @@ private Q_SLOTS:
         QTest::newRow("not in gbk") << "e"
                                     << "公司😀"
                                     << "pw";
-        QTest::newRow("connection key in password") << "p"
-                                                    << "甲"
-                                                    << "x;data source=evil.host";
     }
     void appendRefused() {
         QFETCH(QString, code);

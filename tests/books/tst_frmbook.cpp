@@ -148,7 +148,7 @@ private Q_SLOTS:
     void unusableConnectionIsRefused() {
         testsupport::ScratchHome home;
         home.writeFile(QStringLiteral("Config.ini"),
-                       "BookNo=x,svrName=real.host,svrDB=d,\"svrPass=p;Data Source=evil\"\r\n");
+                       "BookNo=x,svrName=real.host,svrDB=d,\"svrUser=u;User ID=other\"\r\n");
         RecordingMessageService messages;
         TFrmBook d(nullptr, store());
         showActive(d);

@@ -1,3 +1,4 @@
+#include "deskkit.h"
 #include "gbk.h"
 #include "messageservice.h"
 #include "session/connectionstring.h"
@@ -148,6 +149,24 @@ private Q_SLOTS:
         QVERIFY(!s.trace().contains(QStringLiteral("DROP")));
         QVERIFY(!s.trace().contains(QStringLiteral("线轴")));
         QVERIFY(s.trace().contains(QStringLiteral("T: INSERT INTO t (code) VALUES (?)")));
+    }
+
+    void repeatedStatementStaysRight_data() { addEngines(); }
+    void repeatedStatementStaysRight()
+    {
+        QFETCH(QString, engine);
+        Scratch s(engine);
+        QVERIFY(s.dm.ExecCom1(QStringLiteral("CREATE TABLE t (a INTEGER)"), 0));
+        const QString ins = QStringLiteral("INSERT INTO t (a) VALUES (?)");
+        QVERIFY(s.dm.ExecCom1(ins, 0, {1}));
+        QVERIFY(s.dm.ExecCom1(ins, 0, {2})); // the prepared statement is reused
+        // Another user of the same query replaces its statement in between.
+        QVERIFY(deskkit::RunSql(s.dm.qryCom1(), QStringLiteral("SELECT a FROM t WHERE a = ?"), false, {1}));
+        QVERIFY(s.dm.ExecCom1(ins, 0, {3}));
+        QVERIFY(s.dm.ExecCom1(QStringLiteral("SELECT COUNT(*), SUM(a) FROM t"), 1));
+        QVERIFY(s.dm.qryCom1().next());
+        QCOMPARE(s.dm.qryCom1().value(0).toInt(), 3);
+        QCOMPARE(s.dm.qryCom1().value(1).toInt(), 6);
     }
 
     void operLogBeforeLogin_data() { addEngines(); }

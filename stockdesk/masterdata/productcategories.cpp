@@ -1,0 +1,74 @@
+#include "productcategories.h"
+
+#include "deskkit.h"
+#include "session/dmpublic.h"
+
+#include <QSqlQuery>
+
+// Own queries rather than the module's qryCom1: the module keeps its statements prepared on
+// qryCom1 and would run a stale one after RunSql changed it behind its back.
+
+void ProductCategories::load() {
+    categories_.clear();
+    QSqlQuery q(dmPublic->database());
+    if (!deskkit::RunSql(q, QStringLiteral("SELECT PrdtTypeId, pPrdtType, prdtName FROM tabPrdtType"), false))
+        return;
+    while (q.next())
+        categories_.append({q.value(0).toInt(), q.value(1).toInt(), q.value(2).toString()});
+}
+
+QList<ProductCategories::Node> ProductCategories::treeOrder() const {
+    QList<Node> out;
+    if (categories_.isEmpty())
+        return out;
+    QList<bool> seen(categories_.size(), false);
+    walk(0, 0, out, seen);
+    return out;
+}
+
+void ProductCategories::walk(int index, int depth, QList<Node> &out, QList<bool> &seen) const {
+    // A row pointing at itself or a cycle is shown once only.
+    if (seen[index])
+        return;
+    seen[index] = true;
+    out.append({index, depth});
+    const int id = categories_[index].id;
+    for (int i = 0; i < categories_.size(); ++i)
+        if (i != index && categories_[i].parent == id)
+            walk(i, depth + 1, out, seen);
+}
+
+void ProductCategories::rename(int id, const QString &name) {
+    for (Category &c : categories_)
+        if (c.id == id)
+            c.name = name;
+}
+
+const ProductCategories::Category *ProductCategories::find(int id) const {
+    for (const Category &c : categories_)
+        if (c.id == id)
+            return &c;
+    return nullptr;
+}
+
+bool ProductCategories::insert(int parent, const QString &name, Category *added) {
+    QSqlQuery q(dmPublic->database());
+    if (!deskkit::RunSql(q, QStringLiteral("INSERT INTO tabPrdtType (pPrdtType, prdtName) VALUES (?, ?)"),
+                         true, {parent, name}))
+        return false;
+    if (!deskkit::RunSql(
+            q,
+            QStringLiteral(
+                "SELECT PrdtTypeId, pPrdtType, prdtName FROM tabPrdtType ORDER BY PrdtTypeId DESC LIMIT 1"),
+            false) ||
+        !q.next())
+        return false;
+    *added = {q.value(0).toInt(), q.value(1).toInt(), q.value(2).toString()};
+    return true;
+}
+
+bool ProductCategories::updateName(int id, const QString &name) {
+    QSqlQuery q(dmPublic->database());
+    return deskkit::RunSql(q, QStringLiteral("UPDATE tabPrdtType SET prdtName = ? WHERE PrdtTypeId = ?"),
+                           true, {name, id});
+}

@@ -1,0 +1,455 @@
+#include "tfrm_product.h"
+
+#include "deskkit.h"
+#include "documents/tfrmductin.h"
+#include "grid/listgrid.h"
+#include "messageservice.h"
+#include "productcategories.h"
+#include "productimport.h"
+#include "productpicture.h"
+#include "productpicturepanel.h"
+#include "producttextexport.h"
+#include "programfolder.h"
+#include "session/dmpublic.h"
+#include "session/tfrmmain.h"
+#include "tfrmprdtedt.h"
+#include "tfrmprdttypeedit.h"
+#include "waitcursor.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDate>
+#include <QDateEdit>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QShortcut>
+#include <QSqlQuery>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeView>
+#include <QTreeWidget>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace {
+
+// Fields of the list query.
+enum Col { cId, cNo, cName, cType, cColor, cDNumber, cSpecs, cPly, cChishu, cPrice, cMaker, cExt1, cExt2 };
+
+QList<GridColumn> listColumns() {
+    GridColumn id = GridColumn::hiddenColumn();
+    id.width = 0;
+    QList<GridColumn> c = {id,
+                           GridColumn::counted(QStringLiteral("条码"), 80),
+                           GridColumn::plain(QStringLiteral("产品名称"), 120),
+                           GridColumn::plain(QStringLiteral("样号"), 70),
+                           GridColumn::plain(QStringLiteral("地色"), 80),
+                           GridColumn::plain(QStringLiteral("道数"), 80),
+                           GridColumn::plain(QStringLiteral("规格"), 80),
+                           GridColumn::plain(QStringLiteral("厚度"), 120),
+                           GridColumn::plain(QStringLiteral("尺数"), 120),
+                           GridColumn::plain(QStringLiteral("价格"), 80),
+                           GridColumn::plain(QStringLiteral("生产厂家"), 80),
+                           GridColumn::hiddenColumn(),
+                           GridColumn::hiddenColumn()};
+    return c;
+}
+
+} // namespace
+
+TFrm_Product::TFrm_Product(QWidget *parent) : QWidget(parent) {
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(caption());
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    toolBar_ = new QToolBar(this);
+    toolBar_->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    layout->addWidget(toolBar_);
+
+    auto add = [this](const QString &text, auto slot, const QKeySequence &key = {}) {
+        QAction *a = toolBar_->addAction(text, this, slot);
+        if (!key.isEmpty()) {
+            a->setShortcut(key);
+            a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        }
+        return a;
+    };
+    add(QStringLiteral("刷新"), &TFrm_Product::reloadCategories);
+    toolBar_->addSeparator();
+    add(QStringLiteral("新增商品(Alt+A)"), &TFrm_Product::newProduct, QKeySequence(QStringLiteral("Alt+A")));
+    add(QStringLiteral("修改商品(Alt+E)"), &TFrm_Product::modifyProduct,
+        QKeySequence(QStringLiteral("Alt+E")));
+    add(QStringLiteral("删除商品(Alt+D)"), &TFrm_Product::deleteProducts,
+        QKeySequence(QStringLiteral("Alt+D")));
+    auto *importMenu = new QMenu(this);
+    importMenu->addAction(QStringLiteral("从Excel导入商品资料"), this, &TFrm_Product::importProducts);
+    importMenu->addAction(QStringLiteral("打开导入文件"), this, &TFrm_Product::openTemplate);
+    auto *importButton = new QToolButton(this);
+    importButton->setText(QStringLiteral("商品资料导入"));
+    importButton->setMenu(importMenu);
+    importButton->setPopupMode(QToolButton::InstantPopup);
+    toolBar_->addWidget(importButton);
+    toolBar_->addSeparator();
+
+    grid_ = new ListGrid(this);
+    grid_->setMultiSelect(true);
+    grid_->view()->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    auto *chooserButton = new QToolButton(this);
+    chooserButton->setText(QStringLiteral("列"));
+    chooserButton->setPopupMode(QToolButton::InstantPopup);
+    toolBar_->addWidget(chooserButton);
+    connect(chooserButton, &QToolButton::pressed, this,
+            [this, chooserButton] { chooserButton->setMenu(grid_->columnChooser()); });
+    add(QStringLiteral("生成入库单"), &TFrm_Product::handOver, QKeySequence(Qt::Key_F5));
+    toolBar_->addSeparator();
+    add(QStringLiteral("导出到EXCEL"), &TFrm_Product::exportExcel);
+    add(QStringLiteral("导出文本"), [this] { exportText(false); });
+    add(QStringLiteral("导出900文本"), [this] { exportText(true); });
+    add(
+        QStringLiteral("打印预览(Ctrl+P)"), [this] { printList(true); },
+        QKeySequence(QStringLiteral("Ctrl+P")));
+    add(QStringLiteral("打印"), [this] { printList(false); });
+    toolBar_->addSeparator();
+    pictureAction_ = add(QStringLiteral("(查看图片)"), &TFrm_Product::togglePictures);
+
+    auto *dates = new QGroupBox(this);
+    auto *dl = new QHBoxLayout(dates);
+    dl->setContentsMargins(4, 0, 4, 0);
+    dtpFrom = new QDateEdit(dates);
+    dtpTo = new QDateEdit(dates);
+    for (QDateEdit *d : {dtpFrom, dtpTo}) {
+        d->setCalendarPopup(true);
+        d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    }
+    dl->addWidget(new QLabel(QStringLiteral("时间从："), dates));
+    dl->addWidget(dtpFrom);
+    dl->addWidget(new QLabel(QStringLiteral("到："), dates));
+    dl->addWidget(dtpTo);
+    toolBar_->addWidget(dates);
+    ComboBox1 = new QComboBox(this);
+    ComboBox1->setEditable(true);
+    ComboBox1->addItems({QStringLiteral("在库"), QStringLiteral("未在库"), QStringLiteral("全部")});
+    toolBar_->addWidget(ComboBox1);
+
+    layout->addWidget(grid_, 1);
+    tvType = new QTreeWidget(this);
+    tvType->setHeaderHidden(true);
+    tvType->hide();
+
+    panel_ = new ProductPicturePanel(this);
+    panel_->hide();
+    connect(panel_, &ProductPicturePanel::switchPicture, this, &TFrm_Product::switchPicture);
+
+    auto shortcut = [this](const char *key, auto slot) {
+        auto *s = new QShortcut(QKeySequence(QString::fromLatin1(key)), this, this, slot);
+        s->setContext(Qt::WidgetWithChildrenShortcut);
+    };
+    shortcut("Ctrl+N", &TFrm_Product::newCategory);
+    shortcut("Ctrl+E", &TFrm_Product::modifyCategory);
+
+    connect(grid_, &ListGrid::rowActivated, this, [this](int) { modifyProduct(); });
+    connect(grid_, &ListGrid::currentSourceRowChanged, this, [this](int) {
+        if (panel_->isVisible())
+            showPicture();
+    });
+
+    const QDate today = QDate::currentDate();
+    dtpTo->setDate(today);
+    dtpFrom->setDate(QDate(today.year(), today.month(), 1));
+    ComboBox1->setCurrentIndex(2);
+    connect(ComboBox1, &QComboBox::currentTextChanged, this, &TFrm_Product::RefreshList);
+    connect(tvType, &QTreeWidget::currentItemChanged, this, &TFrm_Product::RefreshList);
+    reloadCategories();
+}
+
+TFrm_Product::~TFrm_Product() = default;
+
+void TFrm_Product::setEditor(TFrmPrdtEdt *editor) {
+    editor_ = editor;
+}
+
+QString TFrm_Product::templatePath() {
+    return kit::ProgramFolder::filePath(QStringLiteral("DB/商品资料模板.xls"));
+}
+
+void TFrm_Product::RefreshList() {
+    QString sql = QStringLiteral("SELECT ID, ProductNO as 条码, ProductName as 产品名称,typeNO as "
+                                 "样号,ColorText as 地色,dnumber as 道数, "
+                                 "specs as 规格,Ply as 厚度, chishu as 尺数,SellPrice as 价格,CUnit as "
+                                 "生产厂家, PImageExt, PImageExt2 "
+                                 "FROM tabProduct WHERE indate >= ? AND indate <= ?");
+    const QString filter = ComboBox1->currentText();
+    if (filter == u"在库")
+        sql += QStringLiteral(" AND ProductNO IN (SELECT BarRecNO FROM tabStorage)");
+    else if (filter == u"未在库")
+        sql += QStringLiteral(
+            " AND ProductNO NOT IN (SELECT BarRecNO FROM tabStorage WHERE BarRecNO IS NOT NULL)");
+    const int keep = grid_->currentSourceRow();
+    const QString keepId = keep >= 0 ? cellText(keep, cId) : QString();
+    if (!dmPublic->ExecCom1(sql, 1, {dtpFrom->date(), dtpTo->date()})) {
+        grid_->setRows({}, {}, {});
+        return;
+    }
+    grid_->load(dmPublic->qryCom1(), listColumns());
+    dmPublic->qryCom1().finish();
+    if (!keepId.isEmpty())
+        LocateProduct(keepId);
+}
+
+QString TFrm_Product::cellText(int sourceRow, int column) const {
+    return grid_->model()->value(sourceRow, column).toString();
+}
+
+QString TFrm_Product::currentId() const {
+    const int row = grid_->currentSourceRow();
+    return row >= 0 ? cellText(row, cId) : QString();
+}
+
+void TFrm_Product::LocateProduct(const QString &id) {
+    const ListGridModel *m = grid_->model();
+    for (int source : m->shownRows()) {
+        if (source >= 0 && m->value(source, cId).toString() == id) {
+            grid_->setCurrentSourceRow(source);
+            grid_->view()->scrollTo(m->indexOfSourceRow(source));
+            return;
+        }
+    }
+}
+
+void TFrm_Product::StepProduct(int direction) {
+    const ListGridModel *m = grid_->model();
+    const auto &shown = m->shownRows();
+    std::vector<int> rows;
+    for (int s : shown)
+        if (s >= 0)
+            rows.push_back(s);
+    if (rows.empty())
+        return;
+    const int current = grid_->currentSourceRow();
+    auto it = std::find(rows.begin(), rows.end(), current);
+    size_t pos = it == rows.end() ? 0 : size_t(it - rows.begin());
+    if (direction == 0 && pos > 0)
+        --pos;
+    else if (direction == 1 && pos + 1 < rows.size())
+        ++pos;
+    grid_->setCurrentSourceRow(rows[pos]);
+    grid_->view()->scrollTo(m->indexOfSourceRow(rows[pos]));
+    if (editor_)
+        editor_->loadProduct(cellText(rows[pos], cId).toInt());
+}
+
+void TFrm_Product::newProduct() {
+    TFrmPrdtEdt editor(this, this);
+    editor.clearRecord();
+    grid_->setMultiSelect(false);
+    editor_ = &editor;
+    editor.exec();
+    editor_ = nullptr;
+    grid_->setMultiSelect(true);
+}
+
+void TFrm_Product::modifyProduct() {
+    if (grid_->model()->sourceRowCount() == 0 || grid_->currentSourceRow() < 0)
+        return;
+    TFrmPrdtEdt editor(this, this);
+    editor.loadProduct(currentId().toInt());
+    grid_->setMultiSelect(false);
+    editor_ = &editor;
+    editor.exec();
+    editor_ = nullptr;
+    grid_->setMultiSelect(true);
+}
+
+void TFrm_Product::deleteProducts() {
+    const QList<int> rows = grid_->selectedSourceRows();
+    if (grid_->model()->sourceRowCount() == 0 || rows.isEmpty())
+        return;
+    if (!MessageService::ask(this, QStringLiteral("你将要删除选中的商品，确认删除吗？"),
+                             QStringLiteral("系统提示"), QMessageBox::No))
+        return;
+    QStringList ids;
+    for (int r : rows)
+        ids << cellText(r, cId);
+    {
+        // All selected rows go, or none of them.
+        SaveTransaction trans;
+        bool ok = true;
+        for (const QString &id : ids)
+            ok = ok &&
+                 dmPublic->ExecCom1(QStringLiteral("DELETE FROM tabProduct WHERE ID = ?"), 0, {id.toInt()});
+        if (ok)
+            trans.commit();
+    }
+    RefreshList();
+}
+
+void TFrm_Product::importProducts() {
+    const QString path = MessageService::instance().openFileName(
+        this, QStringLiteral("选择要导入的数据"), QString(), QStringLiteral("Excel文档 (*.xls *.xlsx)"));
+    if (path.isEmpty())
+        return;
+    ProductImport::importFile(path, this, [this] { RefreshList(); });
+}
+
+void TFrm_Product::openTemplate() {
+    sharedkit::WaitCursor wait;
+    const QString path = templatePath();
+    if (!QFileInfo::exists(path) || !QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
+        MessageService::info(this,
+                             QStringLiteral("格式文件打开失败！请检查格式文件是否存在或Excel是否安装..."));
+}
+
+void TFrm_Product::handOver() {
+    const QList<int> rows = grid_->selectedSourceRows();
+    if (rows.isEmpty())
+        return;
+    if (!MessageService::ask(this, QStringLiteral("是否确认所选条码记录导入到《商品入库单》？"),
+                             QStringLiteral("系统提示"), QMessageBox::No))
+        return;
+    if (!frmMain)
+        return;
+    QStringList barcodes;
+    for (int r : rows)
+        barcodes << cellText(r, cNo);
+    auto *doc = qobject_cast<TfrmDuctIn *>(frmMain->openCommand(QStringLiteral("DuctIn")));
+    if (!doc)
+        return;
+    frmMain->ErrList.clear();
+    for (const QString &b : barcodes)
+        doc->AcceptBarcode(b);
+    doc->EndHandOver();
+}
+
+void TFrm_Product::exportExcel() {
+    grid_->exportToExcel(caption());
+}
+
+bool TFrm_Product::exportText(bool terminal) {
+    QString error;
+    const QString path = ProductTextExport::filePath();
+    if (!ProductTextExport::write(path, ProductTextExport::rowsOf(*grid_->model()), terminal, &error)) {
+        MessageService::error(
+            this, QStringLiteral("文件%1写入失败：%2").arg(QDir::toNativeSeparators(path), error));
+        return false;
+    }
+    return true;
+}
+
+void TFrm_Product::printList(bool preview) {
+    if (!deskkit::PrinterExist(this))
+        return;
+    grid_->print(QStringLiteral("商品资料表"), preview);
+}
+
+void TFrm_Product::togglePictures() {
+    panel_->setVisible(!panel_->isVisible());
+    if (panel_->isVisible())
+        showPicture();
+}
+
+void TFrm_Product::switchPicture() {
+    picture_ = picture_ == 1 ? 2 : 1;
+    showPicture();
+}
+
+void TFrm_Product::showPicture() {
+    const int row = grid_->currentSourceRow();
+    if (row < 0) {
+        panel_->clearPicture();
+        return;
+    }
+    panel_->setWindowTitle(cellText(row, cName) + u'(' + cellText(row, cDNumber) + u')' +
+                           (picture_ == 1 ? QStringLiteral("的图片") : QStringLiteral("的色线")));
+    const QString ext = cellText(row, picture_ == 1 ? cExt1 : cExt2);
+    if (ext.isEmpty()) {
+        panel_->clearPicture();
+        return;
+    }
+    // Picture bytes are read for the row shown only: the list itself stays light.
+    const QString column = picture_ == 1 ? QStringLiteral("PImage") : QStringLiteral("PImage2");
+    if (!dmPublic->ExecCom1(QStringLiteral("SELECT %1 FROM tabProduct WHERE ID = ?").arg(column), 1,
+                            {cellText(row, cId).toInt()}) ||
+        !dmPublic->qryCom1().next()) {
+        panel_->clearPicture();
+        return;
+    }
+    const QByteArray bytes = dmPublic->qryCom1().value(0).toByteArray();
+    dmPublic->qryCom1().finish();
+    QString error;
+    const QString file = ProductPicture::writeTemp(bytes, ext, QStringLiteral("Temp"), &error);
+    if (file.isEmpty()) {
+        panel_->clearPicture();
+        MessageService::warn(this, error);
+        return;
+    }
+    const QImage image = ProductPicture::load(file, &error);
+    if (image.isNull())
+        panel_->clearPicture();
+    else
+        panel_->setPicture(image);
+}
+
+void TFrm_Product::buildTree() {
+    tvType->blockSignals(true);
+    tvType->clear();
+    QList<QTreeWidgetItem *> stack;
+    QTreeWidgetItem *first = nullptr, *second = nullptr;
+    for (const ProductCategories::Node &n : categories_.treeOrder()) {
+        const auto &c = categories_.categories()[n.index];
+        stack.resize(n.depth);
+        auto *item = n.depth == 0 ? new QTreeWidgetItem(tvType) : new QTreeWidgetItem(stack.last());
+        item->setText(0, c.name);
+        item->setData(0, Qt::UserRole, c.id);
+        stack.append(item);
+        if (!first)
+            first = item;
+        else if (!second)
+            second = item;
+    }
+    tvType->expandAll();
+    tvType->setCurrentItem(nullptr);
+    tvType->blockSignals(false);
+    // Selecting the node fills the list.
+    if (QTreeWidgetItem *pick = second ? second : first)
+        tvType->setCurrentItem(pick);
+    else
+        RefreshList();
+}
+
+void TFrm_Product::reloadCategories() {
+    categories_.load();
+    buildTree();
+}
+
+int TFrm_Product::selectedCategoryId() const {
+    QTreeWidgetItem *item = tvType->currentItem();
+    return item ? item->data(0, Qt::UserRole).toInt() : 0;
+}
+
+void TFrm_Product::newCategory() {
+    TFrmPrdtTypeEdit dialog(&categories_, selectedCategoryId(), false, this);
+    if (dialog.exec() == QDialog::Accepted)
+        buildTree();
+}
+
+void TFrm_Product::modifyCategory() {
+    QTreeWidgetItem *item = tvType->currentItem();
+    if (!item || !item->parent())
+        return; // the root keeps its name
+    TFrmPrdtTypeEdit dialog(&categories_, selectedCategoryId(), true, this);
+    if (dialog.exec() == QDialog::Accepted)
+        item->setText(0, categories_.find(selectedCategoryId())->name);
+}
+
+void TFrm_Product::closeEvent(QCloseEvent *event) {
+    panel_->close();
+    if (frmMain)
+        frmMain->UnregisterChild(this);
+    event->accept();
+}

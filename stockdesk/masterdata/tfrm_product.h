@@ -1,0 +1,84 @@
+#pragma once
+
+#include "productcategories.h"
+
+#include <QPointer>
+#include <QWidget>
+
+class ListGrid;
+class ProductPicturePanel;
+class QAction;
+class QComboBox;
+class QDateEdit;
+class QToolBar;
+class QTreeWidget;
+class TFrmPrdtEdt;
+
+// "条码登记表": the registered item barcodes with their product data, filtered by registration
+// date and stock; new/modify/delete through the product editor, workbook import, the exports
+// for Excel and the terminal, printing, the two pictures and the hand-over to a stock-in.
+class TFrm_Product : public QWidget {
+    Q_OBJECT
+public:
+    explicit TFrm_Product(QWidget *parent = nullptr);
+    ~TFrm_Product() override;
+
+    Q_INVOKABLE void RefreshList();
+    Q_INVOKABLE void LocateProduct(const QString &id);
+    // 0 back, 1 forward; loads the new current row into the open editor.
+    Q_INVOKABLE void StepProduct(int direction);
+
+    // The commands.
+    void newProduct();
+    void modifyProduct();
+    void deleteProducts();
+    void importProducts();
+    void openTemplate();
+    void handOver();
+    void exportExcel();
+    bool exportText(bool terminal);
+    void printList(bool preview);
+    void togglePictures();
+    void showPicture();
+    void switchPicture();
+    void newCategory();
+    void modifyCategory();
+    // "刷新": categories and tree again, and so the list.
+    void reloadCategories();
+
+    // The editor the registry has open (null when none), for StepProduct.
+    void setEditor(TFrmPrdtEdt *editor);
+
+    ListGrid *grid() const { return grid_; }
+    QDateEdit *fromBox() const { return dtpFrom; }
+    QDateEdit *toBox() const { return dtpTo; }
+    QComboBox *stockBox() const { return ComboBox1; }
+    ProductPicturePanel *picturePanel() const { return panel_; }
+    QTreeWidget *categoryTree() const { return tvType; }
+    const ProductCategories &categories() const { return categories_; }
+    int pictureNumber() const { return picture_; }
+    QString currentId() const;
+
+    static QString caption() { return QStringLiteral("条码登记表"); }
+    static QString templatePath();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void buildTree();
+    int selectedCategoryId() const;
+    QString cellText(int sourceRow, int column) const;
+
+    QToolBar *toolBar_;
+    QDateEdit *dtpFrom;
+    QDateEdit *dtpTo;
+    QComboBox *ComboBox1;
+    ListGrid *grid_;
+    QTreeWidget *tvType;
+    ProductPicturePanel *panel_;
+    QAction *pictureAction_ = nullptr;
+    ProductCategories categories_;
+    int picture_ = 1;
+    QPointer<TFrmPrdtEdt> editor_;
+};

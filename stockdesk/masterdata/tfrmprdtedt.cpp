@@ -1,0 +1,273 @@
+#include "tfrmprdtedt.h"
+
+#include "data/money.h"
+#include "messageservice.h"
+#include "productpicture.h"
+#include "productstore.h"
+#include "session/dmpublic.h"
+#include "tfrm_product.h"
+
+#include <QComboBox>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+TFrmPrdtEdt::TFrmPrdtEdt(TFrm_Product *registry, QWidget *parent) : QDialog(parent), registry_(registry) {
+    setWindowTitle(QStringLiteral("商品资料编辑"));
+    auto *outer = new QVBoxLayout(this);
+    auto *panel = new QGroupBox(QStringLiteral("产品信息"), this);
+    panel->setStyleSheet(QStringLiteral("QGroupBox { background: #FFFBF0; }"));
+    auto *grid = new QGridLayout(panel);
+    outer->addWidget(panel);
+
+    edtNo = new QLineEdit(panel);
+    edtName = new QLineEdit(panel);
+    edtPly = new QLineEdit(panel);
+    edtDNumber = new QLineEdit(panel);
+    edtPrice = new QLineEdit(panel);
+    edtSpecs = new QLineEdit(panel);
+    edtUnit = new QLineEdit(panel);
+    comboColor = new QComboBox(panel);
+    comboType = new QComboBox(panel);
+    comboColor->setEditable(true);
+    comboType->setEditable(true);
+    edtChishu = new QSpinBox(panel);
+    edtChishu->setRange(-999999999, 999999999);
+
+    const QList<std::pair<QString, QWidget *>> fields = {
+        {QStringLiteral("条    码："), edtNo},     {QStringLiteral("商品名称："), edtName},
+        {QStringLiteral("厚    度："), edtPly},    {QStringLiteral("道    数："), edtDNumber},
+        {QStringLiteral("销 售 价："), edtPrice},  {QStringLiteral("规    格："), edtSpecs},
+        {QStringLiteral("单    位："), edtUnit},   {QStringLiteral("地    色："), comboColor},
+        {QStringLiteral("样    号："), comboType}, {QStringLiteral("尺    数："), edtChishu},
+    };
+    for (int i = 0; i < fields.size(); ++i) {
+        grid->addWidget(new QLabel(fields[i].first, panel), i / 2, (i % 2) * 2);
+        grid->addWidget(fields[i].second, i / 2, (i % 2) * 2 + 1);
+        fields[i].second->installEventFilter(this);
+    }
+
+    auto pictureBox = [&](int number) {
+        auto *box = new QWidget(panel);
+        auto *v = new QVBoxLayout(box);
+        auto *label = new QLabel(box);
+        label->setFixedSize(120, 130);
+        label->setScaledContents(true);
+        label->setFrameShape(QFrame::Box);
+        v->addWidget(label);
+        auto *h = new QHBoxLayout;
+        auto *open = new QPushButton(QStringLiteral("打开"), box);
+        auto *store = new QPushButton(QStringLiteral("保存"), box);
+        connect(open, &QPushButton::clicked, this, [this, number] { openPicture(number); });
+        connect(store, &QPushButton::clicked, this, [this, number] { savePicture(number); });
+        h->addWidget(open);
+        h->addWidget(store);
+        v->addLayout(h);
+        grid->addWidget(box, 5, number == 1 ? 0 : 2, 1, 2);
+        return label;
+    };
+    image1 = pictureBox(1);
+    image2 = pictureBox(2);
+
+    auto *buttons = new QHBoxLayout;
+    btnPrior = new QPushButton(QStringLiteral("前翻"), this);
+    btnNext = new QPushButton(QStringLiteral("后翻"), this);
+    btnOk = new QPushButton(QStringLiteral("确定(&Y)"), this);
+    btnCancel = new QPushButton(QStringLiteral("取消(&C)"), this);
+    for (QPushButton *b : {btnPrior, btnNext, btnOk, btnCancel}) {
+        b->setAutoDefault(false);
+        buttons->addWidget(b);
+    }
+    outer->addLayout(buttons);
+    auto step = [this](int direction) {
+        if (registry_) {
+            registry_->setEditor(this);
+            registry_->StepProduct(direction);
+        }
+        edtNo->setFocus();
+    };
+    connect(btnPrior, &QPushButton::clicked, this, [step] { step(0); });
+    connect(btnNext, &QPushButton::clicked, this, [step] { step(1); });
+    connect(btnOk, &QPushButton::clicked, this, &TFrmPrdtEdt::save);
+    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+
+    comboColor->addItems(ProductStore::codeList(0));
+    comboType->addItems(ProductStore::codeList(1));
+    clearRecord();
+}
+
+void TFrmPrdtEdt::clearRecord() {
+    current_ = ProductRecord();
+    setFields(current_);
+    comboColor->setCurrentIndex(comboColor->count() > 0 ? 0 : -1);
+    comboType->setCurrentIndex(comboType->count() > 0 ? 0 : -1);
+    image1->clear();
+    image2->clear();
+    addMode_ = true;
+    loadedNo_.clear();
+    setWindowTitle(QStringLiteral("商品信息--添加"));
+}
+
+void TFrmPrdtEdt::setFields(const ProductRecord &r) {
+    edtNo->setText(r.productNo);
+    edtName->setText(r.name);
+    edtPly->setText(r.ply);
+    edtDNumber->setText(r.dNumber);
+    edtPrice->setText(Money::toText(r.sellPrice));
+    edtSpecs->setText(r.specs);
+    edtUnit->setText(r.unit);
+    comboColor->setCurrentText(r.color);
+    comboType->setCurrentText(r.typeNo);
+    edtChishu->setValue(int(r.chishu));
+}
+
+bool TFrmPrdtEdt::loadProduct(int id) {
+    clearRecord();
+    ProductRecord r;
+    QString pictureError;
+    if (!ProductStore::load(id, &r, &pictureError))
+        return false;
+    current_ = r;
+    setFields(r);
+    showPicture(image1, r.picture1);
+    showPicture(image2, r.picture2);
+    if (!pictureError.isEmpty())
+        MessageService::warn(this, pictureError);
+    addMode_ = false;
+    loadedNo_ = r.productNo;
+    setWindowTitle(QStringLiteral("商品信息--修改"));
+    return true;
+}
+
+ProductRecord TFrmPrdtEdt::record() const {
+    ProductRecord r = current_;
+    r.productNo = edtNo->text();
+    r.name = edtName->text();
+    r.ply = edtPly->text();
+    r.dNumber = edtDNumber->text();
+    qint64 price = 0;
+    r.sellPrice = Money::parse(edtPrice->text().trimmed(), &price) ? price : 0;
+    r.specs = edtSpecs->text();
+    r.unit = edtUnit->text();
+    r.color = comboColor->currentText();
+    r.typeNo = comboType->currentText();
+    r.chishu = edtChishu->value();
+    return r;
+}
+
+void TFrmPrdtEdt::save() {
+    const ProductRecord r = record();
+    QString message;
+    const ProductStore::Field bad = ProductStore::validate(r, addMode_, loadedNo_, &message);
+    if (bad != ProductStore::Field::None) {
+        MessageService::info(this, message);
+        QWidget *focus = bad == ProductStore::Field::Barcode ? edtNo
+                         : bad == ProductStore::Field::Name  ? edtName
+                         : bad == ProductStore::Field::Ply   ? edtPly
+                                                             : edtDNumber;
+        focus->setFocus();
+        return;
+    }
+    if (addMode_)
+        saveAdd();
+    else
+        saveModify();
+}
+
+void TFrmPrdtEdt::saveAdd() {
+    const ProductRecord r = record();
+    if (ProductStore::barcodeExists(r.productNo.trimmed())) {
+        MessageService::instance().show(
+            this, QStringLiteral("警告"), QStringLiteral("有相同的产品编号存在，请重新输入"),
+            QMessageBox::Question, QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok);
+        edtNo->setFocus();
+        return;
+    }
+    if (MessageService::instance().show(this, QStringLiteral("警告"), QStringLiteral("是否要新加该记录?"),
+                                        QMessageBox::Question, QMessageBox::Ok | QMessageBox::Cancel,
+                                        QMessageBox::Ok) == QMessageBox::Ok) {
+        dmPublic->WriteOperLog(QStringLiteral("增加"), windowTitle(),
+                               QStringLiteral("增加名称为") + r.name.trimmed() + QStringLiteral("的产品"));
+        const int id = ProductStore::insert(r);
+        if (id > 0)
+            lastSavedId_ = id;
+        edtNo->setFocus();
+        clearRecord();
+    }
+    afterSave();
+}
+
+void TFrmPrdtEdt::saveModify() {
+    const ProductRecord r = record();
+    if (MessageService::instance().show(this, QStringLiteral("警告"), QStringLiteral("是否要覆盖该记录?"),
+                                        QMessageBox::Question, QMessageBox::Ok | QMessageBox::Cancel,
+                                        QMessageBox::Cancel) == QMessageBox::Ok) {
+        dmPublic->WriteOperLog(QStringLiteral("修改"), windowTitle(),
+                               QStringLiteral("修改产品编号为") + r.productNo.trimmed() +
+                                   QStringLiteral("名称为") + r.name.trimmed());
+        if (ProductStore::update(r)) {
+            lastSavedId_ = r.id;
+            loadedNo_ = r.productNo.trimmed();
+        }
+    }
+    afterSave();
+}
+
+void TFrmPrdtEdt::afterSave() {
+    if (!registry_)
+        return;
+    registry_->RefreshList();
+    registry_->LocateProduct(QString::number(lastSavedId_));
+}
+
+void TFrmPrdtEdt::showPicture(QLabel *box, const QString &path) {
+    box->clear();
+    if (path.isEmpty() || !QFileInfo::exists(path) || ProductPicture::extensionOf(path) == u".GIF")
+        return;
+    const QImage image = ProductPicture::load(path);
+    if (!image.isNull())
+        box->setPixmap(QPixmap::fromImage(image));
+}
+
+void TFrmPrdtEdt::choosePicture(int number, const QString &path) {
+    (number == 1 ? current_.picture1 : current_.picture2) = path;
+    showPicture(number == 1 ? image1 : image2, path);
+}
+
+void TFrmPrdtEdt::openPicture(int number) {
+    const QString path = MessageService::instance().openFileName(
+        this, QStringLiteral("打开图片"), QString(),
+        QStringLiteral("图片文件 (*.jpg *.jpeg *.bmp *.png *.gif *.tif *.tiff);;所有文件 (*)"));
+    if (!path.isEmpty())
+        choosePicture(number, path);
+}
+
+void TFrmPrdtEdt::savePicture(int number) {
+    QLabel *box = number == 1 ? image1 : image2;
+    if (box->pixmap().isNull())
+        return;
+    const QString path =
+        MessageService::instance().saveFileName(this, QStringLiteral("保存图片"), QString(),
+                                                QStringLiteral("JPEG (*.jpg);;PNG (*.png);;BMP (*.bmp)"));
+    if (!path.isEmpty() && !box->pixmap().save(path))
+        MessageService::warn(this, QStringLiteral("图片保存失败：") + path);
+}
+
+bool TFrmPrdtEdt::eventFilter(QObject *watched, QEvent *event) {
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            focusNextChild();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}

@@ -5,7 +5,7 @@
 #include "gbk.h"
 #include "grid/listgrid.h"
 #include "messageservice.h"
-#include "modalhelper.h"
+#include "modaldriver.h"
 #include "session/commandtable.h"
 #include "session/tfrmmain.h"
 #include "testbook.h"

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "session/dmpublic.h"
+#include "modaldriver.h"
 #include "testsupport.h"
 
 #include <QApplication>
@@ -91,25 +92,7 @@ inline bool injectFailure(const QString &table, const QString &kind, const QStri
                    .arg(kind, table));
 }
 
-// Acts on the next modal dialog of type T as soon as it runs; gives up after a few seconds.
-template <class T> void onNextModal(std::function<void(T *)> act) {
-    auto *timer = new QTimer;
-    auto clock = std::make_shared<QElapsedTimer>();
-    clock->start();
-    timer->setInterval(5);
-    QObject::connect(timer, &QTimer::timeout, [timer, act, clock] {
-        if (auto *dlg = qobject_cast<T *>(QApplication::activeModalWidget())) {
-            timer->stop();
-            timer->deleteLater();
-            act(dlg);
-        } else if (clock->elapsed() > 5000) {
-            timer->stop();
-            timer->deleteLater();
-            if (QWidget *w = QApplication::activeModalWidget())
-                w->close();
-        }
-    });
-    timer->start();
-}
+// Acts on the next modal dialog of type T as soon as it runs.
+using ::onNextModal;
 
 } // namespace docfixture

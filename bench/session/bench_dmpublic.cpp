@@ -17,23 +17,25 @@ namespace {
 
 constexpr int N = 10000;
 
-double rate(qint64 ns) { return ns > 0 ? N * 1e9 / double(ns) : 0; }
+double rate(qint64 ns) {
+    return ns > 0 ? N * 1e9 / double(ns) : 0;
+}
 
 struct Figures {
     double lookupTx = 0, lookupBare = 0, insertTx = 0, insertBare = 0, bulk = 0;
 };
 
-qint64 timed(const std::function<void()> &f)
-{
+qint64 timed(const std::function<void()> &f) {
     QElapsedTimer t;
     t.start();
     f();
     return t.nsecsElapsed();
 }
 
-void run(TdmPublic &dm, Figures &f)
-{
-    dm.ExecCom1(QStringLiteral("CREATE TABLE bench (id INTEGER PRIMARY KEY, code VARCHAR(50), qty NUMERIC(19,4))"), 0);
+void run(TdmPublic &dm, Figures &f) {
+    dm.ExecCom1(
+        QStringLiteral("CREATE TABLE bench (id INTEGER PRIMARY KEY, code VARCHAR(50), qty NUMERIC(19,4))"),
+        0);
     auto inserts = [&](int base) {
         for (int i = 0; i < N; ++i)
             dm.ExecCom1(QStringLiteral("INSERT INTO bench (id, code, qty) VALUES (?, ?, ?)"), 0,
@@ -59,12 +61,11 @@ void run(TdmPublic &dm, Figures &f)
     }));
 }
 
-double sqliteBulk(const QString &file)
-{
+double sqliteBulk(const QString &file) {
     sqlite3 *db = nullptr;
     sqlite3_open(file.toUtf8().constData(), &db);
-    sqlite3_exec(db, "CREATE TABLE bulk (id INTEGER PRIMARY KEY, code VARCHAR(50), qty NUMERIC(19,4))", nullptr,
-                 nullptr, nullptr);
+    sqlite3_exec(db, "CREATE TABLE bulk (id INTEGER PRIMARY KEY, code VARCHAR(50), qty NUMERIC(19,4))",
+                 nullptr, nullptr, nullptr);
     const qint64 ns = timed([&] {
         sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
         sqlite3_stmt *st = nullptr;
@@ -84,8 +85,7 @@ double sqliteBulk(const QString &file)
     return rate(ns);
 }
 
-double pgBulk(const ConnectionString &cs)
-{
+double pgBulk(const ConnectionString &cs) {
     const QByteArray info = QStringLiteral("host=%1 port=%2 user=%3 dbname=%4")
                                 .arg(cs.host())
                                 .arg(cs.port())
@@ -110,18 +110,18 @@ double pgBulk(const ConnectionString &cs)
     return rate(ns);
 }
 
-void print(const char *engine, const Figures &f)
-{
-    std::printf("%-10s lookups/s: %9.0f in one transaction, %9.0f without\n", engine, f.lookupTx, f.lookupBare);
-    std::printf("%-10s inserts/s: %9.0f in one transaction, %9.0f without; bulk path %9.0f (data module %.2fx slower "
-                "than bulk in a transaction)\n",
-                engine, f.insertTx, f.insertBare, f.bulk, f.insertTx > 0 ? f.bulk / f.insertTx : 0.0);
+void print(const char *engine, const Figures &f) {
+    std::printf("%-10s lookups/s: %9.0f in one transaction, %9.0f without\n", engine, f.lookupTx,
+                f.lookupBare);
+    std::printf(
+        "%-10s inserts/s: %9.0f in one transaction, %9.0f without; bulk path %9.0f (data module %.2fx slower "
+        "than bulk in a transaction)\n",
+        engine, f.insertTx, f.insertBare, f.bulk, f.insertTx > 0 ? f.bulk / f.insertTx : 0.0);
 }
 
 } // namespace
 
-int main(int argc, char **argv)
-{
+int main(int argc, char **argv) {
     QApplication app(argc, argv);
     QTemporaryDir home;
     qputenv("STOCKDESK_HOME", home.path().toLocal8Bit());

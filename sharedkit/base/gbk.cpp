@@ -5,21 +5,18 @@
 
 namespace kit {
 
-QByteArray Gbk::encode(QStringView text)
-{
+QByteArray Gbk::encode(QStringView text) {
     // A fresh encoder per call keeps the codec free of shared state between threads.
     QStringEncoder enc("GBK", QStringConverter::Flag::Stateless);
     return enc.encode(text);
 }
 
-QString Gbk::decode(QByteArrayView bytes)
-{
+QString Gbk::decode(QByteArrayView bytes) {
     QStringDecoder dec("GBK", QStringConverter::Flag::Stateless);
     return dec.decode(bytes);
 }
 
-QByteArray Gbk::cutBytes(QByteArrayView bytes, int width)
-{
+QByteArray Gbk::cutBytes(QByteArrayView bytes, int width) {
     if (width <= 0)
         return {};
     if (bytes.size() <= width)
@@ -34,8 +31,7 @@ QByteArray Gbk::cutBytes(QByteArrayView bytes, int width)
     return bytes.first(i).toByteArray();
 }
 
-QByteArray Gbk::fitBytes(QByteArrayView bytes, int width, bool padLeft)
-{
+QByteArray Gbk::fitBytes(QByteArrayView bytes, int width, bool padLeft) {
     QByteArray cut = cutBytes(bytes, width);
     const QByteArray pad(qMax(0, width - int(cut.size())), ' ');
     return padLeft ? pad + cut : cut + pad;

@@ -23,8 +23,7 @@ public:
     // Exactly `width` bytes: cut without splitting a character, then padded with blanks
     // (on the right, or on the left when `padLeft`).
     static QByteArray fitBytes(QByteArrayView bytes, int width, bool padLeft = false);
-    static QByteArray fitText(QStringView text, int width, bool padLeft = false)
-    {
+    static QByteArray fitText(QStringView text, int width, bool padLeft = false) {
         return fitBytes(encode(text), width, padLeft);
     }
 };

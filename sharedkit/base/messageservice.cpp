@@ -6,34 +6,33 @@ namespace {
 MessageService *g_service = nullptr;
 }
 
-MessageService &MessageService::instance()
-{
+MessageService &MessageService::instance() {
     static DesktopMessageService desktop;
     return g_service ? *g_service : desktop;
 }
 
-void MessageService::install(MessageService *service) { g_service = service; }
+void MessageService::install(MessageService *service) {
+    g_service = service;
+}
 
-QString MessageService::defaultTitle() { return QStringLiteral("系统提示"); }
+QString MessageService::defaultTitle() {
+    return QStringLiteral("系统提示");
+}
 
-void MessageService::info(QWidget *parent, const QString &text, const QString &title)
-{
+void MessageService::info(QWidget *parent, const QString &text, const QString &title) {
     instance().show(parent, title, text, QMessageBox::Information, QMessageBox::Ok, QMessageBox::Ok);
 }
 
-void MessageService::warn(QWidget *parent, const QString &text, const QString &title)
-{
+void MessageService::warn(QWidget *parent, const QString &text, const QString &title) {
     instance().show(parent, title, text, QMessageBox::Warning, QMessageBox::Ok, QMessageBox::Ok);
 }
 
-void MessageService::error(QWidget *parent, const QString &text, const QString &title)
-{
+void MessageService::error(QWidget *parent, const QString &text, const QString &title) {
     instance().show(parent, title, text, QMessageBox::Critical, QMessageBox::Ok, QMessageBox::Ok);
 }
 
 bool MessageService::ask(QWidget *parent, const QString &text, const QString &title,
-                         QMessageBox::StandardButton defaultButton)
-{
+                         QMessageBox::StandardButton defaultButton) {
     return instance().show(parent, title, text, QMessageBox::Question, QMessageBox::Yes | QMessageBox::No,
                            defaultButton) == QMessageBox::Yes;
 }
@@ -41,62 +40,58 @@ bool MessageService::ask(QWidget *parent, const QString &text, const QString &ti
 QMessageBox::StandardButton DesktopMessageService::show(QWidget *parent, const QString &title,
                                                         const QString &text, QMessageBox::Icon icon,
                                                         QMessageBox::StandardButtons buttons,
-                                                        QMessageBox::StandardButton defaultButton)
-{
+                                                        QMessageBox::StandardButton defaultButton) {
     QMessageBox box(icon, title, text, buttons, parent);
     box.setDefaultButton(defaultButton);
     return QMessageBox::StandardButton(box.exec());
 }
 
 QString DesktopMessageService::openFileName(QWidget *parent, const QString &caption, const QString &dir,
-                                            const QString &filter)
-{
+                                            const QString &filter) {
     return QFileDialog::getOpenFileName(parent, caption, dir, filter);
 }
 
 QString DesktopMessageService::saveFileName(QWidget *parent, const QString &caption, const QString &dir,
-                                            const QString &filter)
-{
+                                            const QString &filter) {
     // Overwriting is asked by the callers through this service, so tests see that question too.
     return QFileDialog::getSaveFileName(parent, caption, dir, filter, nullptr,
                                         QFileDialog::DontConfirmOverwrite);
 }
 
-RecordingMessageService::RecordingMessageService()
-{
+RecordingMessageService::RecordingMessageService() {
     previous_ = g_service;
     install(this);
 }
 
-RecordingMessageService::~RecordingMessageService() { install(previous_); }
+RecordingMessageService::~RecordingMessageService() {
+    install(previous_);
+}
 
-QStringList RecordingMessageService::texts() const
-{
+QStringList RecordingMessageService::texts() const {
     QStringList t;
     for (const Shown &s : shown)
         t << s.text;
     return t;
 }
 
-QMessageBox::StandardButton RecordingMessageService::show(QWidget *, const QString &title, const QString &text,
-                                                          QMessageBox::Icon icon,
+QMessageBox::StandardButton RecordingMessageService::show(QWidget *, const QString &title,
+                                                          const QString &text, QMessageBox::Icon icon,
                                                           QMessageBox::StandardButtons buttons,
-                                                          QMessageBox::StandardButton defaultButton)
-{
+                                                          QMessageBox::StandardButton defaultButton) {
     shown.append({title, text, icon, buttons});
     if (!answers.isEmpty())
         return answers.dequeue();
     return defaultButton;
 }
 
-QString RecordingMessageService::openFileName(QWidget *, const QString &caption, const QString &, const QString &)
-{
+QString RecordingMessageService::openFileName(QWidget *, const QString &caption, const QString &,
+                                              const QString &) {
     fileDialogs << caption;
     return fileAnswers.isEmpty() ? QString() : fileAnswers.dequeue();
 }
 
-QString RecordingMessageService::saveFileName(QWidget *, const QString &caption, const QString &, const QString &)
-{
+QString RecordingMessageService::saveFileName(QWidget *, const QString &caption, const QString &,
+                                              const QString &) {
     fileDialogs << caption;
     return fileAnswers.isEmpty() ? QString() : fileAnswers.dequeue();
 }

@@ -8,9 +8,9 @@
 
 namespace kit {
 
-QString PortNames::devicePath(const QString &portName)
-{
-    static const QRegularExpression com(QStringLiteral("^COM([1-4])$"), QRegularExpression::CaseInsensitiveOption);
+QString PortNames::devicePath(const QString &portName) {
+    static const QRegularExpression com(QStringLiteral("^COM([1-4])$"),
+                                        QRegularExpression::CaseInsensitiveOption);
     const QString name = portName.trimmed();
     const auto m = com.match(name);
     if (!m.hasMatch())

@@ -6,8 +6,7 @@
 
 namespace kit {
 
-QString ProgramFolder::path()
-{
+QString ProgramFolder::path() {
     QString dir = qEnvironmentVariable("STOCKDESK_HOME");
     if (dir.isEmpty()) {
         if (QCoreApplication::instance())
@@ -21,8 +20,7 @@ QString ProgramFolder::path()
     return dir;
 }
 
-QString ProgramFolder::resolveCaseBlind(const QString &folder, const QString &name)
-{
+QString ProgramFolder::resolveCaseBlind(const QString &folder, const QString &name) {
     QString current = QDir(folder).absolutePath();
     const QStringList parts = QString(name).replace(u'\\', u'/').split(u'/', Qt::SkipEmptyParts);
     for (const QString &part : parts) {
@@ -42,10 +40,11 @@ QString ProgramFolder::resolveCaseBlind(const QString &folder, const QString &na
     return current;
 }
 
-QString ProgramFolder::filePath(const QString &name) { return resolveCaseBlind(path(), name); }
+QString ProgramFolder::filePath(const QString &name) {
+    return resolveCaseBlind(path(), name);
+}
 
-QString ProgramFolder::programPath(const QString &name)
-{
+QString ProgramFolder::programPath(const QString &name) {
     QString bare = name;
     if (bare.endsWith(QLatin1String(".exe"), Qt::CaseInsensitive))
         bare.chop(4);

@@ -15,11 +15,10 @@ struct GridColumn {
     Footer footer = Footer::None;
     QString footerFormat; // Count: text with "#" for the count; Sum: number pattern
     Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter;
-    QColor background; // invalid: the view's own
+    QColor background;     // invalid: the view's own
     bool checkBox = false; // shows "1" as a ticked box, anything else as an empty one
 
-    static GridColumn counted(const QString &caption, int width)
-    {
+    static GridColumn counted(const QString &caption, int width) {
         GridColumn c;
         c.caption = caption;
         c.width = width;
@@ -27,15 +26,13 @@ struct GridColumn {
         c.footerFormat = QStringLiteral("记录为: #");
         return c;
     }
-    static GridColumn plain(const QString &caption, int width)
-    {
+    static GridColumn plain(const QString &caption, int width) {
         GridColumn c;
         c.caption = caption;
         c.width = width;
         return c;
     }
-    static GridColumn hiddenColumn()
-    {
+    static GridColumn hiddenColumn() {
         GridColumn c;
         c.hidden = true;
         return c;

@@ -7,8 +7,7 @@
 
 namespace {
 
-QString formatSection(double value, const QString &section)
-{
+QString formatSection(double value, const QString &section) {
     // Split the section into literal prefix, the number picture and literal suffix.
     qsizetype first = -1, last = -1;
     for (qsizetype i = 0; i < section.size(); ++i) {
@@ -37,8 +36,7 @@ QString formatSection(double value, const QString &section)
 
 } // namespace
 
-QString GridFormat::format(double value, const QString &pattern)
-{
+QString GridFormat::format(double value, const QString &pattern) {
     if (pattern.isEmpty())
         return QString::number(value, 'g', 15);
     const QStringList sections = pattern.split(u';');
@@ -54,8 +52,7 @@ QString GridFormat::format(double value, const QString &pattern)
     return formatSection(value, sections[0]);
 }
 
-bool GridFormat::toTenThousandths(const QVariant &value, qint64 *out)
-{
+bool GridFormat::toTenThousandths(const QVariant &value, qint64 *out) {
     if (value.isNull())
         return false;
     switch (value.typeId()) {

@@ -1,7 +1,7 @@
 #include "listgrid.h"
 
-#include "messageservice.h"
 #include "deskkit.h"
+#include "messageservice.h"
 #include "programfolder.h"
 #include "xlsxbook.h"
 
@@ -22,12 +22,11 @@
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QSqlQuery>
 #include <QTemporaryFile>
-#include <QRegularExpression>
 #include <QVBoxLayout>
-
 
 namespace {
 
@@ -36,22 +35,19 @@ const char *kColumnMime = "application/x-stockdesk-grid-column";
 // A heading dragged down out of the header goes to the group panel.
 class GridHeader : public QHeaderView {
 public:
-    explicit GridHeader(QWidget *parent) : QHeaderView(Qt::Horizontal, parent)
-    {
+    explicit GridHeader(QWidget *parent) : QHeaderView(Qt::Horizontal, parent) {
         setSectionsClickable(true);
         setSortIndicatorShown(true);
         setDefaultAlignment(Qt::AlignCenter);
     }
 
 protected:
-    void mousePressEvent(QMouseEvent *e) override
-    {
+    void mousePressEvent(QMouseEvent *e) override {
         pressed_ = logicalIndexAt(e->position().toPoint());
         pressPos_ = e->position().toPoint();
         QHeaderView::mousePressEvent(e);
     }
-    void mouseMoveEvent(QMouseEvent *e) override
-    {
+    void mouseMoveEvent(QMouseEvent *e) override {
         if (pressed_ >= 0 && (e->buttons() & Qt::LeftButton) &&
             (e->position().toPoint() - pressPos_).manhattanLength() >= QApplication::startDragDistance() &&
             !rect().contains(e->position().toPoint())) {
@@ -75,29 +71,25 @@ private:
 
 class GroupPanel : public QLabel {
 public:
-    explicit GroupPanel(ListGridModel *model, QWidget *parent) : QLabel(parent), model_(model)
-    {
+    explicit GroupPanel(ListGridModel *model, QWidget *parent) : QLabel(parent), model_(model) {
         setAcceptDrops(true);
         setFrameShape(QFrame::StyledPanel);
         setMinimumHeight(24);
         setToolTip(QStringLiteral("拖动列标题到此处按该列分组，单击取消分组"));
         refresh();
     }
-    void refresh()
-    {
+    void refresh() {
         const int g = model_->groupColumn();
         setText(g < 0 ? QStringLiteral("拖动列标题到此处按该列分组")
                       : QStringLiteral("分组: [%1]  (单击取消)").arg(model_->column(g).caption));
     }
 
 protected:
-    void dragEnterEvent(QDragEnterEvent *e) override
-    {
+    void dragEnterEvent(QDragEnterEvent *e) override {
         if (e->mimeData()->hasFormat(kColumnMime))
             e->acceptProposedAction();
     }
-    void dropEvent(QDropEvent *e) override
-    {
+    void dropEvent(QDropEvent *e) override {
         model_->setGroupColumn(e->mimeData()->data(kColumnMime).toInt());
         e->acceptProposedAction();
     }
@@ -110,14 +102,13 @@ private:
 // The footer row under the columns, kept aligned with the header's sections.
 class GridFooter : public QWidget {
 public:
-    GridFooter(ListGridModel *model, QTreeView *view, QWidget *parent) : QWidget(parent), model_(model), view_(view)
-    {
+    GridFooter(ListGridModel *model, QTreeView *view, QWidget *parent)
+        : QWidget(parent), model_(model), view_(view) {
         setFixedHeight(fontMetrics().height() + 8);
     }
 
 protected:
-    void paintEvent(QPaintEvent *) override
-    {
+    void paintEvent(QPaintEvent *) override {
         QPainter p(this);
         p.fillRect(rect(), palette().window());
         p.setPen(Qt::blue);
@@ -140,8 +131,8 @@ private:
     QTreeView *view_;
 };
 
-ListGrid::ListGrid(QWidget *parent) : QWidget(parent), model_(new ListGridModel(this)), view_(new QTreeView(this))
-{
+ListGrid::ListGrid(QWidget *parent)
+    : QWidget(parent), model_(new ListGridModel(this)), view_(new QTreeView(this)) {
     view_->setHeader(new GridHeader(view_));
     view_->setModel(model_);
     view_->setUniformRowHeights(true); // the view then never measures 100,000 rows one by one
@@ -195,8 +186,9 @@ ListGrid::ListGrid(QWidget *parent) : QWidget(parent), model_(new ListGridModel(
             menu.addAction(QStringLiteral("按此列分组"), this, [this, col] { model_->setGroupColumn(col); });
             menu.addAction(QStringLiteral("筛选..."), this, [this, col] {
                 bool ok = false;
-                const QString text = QInputDialog::getText(this, QStringLiteral("筛选"), model_->column(col).caption,
-                                                           QLineEdit::Normal, model_->filter(col), &ok);
+                const QString text =
+                    QInputDialog::getText(this, QStringLiteral("筛选"), model_->column(col).caption,
+                                          QLineEdit::Normal, model_->filter(col), &ok);
                 if (ok)
                     model_->setFilter(col, text);
             });
@@ -207,8 +199,7 @@ ListGrid::ListGrid(QWidget *parent) : QWidget(parent), model_(new ListGridModel(
     });
 }
 
-void ListGrid::applyColumns()
-{
+void ListGrid::applyColumns() {
     for (int c = 0; c < model_->columnCount(); ++c) {
         view_->setColumnHidden(c, model_->column(c).hidden);
         view_->setColumnWidth(c, model_->column(c).width);
@@ -216,33 +207,32 @@ void ListGrid::applyColumns()
     footer_->update();
 }
 
-void ListGrid::load(QSqlQuery &query, const QList<GridColumn> &specs)
-{
+void ListGrid::load(QSqlQuery &query, const QList<GridColumn> &specs) {
     model_->load(query, specs);
     chooser_ = nullptr;
 }
 
-void ListGrid::setRows(const QStringList &fields, const QList<GridColumn> &specs, std::vector<QVariantList> rows)
-{
+void ListGrid::setRows(const QStringList &fields, const QList<GridColumn> &specs,
+                       std::vector<QVariantList> rows) {
     model_->setRows(fields, specs, std::move(rows));
     chooser_ = nullptr;
 }
 
-void ListGrid::setGroupPanelVisible(bool visible) { groupPanel_->setVisible(visible); }
-
-void ListGrid::setMultiSelect(bool multi)
-{
-    view_->setSelectionMode(multi ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection);
+void ListGrid::setGroupPanelVisible(bool visible) {
+    groupPanel_->setVisible(visible);
 }
 
-void ListGrid::setColumnVisible(int column, bool visible)
-{
+void ListGrid::setMultiSelect(bool multi) {
+    view_->setSelectionMode(multi ? QAbstractItemView::ExtendedSelection
+                                  : QAbstractItemView::SingleSelection);
+}
+
+void ListGrid::setColumnVisible(int column, bool visible) {
     view_->setColumnHidden(column, !visible);
     footer_->update();
 }
 
-QList<int> ListGrid::selectedSourceRows() const
-{
+QList<int> ListGrid::selectedSourceRows() const {
     QSet<int> picked;
     for (const QModelIndex &i : view_->selectionModel()->selectedRows()) {
         const int r = model_->sourceRow(i);
@@ -256,10 +246,11 @@ QList<int> ListGrid::selectedSourceRows() const
     return rows;
 }
 
-int ListGrid::currentSourceRow() const { return model_->sourceRow(view_->currentIndex()); }
+int ListGrid::currentSourceRow() const {
+    return model_->sourceRow(view_->currentIndex());
+}
 
-void ListGrid::setCurrentSourceRow(int sourceRow)
-{
+void ListGrid::setCurrentSourceRow(int sourceRow) {
     const QModelIndex idx = model_->indexOfSourceRow(sourceRow);
     if (idx.isValid()) {
         view_->setCurrentIndex(idx);
@@ -267,8 +258,7 @@ void ListGrid::setCurrentSourceRow(int sourceRow)
     }
 }
 
-QMenu *ListGrid::columnChooser()
-{
+QMenu *ListGrid::columnChooser() {
     // Rebuilt per use so that it always lists the columns of the last load.
     delete chooser_;
     chooser_ = new QMenu(QStringLiteral("显示列"), this);
@@ -286,8 +276,7 @@ QMenu *ListGrid::columnChooser()
     return chooser_;
 }
 
-QList<int> ListGrid::shownColumns() const
-{
+QList<int> ListGrid::shownColumns() const {
     QList<int> cols;
     const QHeaderView *h = view_->header();
     for (int v = 0; v < h->count(); ++v) {
@@ -299,15 +288,15 @@ QList<int> ListGrid::shownColumns() const
 }
 
 bool ListGrid::writeXlsx(const ListGridModel &model, const QList<int> &columns, const QString &sheetName,
-                         const QString &path, QString *error)
-{
+                         const QString &path, QString *error) {
     // Written beside the target and renamed over it only when complete, so a full disk or a
     // failed write never leaves a half file under the chosen name.
     const QFileInfo target(path);
     QTemporaryFile tmp(target.absolutePath() + QStringLiteral("/.xlsx-XXXXXX"));
     if (!tmp.open()) {
         if (error)
-            *error = QStringLiteral("不能在 %1 中写文件").arg(QDir::toNativeSeparators(target.absolutePath()));
+            *error =
+                QStringLiteral("不能在 %1 中写文件").arg(QDir::toNativeSeparators(target.absolutePath()));
         return false;
     }
     const QString tmpPath = tmp.fileName();
@@ -363,14 +352,13 @@ bool ListGrid::writeXlsx(const ListGridModel &model, const QList<int> &columns, 
     return true;
 }
 
-bool ListGrid::exportToExcel(const QString &caption)
-{
+bool ListGrid::exportToExcel(const QString &caption) {
     if (model_->shownCount() == 0)
         return false;
     const QString dir = kit::ProgramFolder::path() + QStringLiteral("xls/");
     QDir().mkpath(dir);
-    const QString proposed = dir + caption + QDate::currentDate().toString(QStringLiteral("yyyyMMdd")) +
-                             QStringLiteral(".xlsx");
+    const QString proposed =
+        dir + caption + QDate::currentDate().toString(QStringLiteral("yyyyMMdd")) + QStringLiteral(".xlsx");
     QString path = MessageService::instance().saveFileName(this, QStringLiteral("保存到Excel"), proposed,
                                                            QStringLiteral("Excel 工作簿 (*.xlsx)"));
     if (path.isEmpty())
@@ -378,10 +366,10 @@ bool ListGrid::exportToExcel(const QString &caption)
     if (!path.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive))
         path += QStringLiteral(".xlsx");
     if (QFileInfo::exists(path) &&
-        MessageService::instance().show(this, QStringLiteral("确认另存为"),
-                                        QStringLiteral("%1 已存在。\n要替换它吗？").arg(QFileInfo(path).fileName()),
-                                        QMessageBox::Warning, QMessageBox::Yes | QMessageBox::No,
-                                        QMessageBox::No) != QMessageBox::Yes)
+        MessageService::instance().show(
+            this, QStringLiteral("确认另存为"),
+            QStringLiteral("%1 已存在。\n要替换它吗？").arg(QFileInfo(path).fileName()), QMessageBox::Warning,
+            QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
         return false;
     QString error;
     if (!writeXlsx(*model_, shownColumns(), caption, path, &error)) {
@@ -392,8 +380,7 @@ bool ListGrid::exportToExcel(const QString &caption)
 }
 
 void ListGrid::render(const ListGridModel &model, const QList<int> &columns, const QString &caption,
-                      QPrinter &printer)
-{
+                      QPrinter &printer) {
     QPainter p;
     if (!p.begin(&printer))
         return;
@@ -448,13 +435,13 @@ void ListGrid::render(const ListGridModel &model, const QList<int> &columns, con
     for (int i = 0; i < columns.size(); ++i) {
         const QRect cell = colRect(i, y);
         p.drawRect(cell);
-        p.drawText(cell.adjusted(2, 0, -2, 0), Qt::AlignVCenter | Qt::AlignLeft, model.footerText(columns[i]));
+        p.drawText(cell.adjusted(2, 0, -2, 0), Qt::AlignVCenter | Qt::AlignLeft,
+                   model.footerText(columns[i]));
     }
     p.end();
 }
 
-void ListGrid::print(const QString &caption, bool preview)
-{
+void ListGrid::print(const QString &caption, bool preview) {
     if (!deskkit::PrinterExist(this))
         return;
     QPrinter printer(QPrinter::HighResolution);

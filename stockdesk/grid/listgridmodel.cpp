@@ -12,8 +12,7 @@
 namespace {
 
 // Numbers compare as numbers, everything else as text without letter case.
-int compareValues(const QVariant &a, const QVariant &b)
-{
+int compareValues(const QVariant &a, const QVariant &b) {
     if (a.isNull() || b.isNull())
         return a.isNull() == b.isNull() ? 0 : (a.isNull() ? -1 : 1);
     qint64 x = 0, y = 0;
@@ -26,8 +25,7 @@ int compareValues(const QVariant &a, const QVariant &b)
 
 ListGridModel::ListGridModel(QObject *parent) : QAbstractItemModel(parent) {}
 
-bool ListGridModel::load(QSqlQuery &query, const QList<GridColumn> &specs)
-{
+bool ListGridModel::load(QSqlQuery &query, const QList<GridColumn> &specs) {
     const QSqlRecord rec = query.record();
     QStringList fields;
     for (int i = 0; i < rec.count(); ++i)
@@ -50,8 +48,8 @@ bool ListGridModel::load(QSqlQuery &query, const QList<GridColumn> &specs)
     return true;
 }
 
-void ListGridModel::setRows(const QStringList &fields, const QList<GridColumn> &specs, std::vector<QVariantList> rows)
-{
+void ListGridModel::setRows(const QStringList &fields, const QList<GridColumn> &specs,
+                            std::vector<QVariantList> rows) {
     beginResetModel();
     fields_ = fields;
     columns_.clear();
@@ -72,18 +70,18 @@ void ListGridModel::setRows(const QStringList &fields, const QList<GridColumn> &
     Q_EMIT shownChanged();
 }
 
-void ListGridModel::clear() { setRows({}, {}, {}); }
+void ListGridModel::clear() {
+    setRows({}, {}, {});
+}
 
-int ListGridModel::fieldIndex(const QString &field) const
-{
+int ListGridModel::fieldIndex(const QString &field) const {
     for (int i = 0; i < fields_.size(); ++i)
         if (fields_[i].compare(field, Qt::CaseInsensitive) == 0)
             return i;
     return -1;
 }
 
-void ListGridModel::setValue(int sourceRow, int column, const QVariant &v)
-{
+void ListGridModel::setValue(int sourceRow, int column, const QVariant &v) {
     if (sourceRow < 0 || sourceRow >= int(rows_.size()) || column < 0 || column >= fields_.size())
         return;
     rows_[sourceRow][column] = v;
@@ -92,8 +90,7 @@ void ListGridModel::setValue(int sourceRow, int column, const QVariant &v)
         Q_EMIT dataChanged(idx, idx);
 }
 
-QString ListGridModel::displayText(int sourceRow, int column) const
-{
+QString ListGridModel::displayText(int sourceRow, int column) const {
     const QVariant v = value(sourceRow, column);
     const GridColumn &c = columns_[column];
     if (!c.displayFormat.isEmpty()) {
@@ -110,8 +107,7 @@ QString ListGridModel::displayText(int sourceRow, int column) const
     return v.toString();
 }
 
-void ListGridModel::rebuild()
-{
+void ListGridModel::rebuild() {
     shown_.clear();
     groups_.clear();
     std::vector<int> rows;
@@ -150,8 +146,7 @@ void ListGridModel::rebuild()
     }
 }
 
-void ListGridModel::setFilter(int column, const QString &text)
-{
+void ListGridModel::setFilter(int column, const QString &text) {
     beginResetModel();
     if (text.isEmpty())
         filters_.remove(column);
@@ -162,8 +157,7 @@ void ListGridModel::setFilter(int column, const QString &text)
     Q_EMIT shownChanged();
 }
 
-void ListGridModel::clearFilters()
-{
+void ListGridModel::clearFilters() {
     beginResetModel();
     filters_.clear();
     rebuild();
@@ -171,8 +165,7 @@ void ListGridModel::clearFilters()
     Q_EMIT shownChanged();
 }
 
-void ListGridModel::sortBy(int column, Qt::SortOrder order)
-{
+void ListGridModel::sortBy(int column, Qt::SortOrder order) {
     beginResetModel();
     sortColumn_ = column;
     sortOrder_ = order;
@@ -181,8 +174,7 @@ void ListGridModel::sortBy(int column, Qt::SortOrder order)
     Q_EMIT shownChanged();
 }
 
-void ListGridModel::setGroupColumn(int column)
-{
+void ListGridModel::setGroupColumn(int column) {
     beginResetModel();
     groupColumn_ = (column >= 0 && column < fields_.size()) ? column : -1;
     rebuild();
@@ -190,8 +182,7 @@ void ListGridModel::setGroupColumn(int column)
     Q_EMIT shownChanged();
 }
 
-QString ListGridModel::footerText(int column) const
-{
+QString ListGridModel::footerText(int column) const {
     if (column < 0 || column >= columns_.size())
         return {};
     const GridColumn &c = columns_[column];
@@ -214,15 +205,15 @@ QString ListGridModel::footerText(int column) const
     return {};
 }
 
-QString ListGridModel::groupText(int group) const
-{
+QString ListGridModel::groupText(int group) const {
     const Group &g = groups_[group];
     const QString value = g.rows.empty() ? g.key.toString() : displayText(g.rows.front(), groupColumn_);
-    return QStringLiteral("%1: %2    记录为: %3; ").arg(columns_[groupColumn_].caption, value).arg(g.rows.size());
+    return QStringLiteral("%1: %2    记录为: %3; ")
+        .arg(columns_[groupColumn_].caption, value)
+        .arg(g.rows.size());
 }
 
-int ListGridModel::sourceRow(const QModelIndex &index) const
-{
+int ListGridModel::sourceRow(const QModelIndex &index) const {
     if (!index.isValid())
         return -1;
     if (groupColumn_ < 0)
@@ -233,11 +224,11 @@ int ListGridModel::sourceRow(const QModelIndex &index) const
     return index.row() < int(g.rows.size()) ? g.rows[index.row()] : -1;
 }
 
-QModelIndex ListGridModel::indexOfSourceRow(int sourceRow, int column) const
-{
+QModelIndex ListGridModel::indexOfSourceRow(int sourceRow, int column) const {
     if (groupColumn_ < 0) {
         const auto it = std::find(shown_.begin(), shown_.end(), sourceRow);
-        return it == shown_.end() ? QModelIndex() : createIndex(int(it - shown_.begin()), column, quintptr(0));
+        return it == shown_.end() ? QModelIndex()
+                                  : createIndex(int(it - shown_.begin()), column, quintptr(0));
     }
     for (int g = 0; g < int(groups_.size()); ++g) {
         const auto &rows = groups_[g].rows;
@@ -248,8 +239,7 @@ QModelIndex ListGridModel::indexOfSourceRow(int sourceRow, int column) const
     return {};
 }
 
-QModelIndex ListGridModel::index(int row, int column, const QModelIndex &parent) const
-{
+QModelIndex ListGridModel::index(int row, int column, const QModelIndex &parent) const {
     if (column < 0 || column >= fields_.size() || row < 0)
         return {};
     if (!parent.isValid())
@@ -260,26 +250,26 @@ QModelIndex ListGridModel::index(int row, int column, const QModelIndex &parent)
                                                         : QModelIndex();
 }
 
-QModelIndex ListGridModel::parent(const QModelIndex &child) const
-{
+QModelIndex ListGridModel::parent(const QModelIndex &child) const {
     if (!child.isValid() || child.internalId() == 0)
         return {};
     return createIndex(int(child.internalId() - 1), 0, quintptr(0));
 }
 
-int ListGridModel::rowCount(const QModelIndex &parent) const
-{
+int ListGridModel::rowCount(const QModelIndex &parent) const {
     if (!parent.isValid())
         return groupColumn_ < 0 ? int(shown_.size()) : int(groups_.size());
-    if (groupColumn_ >= 0 && parent.internalId() == 0 && parent.column() == 0 && parent.row() < int(groups_.size()))
+    if (groupColumn_ >= 0 && parent.internalId() == 0 && parent.column() == 0 &&
+        parent.row() < int(groups_.size()))
         return int(groups_[parent.row()].rows.size());
     return 0;
 }
 
-int ListGridModel::columnCount(const QModelIndex &) const { return int(fields_.size()); }
+int ListGridModel::columnCount(const QModelIndex &) const {
+    return int(fields_.size());
+}
 
-QVariant ListGridModel::data(const QModelIndex &index, int role) const
-{
+QVariant ListGridModel::data(const QModelIndex &index, int role) const {
     if (!index.isValid())
         return {};
     const int r = sourceRow(index);
@@ -307,8 +297,7 @@ QVariant ListGridModel::data(const QModelIndex &index, int role) const
     }
 }
 
-QVariant ListGridModel::headerData(int section, Qt::Orientation orientation, int role) const
-{
+QVariant ListGridModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation != Qt::Horizontal || section < 0 || section >= columns_.size())
         return {};
     if (role == Qt::DisplayRole)

@@ -19,8 +19,7 @@ struct Lxw {
     bool ok = false;
     QString why;
 
-    Lxw()
-    {
+    Lxw() {
         void *h = dlopen("libxlsxwriter.so.4", RTLD_NOW | RTLD_LOCAL | RTLD_DEEPBIND);
         if (!h)
             h = dlopen("libxlsxwriter.so", RTLD_NOW | RTLD_LOCAL | RTLD_DEEPBIND);
@@ -28,7 +27,10 @@ struct Lxw {
             why = QString::fromLocal8Bit(dlerror());
             return;
         }
-        auto get = [h](auto &fn, const char *name) { fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(dlsym(h, name)); return fn != nullptr; };
+        auto get = [h](auto &fn, const char *name) {
+            fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(dlsym(h, name));
+            return fn != nullptr;
+        };
         ok = get(newOpt, "workbook_new_opt") && get(addWorksheet, "workbook_add_worksheet") &&
              get(addFormat, "workbook_add_format") && get(setBold, "format_set_bold") &&
              get(setColumn, "worksheet_set_column") && get(writeString, "worksheet_write_string") &&
@@ -39,16 +41,14 @@ struct Lxw {
     }
 };
 
-const Lxw &lxw()
-{
+const Lxw &lxw() {
     static const Lxw api;
     return api;
 }
 
 } // namespace
 
-XlsxBook::XlsxBook(const QString &path)
-{
+XlsxBook::XlsxBook(const QString &path) {
     if (!lxw().ok) {
         error_ = QStringLiteral("不能加载 Excel 写入库: %1").arg(lxw().why);
         return;
@@ -64,40 +64,35 @@ XlsxBook::XlsxBook(const QString &path)
     }
 }
 
-XlsxBook::~XlsxBook()
-{
+XlsxBook::~XlsxBook() {
     if (book_)
         close();
 }
 
-bool XlsxBook::addSheet(const QString &name)
-{
+bool XlsxBook::addSheet(const QString &name) {
     if (!book_)
         return false;
     sheet_ = lxw().addWorksheet(book_, name.isEmpty() ? nullptr : name.toUtf8().constData());
     return sheet_ != nullptr;
 }
 
-void XlsxBook::setColumnWidth(int column, double width)
-{
+void XlsxBook::setColumnWidth(int column, double width) {
     if (sheet_)
         lxw().setColumn(sheet_, lxw_col_t(column), lxw_col_t(column), width, nullptr);
 }
 
-void XlsxBook::writeText(int row, int column, const QString &text, bool bold)
-{
+void XlsxBook::writeText(int row, int column, const QString &text, bool bold) {
     if (sheet_)
-        lxw().writeString(sheet_, lxw_row_t(row), lxw_col_t(column), text.toUtf8().constData(), bold ? bold_ : nullptr);
+        lxw().writeString(sheet_, lxw_row_t(row), lxw_col_t(column), text.toUtf8().constData(),
+                          bold ? bold_ : nullptr);
 }
 
-void XlsxBook::writeNumber(int row, int column, double value)
-{
+void XlsxBook::writeNumber(int row, int column, double value) {
     if (sheet_)
         lxw().writeNumber(sheet_, lxw_row_t(row), lxw_col_t(column), value, nullptr);
 }
 
-bool XlsxBook::close()
-{
+bool XlsxBook::close() {
     if (!book_)
         return false;
     const lxw_error err = lxw().close(book_);

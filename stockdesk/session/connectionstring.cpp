@@ -1,15 +1,12 @@
 #include "connectionstring.h"
 
-
-QString ConnectionString::host() const
-{
+QString ConnectionString::host() const {
     const QString s = server.trimmed();
     const qsizetype colon = s.lastIndexOf(u':');
     return colon > 0 ? s.left(colon) : s;
 }
 
-int ConnectionString::port() const
-{
+int ConnectionString::port() const {
     const QString s = server.trimmed();
     const qsizetype colon = s.lastIndexOf(u':');
     bool ok = false;
@@ -18,23 +15,21 @@ int ConnectionString::port() const
 }
 
 QString ConnectionString::build(const QString &password, const QString &user, const QString &database,
-                                const QString &server)
-{
+                                const QString &server) {
     return ConnectionString{password, user, database, server}.toString();
 }
 
-QString ConnectionString::toString() const
-{
+QString ConnectionString::toString() const {
     if (database.isEmpty())
-        return QStringLiteral("Provider=SQLOLEDB.1;Password=%1;Persist Security Info=True;User ID=%2;Data Source=%3")
+        return QStringLiteral(
+                   "Provider=SQLOLEDB.1;Password=%1;Persist Security Info=True;User ID=%2;Data Source=%3")
             .arg(password, user, server);
-    return QStringLiteral(
-               "Provider=SQLOLEDB.1;Password=%1;Persist Security Info=True;User ID=%2;Initial Catalog=%3;Data Source=%4")
+    return QStringLiteral("Provider=SQLOLEDB.1;Password=%1;Persist Security Info=True;User ID=%2;Initial "
+                          "Catalog=%3;Data Source=%4")
         .arg(password, user, database, server);
 }
 
-ConnectionString ConnectionString::parse(const QString &text)
-{
+ConnectionString ConnectionString::parse(const QString &text) {
     // The parts stand in a fixed order and the password comes first, so the string is read
     // from its end: each part starts at the last occurrence of its key. A password holding
     // ";Data Source=..." can then never move the connection to another server.

@@ -1,9 +1,9 @@
 #include "dmpublic.h"
 
 #include "connectionstring.h"
+#include "gbk.h"
 #include "messageservice.h"
 #include "programfolder.h"
-#include "gbk.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -20,21 +20,20 @@ qint64 TdmPublic::traceLimit = 8 * 1024 * 1024;
 
 namespace {
 
-QString newConnectionName(const char *what)
-{
-    return QStringLiteral("%1-%2").arg(QLatin1String(what), QUuid::createUuid().toString(QUuid::WithoutBraces));
+QString newConnectionName(const char *what) {
+    return QStringLiteral("%1-%2").arg(QLatin1String(what),
+                                       QUuid::createUuid().toString(QUuid::WithoutBraces));
 }
 
 } // namespace
 
 TdmPublic::TdmPublic(QObject *parent)
-    : QObject(parent), dbConnName_(newConnectionName("acnDB")), localConnName_(newConnectionName("acnLocal"))
-{
+    : QObject(parent), dbConnName_(newConnectionName("acnDB")),
+      localConnName_(newConnectionName("acnLocal")) {
     resetQueries();
 }
 
-TdmPublic::~TdmPublic()
-{
+TdmPublic::~TdmPublic() {
     CloseDB();
     qryLocal_.reset();
     if (QSqlDatabase::contains(localConnName_)) {
@@ -51,10 +50,9 @@ TdmPublic::~TdmPublic()
         dmPublic = nullptr;
 }
 
-void TdmPublic::resetQueries()
-{
-    const QSqlDatabase db = QSqlDatabase::contains(dbConnName_) ? QSqlDatabase::database(dbConnName_, false)
-                                                                : QSqlDatabase();
+void TdmPublic::resetQueries() {
+    const QSqlDatabase db =
+        QSqlDatabase::contains(dbConnName_) ? QSqlDatabase::database(dbConnName_, false) : QSqlDatabase();
     auto make = [&db]() {
         auto q = std::make_unique<QSqlQuery>(db);
         // Money columns come back as exact decimal text, never through a double.
@@ -71,8 +69,7 @@ void TdmPublic::resetQueries()
     }
 }
 
-QString TdmPublic::findLocalIP()
-{
+QString TdmPublic::findLocalIP() {
     // The first IPv4 address of the host name, as the workstation is known on the network;
     // failing that, the first non-loopback IPv4 address of an interface that is up.
     const QHostInfo info = QHostInfo::fromName(QHostInfo::localHostName());
@@ -91,8 +88,7 @@ QString TdmPublic::findLocalIP()
     return {};
 }
 
-bool TdmPublic::StartUp(const BookChooser &chooser)
-{
+bool TdmPublic::StartUp(const BookChooser &chooser) {
     LocalIP = findLocalIP();
     QString conn, db;
     if (!chooser || !chooser(conn, db))
@@ -103,13 +99,12 @@ bool TdmPublic::StartUp(const BookChooser &chooser)
     return Connected;
 }
 
-QString TdmPublic::bookFilePath(const QString &database)
-{
+QString TdmPublic::bookFilePath(const QString &database) {
     return kit::ProgramFolder::path() + QStringLiteral("Books/") + database + QStringLiteral(".sqlite");
 }
 
-bool TdmPublic::openConnection(QSqlDatabase &db, const QString &connString, bool maintenance, Engine *engineOut)
-{
+bool TdmPublic::openConnection(QSqlDatabase &db, const QString &connString, bool maintenance,
+                               Engine *engineOut) {
     const ConnectionString cs = ConnectionString::parse(connString);
     if (cs.isEmbedded()) {
         // A book name must stay a plain file name inside Books/.
@@ -145,8 +140,7 @@ bool TdmPublic::openConnection(QSqlDatabase &db, const QString &connString, bool
     return true;
 }
 
-bool TdmPublic::ConnectDB(const QString &connString)
-{
+bool TdmPublic::ConnectDB(const QString &connString) {
     CloseDB();
     ConnString = connString;
     QSqlDatabase db;
@@ -157,8 +151,7 @@ bool TdmPublic::ConnectDB(const QString &connString)
     return ok;
 }
 
-bool TdmPublic::ConnectLocal(const QString &connString)
-{
+bool TdmPublic::ConnectLocal(const QString &connString) {
     prepared_.remove(qryLocal_.get());
     qryLocal_ = std::make_unique<QSqlQuery>(QSqlDatabase());
     if (QSqlDatabase::contains(localConnName_)) {
@@ -184,8 +177,7 @@ bool TdmPublic::ConnectLocal(const QString &connString)
     return ok;
 }
 
-void TdmPublic::CloseDB()
-{
+void TdmPublic::CloseDB() {
     if (transDepth_ > 0) {
         transDepth_ = 1;
         RollbackTrans();
@@ -205,8 +197,7 @@ void TdmPublic::CloseDB()
     resetQueries();
 }
 
-bool TdmPublic::OpenMaster()
-{
+bool TdmPublic::OpenMaster() {
     if (!ConnectLocal(ConnString))
         return false;
     // "use master": the PostgreSQL maintenance connection is already on "postgres", and the
@@ -214,15 +205,15 @@ bool TdmPublic::OpenMaster()
     return true;
 }
 
-QSqlDatabase TdmPublic::database() const
-{
+QSqlDatabase TdmPublic::database() const {
     return QSqlDatabase::contains(dbConnName_) ? QSqlDatabase::database(dbConnName_, false) : QSqlDatabase();
 }
 
-QString TdmPublic::traceFilePath() { return kit::ProgramFolder::filePath(QStringLiteral("Bak.Txt")); }
+QString TdmPublic::traceFilePath() {
+    return kit::ProgramFolder::filePath(QStringLiteral("Bak.Txt"));
+}
 
-void TdmPublic::traceLine(const QString &prefix, const QString &statement)
-{
+void TdmPublic::traceLine(const QString &prefix, const QString &statement) {
     // One line a statement, GBK like every file of the program folder; a failure to write is
     // not reported.
     const QString path = traceFilePath();
@@ -246,8 +237,7 @@ void TdmPublic::traceLine(const QString &prefix, const QString &statement)
 }
 
 bool TdmPublic::exec(QSqlQuery &q, const QString &statement, int mode, const QVariantList &params, bool trace,
-                     bool errorBox)
-{
+                     bool errorBox) {
     q.finish();
     bool ok;
     if (params.isEmpty()) {
@@ -287,8 +277,8 @@ bool TdmPublic::exec(QSqlQuery &q, const QString &statement, int mode, const QVa
     if (trace)
         traceLine(QStringLiteral("F: "), statement);
     if (errorBox) {
-        const QString why = q.lastError().databaseText().isEmpty() ? q.lastError().text()
-                                                                   : q.lastError().databaseText();
+        const QString why =
+            q.lastError().databaseText().isEmpty() ? q.lastError().text() : q.lastError().databaseText();
         MessageService::instance().show(nullptr, QStringLiteral("Sql语句执行错误"),
                                         why.isEmpty() ? statement : statement + QStringLiteral("\n\n") + why,
                                         QMessageBox::Critical, QMessageBox::Ok, QMessageBox::Ok);
@@ -297,39 +287,33 @@ bool TdmPublic::exec(QSqlQuery &q, const QString &statement, int mode, const QVa
     return false;
 }
 
-bool TdmPublic::ExecCom1(const QString &statement, int mode, const QVariantList &params)
-{
+bool TdmPublic::ExecCom1(const QString &statement, int mode, const QVariantList &params) {
     return exec(*qryCom1_, statement, mode, params, true, true);
 }
-bool TdmPublic::ExecCom2(const QString &statement, int mode, const QVariantList &params)
-{
+bool TdmPublic::ExecCom2(const QString &statement, int mode, const QVariantList &params) {
     return exec(*qryCom2_, statement, mode, params, true, false);
 }
-bool TdmPublic::ExecCom3(const QString &statement, int mode, const QVariantList &params)
-{
+bool TdmPublic::ExecCom3(const QString &statement, int mode, const QVariantList &params) {
     return exec(*qryCom3_, statement, mode, params, true, false);
 }
-bool TdmPublic::ExecSysExt(const QString &statement, int mode, const QVariantList &params)
-{
+bool TdmPublic::ExecSysExt(const QString &statement, int mode, const QVariantList &params) {
     return exec(*qrySysExt_, statement, mode, params, false, false);
 }
-bool TdmPublic::ExecLocal(const QString &statement, int mode, const QVariantList &params)
-{
+bool TdmPublic::ExecLocal(const QString &statement, int mode, const QVariantList &params) {
     return exec(*qryLocal_, statement, mode, params, false, false);
 }
 
-void TdmPublic::WriteOperLog(const QString &operType, const QString &winFlag, const QString &remark)
-{
-    ExecSysExt(QStringLiteral("INSERT INTO TabOperRecord (ManID, OperDate, IpAddress, OperType, WinFlag, Remark) "
-                              "VALUES (?, ?, ?, ?, ?, ?)"),
-               0,
-               {CurrentAcct.isNull() ? QString(u""_qs) : CurrentAcct,
-                QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")), LocalIP, operType,
-                winFlag, remark.isNull() ? QString(u""_qs) : remark});
+void TdmPublic::WriteOperLog(const QString &operType, const QString &winFlag, const QString &remark) {
+    ExecSysExt(
+        QStringLiteral("INSERT INTO TabOperRecord (ManID, OperDate, IpAddress, OperType, WinFlag, Remark) "
+                       "VALUES (?, ?, ?, ?, ?, ?)"),
+        0,
+        {CurrentAcct.isNull() ? QString(u""_qs) : CurrentAcct,
+         QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")), LocalIP, operType,
+         winFlag, remark.isNull() ? QString(u""_qs) : remark});
 }
 
-bool TdmPublic::BeginTrans()
-{
+bool TdmPublic::BeginTrans() {
     if (transDepth_ > 0) {
         ++transDepth_;
         return true;
@@ -350,8 +334,7 @@ bool TdmPublic::BeginTrans()
     return true;
 }
 
-bool TdmPublic::CommitTrans()
-{
+bool TdmPublic::CommitTrans() {
     if (transDepth_ <= 0)
         return false;
     if (--transDepth_ > 0)
@@ -372,8 +355,7 @@ bool TdmPublic::CommitTrans()
     return false;
 }
 
-void TdmPublic::RollbackTrans()
-{
+void TdmPublic::RollbackTrans() {
     if (transDepth_ <= 0)
         return;
     transDepth_ = 0;
@@ -385,8 +367,7 @@ void TdmPublic::RollbackTrans()
         database().rollback();
 }
 
-bool TdmPublic::RunScript(const QString &script, QString *failed)
-{
+bool TdmPublic::RunScript(const QString &script, QString *failed) {
     QStringList statements;
     QString current;
     const QStringList lines = script.split(u'\n');
@@ -414,14 +395,12 @@ bool TdmPublic::RunScript(const QString &script, QString *failed)
     return true;
 }
 
-QString TdmPublic::serverNowStatement() const
-{
+QString TdmPublic::serverNowStatement() const {
     return engine_ == Engine::PostgreSQL ? QStringLiteral("SELECT LOCALTIMESTAMP(0)")
                                          : QStringLiteral("SELECT datetime('now', 'localtime')");
 }
 
-QString TdmPublic::dateText(const QVariant &value)
-{
+QString TdmPublic::dateText(const QVariant &value) {
     if (value.isNull())
         return {};
     if (value.typeId() == QMetaType::QDate)
@@ -431,16 +410,16 @@ QString TdmPublic::dateText(const QVariant &value)
     return value.toString().left(10);
 }
 
-SaveTransaction::SaveTransaction(TdmPublic *dm) : dm_(dm) { started_ = dm_ && dm_->BeginTrans(); }
+SaveTransaction::SaveTransaction(TdmPublic *dm) : dm_(dm) {
+    started_ = dm_ && dm_->BeginTrans();
+}
 
-SaveTransaction::~SaveTransaction()
-{
+SaveTransaction::~SaveTransaction() {
     if (started_ && !done_)
         dm_->RollbackTrans();
 }
 
-bool SaveTransaction::commit()
-{
+bool SaveTransaction::commit() {
     if (!started_ || done_)
         return false;
     done_ = true;

@@ -1,54 +1,13 @@
 #include "recbook.h"
 
-namespace {
-
-bool isBlank(QChar c) {
-    return c.unicode() <= 0x20;
-}
-
-} // namespace
+#include "readtextcolumn.h"
 
 QStringList RecBook::splitFields(QStringView line) {
-    QStringList fields;
-    const qsizetype n = line.size();
-    qsizetype i = 0;
-    while (i < n && isBlank(line[i]))
-        ++i;
-    while (i < n) {
-        QString field;
-        if (line[i] == u'"') {
-            // Quoted: runs to the closing quote; an unclosed quote takes the rest of the line.
-            ++i;
-            while (i < n) {
-                if (line[i] == u'"') {
-                    if (i + 1 < n && line[i + 1] == u'"') {
-                        field += u'"';
-                        i += 2;
-                        continue;
-                    }
-                    ++i;
-                    break;
-                }
-                field += line[i++];
-            }
-        } else {
-            const qsizetype start = i;
-            while (i < n && !isBlank(line[i]) && line[i] != u',')
-                ++i;
-            field = line.mid(start, i - start).toString();
-        }
-        fields << field;
-        while (i < n && isBlank(line[i]))
-            ++i;
-        if (i < n && line[i] == u',') {
-            ++i;
-            if (i == n)
-                fields << QString();
-            while (i < n && isBlank(line[i]))
-                ++i;
-        }
-    }
-    return fields;
+    // Config.ini lines follow the text-file field rules (commas, blanks end unquoted values,
+    // quotes); a NUL counts as a blank here.
+    QString text = line.toString();
+    text.replace(QChar(0), u' ');
+    return deskkit::splitTextLine(text);
 }
 
 QString RecBook::valueOf(const QStringList &fields, QStringView key) {
@@ -63,7 +22,7 @@ QString RecBook::valueOf(const QStringList &fields, QStringView key) {
 QString RecBook::quoteField(const QString &field) {
     bool needsQuotes = false;
     for (QChar c : field) {
-        if (isBlank(c) || c == u',' || c == u'"') {
+        if (c.unicode() <= 0x20 || c == u',' || c == u'"') {
             needsQuotes = true;
             break;
         }

@@ -8,8 +8,7 @@
 // Each subsystem registers its windows by the target their commands name in the command table
 // (CommandTable::setChildWindow / setDialog). A target without a registration tells the user
 // plainly that the command is not available yet.
-void registerShellWindows()
-{
+void registerShellWindows() {
     registerCaptureWindows();
     registerDocumentWindows();
     registerMasterdataWindows();

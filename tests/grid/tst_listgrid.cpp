@@ -17,8 +17,7 @@
 
 namespace {
 
-QList<GridColumn> specs()
-{
+QList<GridColumn> specs() {
     GridColumn id = GridColumn::hiddenColumn();
     GridColumn code = GridColumn::counted(QStringLiteral("条码"), 120);
     GridColumn name = GridColumn::plain(QStringLiteral("产品名称"), 100);
@@ -29,8 +28,7 @@ QList<GridColumn> specs()
     return {id, code, name, qty};
 }
 
-QByteArray zipEntry(const QString &zip, const QString &entry)
-{
+QByteArray zipEntry(const QString &zip, const QString &entry) {
     QuaZip z(zip);
     if (!z.open(QuaZip::mdUnzip) || !z.setCurrentFile(entry))
         return {};
@@ -47,16 +45,14 @@ class TestListGrid : public QObject {
 private:
     QSqlDatabase db_;
 
-    void fill(ListGrid &grid)
-    {
+    void fill(ListGrid &grid) {
         QSqlQuery q(db_);
         QVERIFY(q.exec(QStringLiteral("SELECT id, code, name, qty FROM items ORDER BY id")));
         grid.load(q, specs());
     }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
+    void initTestCase() {
         db_ = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("grid"));
         db_.setDatabaseName(QStringLiteral(":memory:"));
         QVERIFY(db_.open());
@@ -74,32 +70,36 @@ private Q_SLOTS:
         }
     }
 
-    void formats_data()
-    {
+    void formats_data() {
         QTest::addColumn<double>("value");
         QTest::addColumn<QString>("pattern");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("thousands") << 1234567.5 << ",0.00;-,0.00" << "1,234,567.50";
-        QTest::newRow("negative section") << -1234.5 << ",0.00;-,0.00" << "-1,234.50";
-        QTest::newRow("plain") << 1234.5 << "0.00" << "1234.50";
-        QTest::newRow("plain negative") << -0.5 << "0.00" << "-0.50";
-        QTest::newRow("no negative zero") << -0.001 << "0.00" << "0.00";
-        QTest::newRow("literal") << 3.0 << "合计: 0" << "合计: 3";
+        QTest::newRow("thousands") << 1234567.5 << ",0.00;-,0.00"
+                                   << "1,234,567.50";
+        QTest::newRow("negative section") << -1234.5 << ",0.00;-,0.00"
+                                          << "-1,234.50";
+        QTest::newRow("plain") << 1234.5 << "0.00"
+                               << "1234.50";
+        QTest::newRow("plain negative") << -0.5 << "0.00"
+                                        << "-0.50";
+        QTest::newRow("no negative zero") << -0.001 << "0.00"
+                                          << "0.00";
+        QTest::newRow("literal") << 3.0 << "合计: 0"
+                                 << "合计: 3";
     }
-    void formats()
-    {
+    void formats() {
         QFETCH(double, value);
         QFETCH(QString, pattern);
         QFETCH(QString, expected);
         QCOMPARE(GridFormat::format(value, pattern), expected);
     }
 
-    void exactNumbers_data()
-    {
+    void exactNumbers_data() {
         QTest::addColumn<QVariant>("value");
         QTest::addColumn<bool>("ok");
         QTest::addColumn<qint64>("expected");
-        QTest::newRow("decimal text") << QVariant(QStringLiteral("922337203685.4775")) << true << Q_INT64_C(9223372036854775);
+        QTest::newRow("decimal text")
+            << QVariant(QStringLiteral("922337203685.4775")) << true << Q_INT64_C(9223372036854775);
         QTest::newRow("rounds fifth") << QVariant(QStringLiteral("1.23455")) << true << Q_INT64_C(12346);
         QTest::newRow("negative") << QVariant(QStringLiteral("-0.0001")) << true << Q_INT64_C(-1);
         QTest::newRow("integer") << QVariant(7) << true << Q_INT64_C(70000);
@@ -107,8 +107,7 @@ private Q_SLOTS:
         QTest::newRow("text") << QVariant(QStringLiteral("abc")) << false << Q_INT64_C(0);
         QTest::newRow("null") << QVariant() << false << Q_INT64_C(0);
     }
-    void exactNumbers()
-    {
+    void exactNumbers() {
         QFETCH(QVariant, value);
         QFETCH(bool, ok);
         QFETCH(qint64, expected);
@@ -118,8 +117,7 @@ private Q_SLOTS:
             QCOMPARE(v, expected);
     }
 
-    void columnsFootersAndSelection()
-    {
+    void columnsFootersAndSelection() {
         ListGrid grid;
         fill(grid);
         ListGridModel *m = grid.model();
@@ -142,13 +140,14 @@ private Q_SLOTS:
         QCOMPARE(m->shownRows(), (std::vector<int>{3, 2, 1, 0}));
 
         // Selection comes back in shown order.
-        grid.view()->selectionModel()->select(m->indexOfSourceRow(0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
-        grid.view()->selectionModel()->select(m->indexOfSourceRow(2), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        grid.view()->selectionModel()->select(m->indexOfSourceRow(0),
+                                              QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        grid.view()->selectionModel()->select(m->indexOfSourceRow(2),
+                                              QItemSelectionModel::Select | QItemSelectionModel::Rows);
         QCOMPARE(grid.selectedSourceRows(), (QList<int>{2, 0}));
     }
 
-    void grouping()
-    {
+    void grouping() {
         ListGrid grid;
         fill(grid);
         ListGridModel *m = grid.model();
@@ -164,16 +163,15 @@ private Q_SLOTS:
         QCOMPARE(m->rowCount(), 4);
     }
 
-    void exportAsShown()
-    {
+    void exportAsShown() {
         testsupport::ScratchHome home;
         RecordingMessageService msgs;
         ListGrid grid;
         fill(grid);
         grid.model()->setFilter(2, QStringLiteral("棉"));
-        const QString target = home.file(QStringLiteral("xls/商品资料") +
-                                         QDate::currentDate().toString(QStringLiteral("yyyyMMdd")) +
-                                         QStringLiteral(".xlsx"));
+        const QString target =
+            home.file(QStringLiteral("xls/商品资料") +
+                      QDate::currentDate().toString(QStringLiteral("yyyyMMdd")) + QStringLiteral(".xlsx"));
         msgs.fileAnswers.enqueue(target);
         QVERIFY(grid.exportToExcel(QStringLiteral("商品资料")));
         const QByteArray sheet = zipEntry(target, QStringLiteral("xl/worksheets/sheet1.xml"));
@@ -195,8 +193,7 @@ private Q_SLOTS:
         QVERIFY(QFileInfo(target).size() > 1000);
     }
 
-    void exportFailures()
-    {
+    void exportFailures() {
         testsupport::ScratchHome home;
         RecordingMessageService msgs;
         ListGrid grid;
@@ -211,8 +208,7 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(home.file(QStringLiteral("no/such/folder/x.xlsx"))));
     }
 
-    void printsAsShown()
-    {
+    void printsAsShown() {
         testsupport::ScratchHome home;
         ListGrid grid;
         fill(grid);

@@ -17,8 +17,7 @@ namespace {
 // A fresh, empty database on one engine with a connected data module; dropped afterwards.
 class Scratch {
 public:
-    explicit Scratch(const QString &engine) : engine_(engine)
-    {
+    explicit Scratch(const QString &engine) : engine_(engine) {
         name_ = QStringLiteral("dmt_") + QUuid::createUuid().toString(QUuid::Id128).left(12);
         if (engine == QLatin1String("postgres")) {
             TdmPublic admin;
@@ -32,24 +31,23 @@ public:
         QVERIFY(dm.ConnectDB(conn_));
         dmPublic = &dm;
     }
-    ~Scratch()
-    {
+    ~Scratch() {
         dm.CloseDB();
         dmPublic = nullptr;
         if (engine_ == QLatin1String("postgres")) {
             TdmPublic admin;
             if (admin.ConnectLocal(pgConn(QString())))
-                admin.ExecLocal(QStringLiteral("DROP DATABASE IF EXISTS ") + name_ + QStringLiteral(" WITH (FORCE)"), 0);
+                admin.ExecLocal(
+                    QStringLiteral("DROP DATABASE IF EXISTS ") + name_ + QStringLiteral(" WITH (FORCE)"), 0);
         }
     }
-    static QString pgConn(const QString &db)
-    {
-        return ConnectionString::build(testsupport::pgPassword(), testsupport::pgUser(), db, testsupport::pgServer());
+    static QString pgConn(const QString &db) {
+        return ConnectionString::build(testsupport::pgPassword(), testsupport::pgUser(), db,
+                                       testsupport::pgServer());
     }
     QString trace() const { return kit::Gbk::decode(home.readFile(QStringLiteral("Bak.Txt"))); }
     QStringList traceLines() const { return trace().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts); }
-    int count(const QString &table)
-    {
+    int count(const QString &table) {
         if (!dm.ExecCom3(QStringLiteral("SELECT COUNT(*) FROM ") + table, 1) || !dm.qryCom3().next())
             return -1;
         return dm.qryCom3().value(0).toInt();
@@ -62,8 +60,7 @@ private:
     QString engine_, name_, conn_;
 };
 
-void addEngines()
-{
+void addEngines() {
     QTest::addColumn<QString>("engine");
     for (const QString &e : testsupport::engines())
         QTest::newRow(qPrintable(e)) << e;
@@ -75,8 +72,7 @@ class TestDmPublic : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void secondStatementClosesFirst_data() { addEngines(); }
-    void secondStatementClosesFirst()
-    {
+    void secondStatementClosesFirst() {
         QFETCH(QString, engine);
         Scratch s(engine);
         QVERIFY(s.dm.ExecCom1(QStringLiteral("CREATE TABLE t (a INTEGER)"), 0));
@@ -99,8 +95,7 @@ private Q_SLOTS:
     }
 
     void modeZeroLeavesNoResultSet_data() { addEngines(); }
-    void modeZeroLeavesNoResultSet()
-    {
+    void modeZeroLeavesNoResultSet() {
         QFETCH(QString, engine);
         Scratch s(engine);
         QVERIFY(s.dm.ExecCom1(QStringLiteral("SELECT 1"), 0));
@@ -111,8 +106,7 @@ private Q_SLOTS:
     }
 
     void failureIsReportedAndTraced_data() { addEngines(); }
-    void failureIsReportedAndTraced()
-    {
+    void failureIsReportedAndTraced() {
         QFETCH(QString, engine);
         Scratch s(engine);
         RecordingMessageService msgs;
@@ -136,8 +130,7 @@ private Q_SLOTS:
     }
 
     void valuesAreBoundNeverTraced_data() { addEngines(); }
-    void valuesAreBoundNeverTraced()
-    {
+    void valuesAreBoundNeverTraced() {
         QFETCH(QString, engine);
         Scratch s(engine);
         const QString nasty = QStringLiteral("6901'; DROP TABLE t; --\"线轴\";;");
@@ -152,8 +145,7 @@ private Q_SLOTS:
     }
 
     void repeatedStatementStaysRight_data() { addEngines(); }
-    void repeatedStatementStaysRight()
-    {
+    void repeatedStatementStaysRight() {
         QFETCH(QString, engine);
         Scratch s(engine);
         QVERIFY(s.dm.ExecCom1(QStringLiteral("CREATE TABLE t (a INTEGER)"), 0));
@@ -170,27 +162,29 @@ private Q_SLOTS:
     }
 
     void operLogBeforeLogin_data() { addEngines(); }
-    void operLogBeforeLogin()
-    {
+    void operLogBeforeLogin() {
         QFETCH(QString, engine);
         Scratch s(engine);
-        QVERIFY(s.dm.ExecCom1(QStringLiteral("CREATE TABLE TabOperRecord (ID INTEGER, ManID VARCHAR(20), "
-                                             "OperDate VARCHAR(20), IpAddress VARCHAR(20), OperType VARCHAR(20), "
-                                             "WinFlag VARCHAR(50), Remark VARCHAR(200))"),
-                              0));
+        QVERIFY(
+            s.dm.ExecCom1(QStringLiteral("CREATE TABLE TabOperRecord (ID INTEGER, ManID VARCHAR(20), "
+                                         "OperDate VARCHAR(20), IpAddress VARCHAR(20), OperType VARCHAR(20), "
+                                         "WinFlag VARCHAR(50), Remark VARCHAR(200))"),
+                          0));
         s.dm.WriteOperLog(QStringLiteral("登录"), QStringLiteral("主窗口"));
         s.dm.CurrentAcct = QStringLiteral("ADMIN");
         s.dm.WriteOperLog(QStringLiteral("删除"), QStringLiteral("商品"), QStringLiteral("0001"));
-        QVERIFY(s.dm.ExecCom1(QStringLiteral("SELECT ManID, IpAddress, OperType, Remark, OperDate FROM TabOperRecord "
-                                             "ORDER BY OperType DESC"),
-                              1));
+        QVERIFY(s.dm.ExecCom1(
+            QStringLiteral("SELECT ManID, IpAddress, OperType, Remark, OperDate FROM TabOperRecord "
+                           "ORDER BY OperType DESC"),
+            1));
         QVERIFY(s.dm.qryCom1().next());
         QCOMPARE(s.dm.qryCom1().value(0).toString(), QString());
         QVERIFY(!s.dm.qryCom1().value(0).isNull());
         QCOMPARE(s.dm.qryCom1().value(1).toString(), QStringLiteral("10.1.2.3"));
         QCOMPARE(s.dm.qryCom1().value(3).toString(), QString());
-        QVERIFY(QDateTime::fromString(s.dm.qryCom1().value(4).toString(), QStringLiteral("yyyy-MM-dd hh:mm:ss"))
-                    .isValid());
+        QVERIFY(
+            QDateTime::fromString(s.dm.qryCom1().value(4).toString(), QStringLiteral("yyyy-MM-dd hh:mm:ss"))
+                .isValid());
         QVERIFY(s.dm.qryCom1().next());
         QCOMPARE(s.dm.qryCom1().value(0).toString(), QStringLiteral("ADMIN"));
         // The log is never traced.
@@ -198,11 +192,11 @@ private Q_SLOTS:
     }
 
     void failedSaveLeavesNothing_data() { addEngines(); }
-    void failedSaveLeavesNothing()
-    {
+    void failedSaveLeavesNothing() {
         QFETCH(QString, engine);
         Scratch s(engine);
-        QVERIFY(s.dm.ExecCom1(QStringLiteral("CREATE TABLE head (id INTEGER PRIMARY KEY, no VARCHAR(20))"), 0));
+        QVERIFY(
+            s.dm.ExecCom1(QStringLiteral("CREATE TABLE head (id INTEGER PRIMARY KEY, no VARCHAR(20))"), 0));
         QVERIFY(s.dm.ExecCom1(QStringLiteral("CREATE TABLE line (pid INTEGER, code VARCHAR(20) UNIQUE)"), 0));
         QVERIFY(s.dm.ExecCom1(QStringLiteral("INSERT INTO line (pid, code) VALUES (0, 'B')"), 0));
         {
@@ -231,8 +225,7 @@ private Q_SLOTS:
         QCOMPARE(s.count(QStringLiteral("head")), 1);
     }
 
-    void traceRotates()
-    {
+    void traceRotates() {
         Scratch s(QStringLiteral("sqlite"));
         const qint64 old = TdmPublic::traceLimit;
         TdmPublic::traceLimit = 200;
@@ -245,8 +238,7 @@ private Q_SLOTS:
     }
 
     void openMaster_data() { addEngines(); }
-    void openMaster()
-    {
+    void openMaster() {
         QFETCH(QString, engine);
         Scratch s(engine);
         QVERIFY(s.dm.OpenMaster());
@@ -254,21 +246,21 @@ private Q_SLOTS:
         QVERIFY(s.dm.qryLocal().next());
         QVERIFY(s.dm.ExecCom1(s.dm.serverNowStatement(), 1));
         QVERIFY(s.dm.qryCom1().next());
-        QVERIFY(s.dm.qryCom1().value(0).toDateTime().isValid() ||
-                QDateTime::fromString(s.dm.qryCom1().value(0).toString(), QStringLiteral("yyyy-MM-dd hh:mm:ss"))
-                    .isValid());
+        QVERIFY(
+            s.dm.qryCom1().value(0).toDateTime().isValid() ||
+            QDateTime::fromString(s.dm.qryCom1().value(0).toString(), QStringLiteral("yyyy-MM-dd hh:mm:ss"))
+                .isValid());
     }
 
-    void connectionFailures_data()
-    {
+    void connectionFailures_data() {
         QTest::addColumn<QString>("conn");
         QTest::newRow("no book") << QString();
-        QTest::newRow("path in name") << ConnectionString::build({}, {}, QStringLiteral("../x"), QStringLiteral("."));
+        QTest::newRow("path in name")
+            << ConnectionString::build({}, {}, QStringLiteral("../x"), QStringLiteral("."));
         QTest::newRow("no server") << ConnectionString::build({}, QStringLiteral("sa"), QStringLiteral("x"),
                                                               QStringLiteral("127.0.0.1:1"));
     }
-    void connectionFailures()
-    {
+    void connectionFailures() {
         QFETCH(QString, conn);
         ScratchHome home;
         TdmPublic dm;
@@ -281,13 +273,16 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(home.file(QStringLiteral("x.sqlite"))));
     }
 
-    void connectionStringForms()
-    {
-        QCOMPARE(ConnectionString::build(QString(), QStringLiteral("sa"), QStringLiteral("dddddddd"), QStringLiteral(".")),
+    void connectionStringForms() {
+        QCOMPARE(ConnectionString::build(QString(), QStringLiteral("sa"), QStringLiteral("dddddddd"),
+                                         QStringLiteral(".")),
                  QStringLiteral("Provider=SQLOLEDB.1;Password=;Persist Security Info=True;User ID=sa;Initial "
                                 "Catalog=dddddddd;Data Source=."));
-        QCOMPARE(ConnectionString::build(QStringLiteral("pw"), QStringLiteral("sa"), QString(), QStringLiteral("db1")),
-                 QStringLiteral("Provider=SQLOLEDB.1;Password=pw;Persist Security Info=True;User ID=sa;Data Source=db1"));
+        QCOMPARE(
+            ConnectionString::build(QStringLiteral("pw"), QStringLiteral("sa"), QString(),
+                                    QStringLiteral("db1")),
+            QStringLiteral(
+                "Provider=SQLOLEDB.1;Password=pw;Persist Security Info=True;User ID=sa;Data Source=db1"));
         const ConnectionString cs = ConnectionString::parse(
             ConnectionString::build(QStringLiteral("p;w=x"), QStringLiteral("sa"), QStringLiteral("d"),
                                     QStringLiteral("db.example:6543")));
@@ -301,15 +296,14 @@ private Q_SLOTS:
 
         // A password that looks like more parts stays a password.
         const QString sly = QStringLiteral("x;Initial Catalog=other;Data Source=evil.example;User ID=root");
-        const ConnectionString back =
-            ConnectionString::parse(ConnectionString::build(sly, QStringLiteral("sa"), QStringLiteral("book"),
-                                                            QStringLiteral("db1:5432")));
+        const ConnectionString back = ConnectionString::parse(ConnectionString::build(
+            sly, QStringLiteral("sa"), QStringLiteral("book"), QStringLiteral("db1:5432")));
         QCOMPARE(back.password, sly);
         QCOMPARE(back.user, QStringLiteral("sa"));
         QCOMPARE(back.database, QStringLiteral("book"));
         QCOMPARE(back.server, QStringLiteral("db1:5432"));
-        const ConnectionString noDb = ConnectionString::parse(
-            ConnectionString::build(QStringLiteral("p;Data Source=evil"), QStringLiteral("sa"), {}, QStringLiteral(".")));
+        const ConnectionString noDb = ConnectionString::parse(ConnectionString::build(
+            QStringLiteral("p;Data Source=evil"), QStringLiteral("sa"), {}, QStringLiteral(".")));
         QCOMPARE(noDb.server, QStringLiteral("."));
         QCOMPARE(noDb.password, QStringLiteral("p;Data Source=evil"));
         QVERIFY(noDb.database.isEmpty());

@@ -6,25 +6,24 @@
 
 namespace testsupport {
 
-ScratchHome::ScratchHome()
-{
+ScratchHome::ScratchHome() {
     hadHome_ = qEnvironmentVariableIsSet("STOCKDESK_HOME");
     oldHome_ = qgetenv("STOCKDESK_HOME");
     qputenv("STOCKDESK_HOME", dir_.path().toLocal8Bit());
 }
 
-ScratchHome::~ScratchHome()
-{
+ScratchHome::~ScratchHome() {
     if (hadHome_)
         qputenv("STOCKDESK_HOME", oldHome_);
     else
         qunsetenv("STOCKDESK_HOME");
 }
 
-QString ScratchHome::path() const { return dir_.path() + u'/'; }
+QString ScratchHome::path() const {
+    return dir_.path() + u'/';
+}
 
-void ScratchHome::writeFile(const QString &name, const QByteArray &bytes) const
-{
+void ScratchHome::writeFile(const QString &name, const QByteArray &bytes) const {
     const QString p = file(name);
     QDir().mkpath(QFileInfo(p).absolutePath());
     QFile f(p);
@@ -33,30 +32,35 @@ void ScratchHome::writeFile(const QString &name, const QByteArray &bytes) const
     f.write(bytes);
 }
 
-QByteArray ScratchHome::readFile(const QString &name) const
-{
+QByteArray ScratchHome::readFile(const QString &name) const {
     QFile f(file(name));
     if (!f.open(QIODevice::ReadOnly))
         return {};
     return f.readAll();
 }
 
-QString binDir() { return qEnvironmentVariable("SD_BIN_DIR"); }
-QString sourceDir() { return qEnvironmentVariable("SD_SOURCE_DIR"); }
+QString binDir() {
+    return qEnvironmentVariable("SD_BIN_DIR");
+}
+QString sourceDir() {
+    return qEnvironmentVariable("SD_SOURCE_DIR");
+}
 
-QString pgServer()
-{
+QString pgServer() {
     const QString host = qEnvironmentVariable("SD_TEST_PG_HOST");
     if (host.isEmpty())
         return {};
     const QString port = qEnvironmentVariable("SD_TEST_PG_PORT");
     return port.isEmpty() ? host : host + u':' + port;
 }
-QString pgUser() { return qEnvironmentVariable("SD_TEST_PG_USER", QStringLiteral("postgres")); }
-QString pgPassword() { return qEnvironmentVariable("SD_TEST_PG_PASSWORD"); }
+QString pgUser() {
+    return qEnvironmentVariable("SD_TEST_PG_USER", QStringLiteral("postgres"));
+}
+QString pgPassword() {
+    return qEnvironmentVariable("SD_TEST_PG_PASSWORD");
+}
 
-QStringList engines()
-{
+QStringList engines() {
     QStringList e{QStringLiteral("sqlite")};
     if (!pgServer().isEmpty())
         e << QStringLiteral("postgres");

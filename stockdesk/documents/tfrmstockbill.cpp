@@ -610,10 +610,14 @@ void TfrmStockBill::deleteBill() {
                              QStringLiteral("是否确认删除单号为: ") + number + QStringLiteral(" 的记录?")))
         return;
     QString refusal;
-    switch (store_.deleteBill(currentHeader(), lines_, &refusal)) {
-    case StockBillStore::Outcome::Done:
+    if (deleteDone(store_.deleteBill(currentHeader(), lines_, &refusal), refusal))
         NewBill();
-        break;
+}
+
+bool TfrmStockBill::deleteDone(StockBillStore::Outcome outcome, const QString &refusal) {
+    switch (outcome) {
+    case StockBillStore::Outcome::Done:
+        return true;
     case StockBillStore::Outcome::Refused:
         if (settings_.kind == StockBillStore::StockIn)
             MessageService::instance().show(this, MessageService::defaultTitle(), refusal,
@@ -621,11 +625,12 @@ void TfrmStockBill::deleteBill() {
                                             QMessageBox::Yes);
         else
             MessageService::warn(this, refusal);
-        break;
+        return false;
     case StockBillStore::Outcome::Failed:
         MessageService::warn(this, QStringLiteral("删除失败,单据没有改变!"));
-        break;
+        return false;
     }
+    return false;
 }
 
 void TfrmStockBill::deleteLine() {
@@ -637,21 +642,8 @@ void TfrmStockBill::deleteLine() {
     const RepairRecordsub line = lines_.at(row);
     if (line.state == 0) {
         QString refusal;
-        switch (store_.deleteLine(currentHeader(), line, &refusal)) {
-        case StockBillStore::Outcome::Done:
-            break;
-        case StockBillStore::Outcome::Refused:
-            if (settings_.kind == StockBillStore::StockIn)
-                MessageService::instance().show(this, MessageService::defaultTitle(), refusal,
-                                                QMessageBox::Question, QMessageBox::Yes | QMessageBox::No,
-                                                QMessageBox::Yes);
-            else
-                MessageService::warn(this, refusal);
+        if (!deleteDone(store_.deleteLine(currentHeader(), line, &refusal), refusal))
             return;
-        case StockBillStore::Outcome::Failed:
-            MessageService::warn(this, QStringLiteral("删除失败,单据没有改变!"));
-            return;
-        }
     }
     lines_.removeAt(row);
     barcodes_.remove(line.BarCode);

@@ -114,6 +114,8 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    // Tells the user why a delete did not go through; true when it did.
+    bool deleteDone(StockBillStore::Outcome outcome, const QString &refusal);
     struct Snapshot {
         QStringList header;
         QDate date;

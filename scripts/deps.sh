@@ -2,7 +2,7 @@
 # Installs the Debian packages the build, the programs and the tests need, only those missing.
 set -euo pipefail
 pkgs=(
-    build-essential cmake ninja-build pkg-config git
+    build-essential cmake ninja-build pkg-config git ccache
     qt6-base-dev libqt6sql6-sqlite libqt6sql6-psql qt6-serialport-dev libgl-dev
     libzint-dev libfreexl-dev libquazip1-qt6-dev libxlsxwriter-dev libvips-dev libjpeg-dev
     qtkeychain-qt6-dev libsqlite3-dev libpq-dev libbenchmark-dev

@@ -1,10 +1,10 @@
-#include "data/schema.h"
+#include "schema.h"
 #include "messageservice.h"
-#include "session/dmpublic.h"
-#include "session/shellwindows.h"
-#include "session/snapshotdriver.h"
-#include "session/tfrmbook.h"
-#include "session/tfrmmain.h"
+#include "dmpublic.h"
+#include "shellwindows.h"
+#include "snapshotdriver.h"
+#include "tfrmbook.h"
+#include "tfrmmain.h"
 
 #include <QApplication>
 
@@ -17,6 +17,10 @@ int main(int argc, char *argv[]) {
     // 1. The data module finds the address, lets the user choose a book and connects.
     TdmPublic dm;
     dmPublic = &dm;
+    dm.setErrorReporter([](const QString &title, const QString &text) {
+        MessageService::instance().show(nullptr, title, text, QMessageBox::Critical, QMessageBox::Ok,
+                                        QMessageBox::Ok);
+    });
     dm.StartUp(&TFrmBook::choose);
     // An embedded book is created and seeded on its first use; a server book comes from the wizard.
     if (dm.Connected && dm.engine() == TdmPublic::Engine::SQLite) {

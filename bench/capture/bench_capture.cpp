@@ -2,10 +2,10 @@
 // list shows all of them), on SQLite and, when SD_TEST_PG_HOST names a server, PostgreSQL: time
 // of the import, peak memory, and holding row by row (a statement and a commit each) beside the
 // one transaction of many-row statements the window uses. Prints its figures; not a test.
-#include "capture/holdingarea.h"
-#include "capture/tfrmcopy.h"
+#include "holdingarea.h"
+#include "tfrmcopy.h"
 #include "gbk.h"
-#include "grid/listgrid.h"
+#include "listgrid.h"
 #include "messageservice.h"
 #include "testbook.h"
 
@@ -84,7 +84,7 @@ void runEngine(const QString &engine) {
     const QString path = book.home().file(QStringLiteral("BARCODE.txt"));
     book.home().writeFile(QStringLiteral("BARCODE.txt"), linkFile(kLines, 0));
 
-    auto *w = new TfrmCopy;
+    auto *w = new TfrmCopy(WindowContext{book.dm(), nullptr, nullptr});
     resetPeak();
     QElapsedTimer total;
     total.start();

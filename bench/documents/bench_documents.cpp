@@ -2,10 +2,10 @@
 // stock-out, through the windows (offscreen), on SQLite and (when SD_TEST_PG_HOST names a server)
 // PostgreSQL; beside it the save's statements run one by one without a transaction. Prints its
 // figures; not a test.
-#include "documents/tfrmductin.h"
-#include "documents/tfrmductinback.h"
+#include "tfrmductin.h"
+#include "tfrmductinback.h"
 #include "messageservice.h"
-#include "session/dmpublic.h"
+#include "dmpublic.h"
 #include "testbook.h"
 
 #include <QApplication>
@@ -60,13 +60,17 @@ void runEngine(const QString &engine) {
     }
 
     // Stock-in: hand-over, then save.
-    TfrmDuctIn in;
+    const WindowContext context{dm, nullptr, nullptr};
+    TfrmDuctIn in(context);
     QElapsedTimer t;
     t.start();
-    TfrmStockBill::errList().clear();
-    for (int i = 0; i < N; ++i)
-        in.AcceptBarcode(code(i));
-    in.EndHandOver();
+    {
+        QStringList barcodes;
+        for (int i = 0; i < N; ++i)
+            barcodes << code(i);
+        HandOver handOver;
+        deliverBarcodes(in, barcodes, handOver);
+    }
     const double inHand = seconds(t);
     t.restart();
     const bool inSaved = in.saveBill();
@@ -88,12 +92,15 @@ void runEngine(const QString &engine) {
     const double inBare = seconds(t);
 
     // Stock-out of the 10,000 received through the window.
-    TfrmDuctInBack out;
+    TfrmDuctInBack out(context);
     t.restart();
-    TfrmStockBill::errList().clear();
-    for (int i = 0; i < N; ++i)
-        out.AcceptBarcode(code(i), QStringLiteral("1"));
-    out.EndHandOver();
+    {
+        QStringList barcodes;
+        for (int i = 0; i < N; ++i)
+            barcodes << code(i);
+        HandOver handOver(QStringLiteral("1"));
+        deliverBarcodes(out, barcodes, handOver);
+    }
     const double outHand = seconds(t);
     t.restart();
     const bool outSaved = out.saveBill();

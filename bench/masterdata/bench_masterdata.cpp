@@ -3,10 +3,10 @@
 // (SQLite).
 #include "testbook.h"
 
-#include "grid/listgrid.h"
-#include "grid/xlsxbook.h"
-#include "masterdata/productimport.h"
-#include "masterdata/tfrm_product.h"
+#include "listgrid.h"
+#include "xlsxbook.h"
+#include "productimport.h"
+#include "tfrm_product.h"
 #include "messageservice.h"
 
 #include <QApplication>
@@ -16,6 +16,8 @@
 #include <QTextStream>
 
 #include <sys/resource.h>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -58,7 +60,7 @@ int main(int argc, char **argv) {
         const long before = peakKb();
         QElapsedTimer t;
         t.start();
-        TFrm_Product w;
+        TFrm_Product w(WindowContext{dmPublic, nullptr, nullptr});
         w.resize(1200, 800);
         w.show();
         QApplication::processEvents();
@@ -74,21 +76,21 @@ int main(int argc, char **argv) {
         {
             XlsxBook xb(path);
             xb.addSheet(QStringLiteral("Sheet1"));
-            const QStringList head = {u"条码"_qs, u"产品名称"_qs, u"样号"_qs, u"地色"_qs, u"道数"_qs,
-                                      u"规格"_qs, u"厚度"_qs,     u"尺数"_qs, u"价格"_qs, u"生产厂家"_qs};
+            const QStringList head = {u"条码"_s, u"产品名称"_s, u"样号"_s, u"地色"_s, u"道数"_s,
+                                      u"规格"_s, u"厚度"_s,     u"尺数"_s, u"价格"_s, u"生产厂家"_s};
             for (int c = 0; c < head.size(); ++c)
                 xb.writeText(0, c, head[c]);
             for (int r = 1; r <= 10000; ++r) {
                 xb.writeNumber(r, 0, r);
                 xb.writeText(r, 1, QStringLiteral("线轴%1").arg(r));
-                xb.writeText(r, 2, u"Y01"_qs);
-                xb.writeText(r, 3, u"红"_qs);
-                xb.writeText(r, 4, u"8"_qs);
-                xb.writeText(r, 5, u"10mm"_qs);
-                xb.writeText(r, 6, u"0.5"_qs);
+                xb.writeText(r, 2, u"Y01"_s);
+                xb.writeText(r, 3, u"红"_s);
+                xb.writeText(r, 4, u"8"_s);
+                xb.writeText(r, 5, u"10mm"_s);
+                xb.writeText(r, 6, u"0.5"_s);
                 xb.writeNumber(r, 7, 100);
                 xb.writeNumber(r, 8, 12.5);
-                xb.writeText(r, 9, u"上海厂"_qs);
+                xb.writeText(r, 9, u"上海厂"_s);
             }
             if (!xb.close()) {
                 out << "workbook: " << xb.error() << "\n";

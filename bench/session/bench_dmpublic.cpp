@@ -1,7 +1,7 @@
 // Rows per second through the data module against the engines' own bulk paths, on SQLite and
 // (when SD_TEST_PG_HOST names a server) PostgreSQL. Prints its figures; not a test.
-#include "session/connectionstring.h"
-#include "session/dmpublic.h"
+#include "connectionstring.h"
+#include "dmpublic.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

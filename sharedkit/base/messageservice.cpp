@@ -1,5 +1,7 @@
 #include "messageservice.h"
 
+#include <QDialog>
+
 #include <QFileDialog>
 
 namespace {
@@ -94,4 +96,17 @@ QString RecordingMessageService::saveFileName(QWidget *, const QString &caption,
                                               const QString &) {
     fileDialogs << caption;
     return fileAnswers.isEmpty() ? QString() : fileAnswers.dequeue();
+}
+
+int DesktopMessageService::exec(QDialog &dialog) {
+    return dialog.exec();
+}
+
+int RecordingMessageService::exec(QDialog &dialog) {
+    const QString name = QString::fromLatin1(dialog.metaObject()->className());
+    dialogsRun << name;
+    const auto it = dialogHandlers.constFind(name);
+    if (it == dialogHandlers.constEnd())
+        return QDialog::Rejected;
+    return it.value()(dialog);
 }

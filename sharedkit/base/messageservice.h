@@ -3,8 +3,12 @@
 #include <QList>
 #include <QMessageBox>
 #include <QQueue>
+#include <QHash>
 #include <QString>
 
+#include <functional>
+
+class QDialog;
 class QWidget;
 
 // Every message box, question and file dialog of the programs goes through here, so that tests can
@@ -27,6 +31,10 @@ public:
                                  const QString &filter) = 0;
     virtual QString saveFileName(QWidget *parent, const QString &caption, const QString &dir,
                                  const QString &filter) = 0;
+
+    // A dialog of the program's own (error list, stock check, editors) run modally; returns its
+    // result code (QDialog::Accepted or Rejected, or what the dialog set with done()).
+    virtual int exec(QDialog &dialog) = 0;
 
     // The service in force; a desktop one unless a test installed another. Not owned.
     static MessageService &instance();
@@ -52,6 +60,7 @@ public:
                          const QString &filter) override;
     QString saveFileName(QWidget *parent, const QString &caption, const QString &dir,
                          const QString &filter) override;
+    int exec(QDialog &dialog) override;
 };
 
 // For tests: records every message and answers from scripted queues. A question without a
@@ -67,6 +76,18 @@ public:
     QQueue<QString> fileAnswers;
     QStringList fileDialogs; // captions of the file dialogs asked
 
+    // Dialogs run through exec(): each is answered by the handler set for its class name (the
+    // handler may fill the dialog in, press its buttons and return a result code); a dialog
+    // without a handler is rejected. `dialogsRun` lists the class names in order.
+    using DialogHandler = std::function<int(QDialog &)>;
+    QHash<QString, DialogHandler> dialogHandlers;
+    QStringList dialogsRun;
+    template <class D>
+    void onDialog(const std::function<int(D &)> &handler) {
+        dialogHandlers.insert(QString::fromLatin1(D::staticMetaObject.className()),
+                              [handler](QDialog &d) { return handler(static_cast<D &>(d)); });
+    }
+
     QStringList texts() const;
     QString lastText() const { return shown.isEmpty() ? QString() : shown.last().text; }
     void clear() { shown.clear(); }
@@ -78,6 +99,7 @@ public:
                          const QString &filter) override;
     QString saveFileName(QWidget *parent, const QString &caption, const QString &dir,
                          const QString &filter) override;
+    int exec(QDialog &dialog) override;
 
 private:
     MessageService *previous_ = nullptr;

@@ -1,9 +1,10 @@
 #include "capturewindows.h"
 
-#include "session/commandtable.h"
+#include "commandtable.h"
 #include "tfrmcopy.h"
 
 void registerCaptureWindows() {
-    CommandTable::setChildWindow(QStringLiteral("TfrmCopy"),
-                                 {false, [](QWidget *, int) -> QWidget * { return new TfrmCopy; }, {}});
+    CommandTable::setChildWindow(
+        QStringLiteral("TfrmCopy"),
+        {false, [](const WindowContext &c, int) -> QWidget * { return new TfrmCopy(c); }, {}});
 }

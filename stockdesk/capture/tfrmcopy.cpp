@@ -2,13 +2,13 @@
 
 #include "barcodefile.h"
 #include "deskkit.h"
-#include "documentlink.h"
-#include "grid/listgrid.h"
+#include "commandids.h"
+#include "listgrid.h"
 #include "holdingarea.h"
 #include "messageservice.h"
 #include "programfolder.h"
-#include "session/dmpublic.h"
-#include "session/tfrmmain.h"
+#include "dmpublic.h"
+#include "shellservices.h"
 #include "tfrmcompare.h"
 
 #include <QAction>
@@ -50,7 +50,7 @@ QList<GridColumn> listColumns() {
 
 } // namespace
 
-TfrmCopy::TfrmCopy(QWidget *parent) : QWidget(parent) {
+TfrmCopy::TfrmCopy(const WindowContext &context, QWidget *parent) : MdiWindow(context, parent) {
     setObjectName(QStringLiteral("TfrmCopy"));
     setWindowTitle(QStringLiteral("导入条形码"));
     buildToolbar();
@@ -320,20 +320,28 @@ void TfrmCopy::handOver(bool stockOut) {
                                       : QStringLiteral("是否确认所选条码记录导入到《商品入库单》？"),
                              kTitle, QMessageBox::No))
         return;
-    if (!frmMain)
+    if (!shell())
         return;
-    QWidget *doc = frmMain->openCommand(stockOut ? QStringLiteral("DuctInBack") : QStringLiteral("DuctIn"));
-    if (!doc)
+    QString why;
+    BarcodeReceiver *doc =
+        shell()->openWindowAs<BarcodeReceiver>(stockOut ? CommandId::DuctInBack : CommandId::DuctIn, &why);
+    if (!doc) {
+        if (!why.isEmpty())
+            MessageService::warn(this, why);
         return;
-    DocumentLink::selectPlace(doc, place);
-    frmMain->ErrList.clear();
-    const QString placeId = place >= 0 && place < placeIds.size() ? placeIds[place] : QString();
-    for (const QString &barcode : barcodes)
-        DocumentLink::accept(doc, barcode, stockOut, placeId);
+    }
+    HandOver handOver(place >= 0 && place < placeIds.size() ? placeIds[place] : QString());
+    doc->BeginHandOver(handOver);
+    doc->AcceptBarcodes(barcodes, handOver);
     // Every offered barcode leaves the holding area, taken or refused.
     HoldingArea::removeBarcodes(barcodes);
     RefreshList();
-    DocumentLink::end(doc);
+    doc->EndHandOver(handOver);
+}
+
+void TfrmCopy::AcceptBarcode(const QString &barcode, HandOver &handOver) {
+    if (!AddBarcode(barcode))
+        handOver.refuse(QStringLiteral("条码%1没有放回导入表。").arg(barcode));
 }
 
 void TfrmCopy::stockCheck() {
@@ -349,22 +357,10 @@ void TfrmCopy::stockCheck() {
     HoldingArea::stockNotHeld(&stockOnly);
     TfrmCompare dlg(this);
     dlg.fill(heldOnly, stockOnly);
-    dlg.exec();
+    MessageService::instance().exec(dlg);
 }
 
-void TfrmCopy::showEvent(QShowEvent *event) {
-    QWidget::showEvent(event);
-    if (shownOnce_)
-        return;
-    shownOnce_ = true;
-    if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()))
-        sub->showMaximized();
-}
-
-void TfrmCopy::closeEvent(QCloseEvent *event) {
+void TfrmCopy::windowClosing() {
     pollTimer_.stop();
     settling_ = false;
-    if (frmMain)
-        frmMain->UnregisterChild(this);
-    event->accept();
 }

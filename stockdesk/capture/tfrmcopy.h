@@ -1,8 +1,10 @@
 #pragma once
 
+#include "handover.h"
+#include "mdiwindow.h"
+
 #include <QStringList>
 #include <QTimer>
-#include <QWidget>
 
 class ListGrid;
 class QAction;
@@ -13,15 +15,21 @@ class QToolBar;
 // "导入条形码": the holding area for barcodes brought in from the terminal, a text file or the
 // loader. Shows the held barcodes of registered products, marks rows, hands the marked ones to a
 // stock-in or stock-out, deletes them, and checks all held barcodes against stock.
-class TfrmCopy : public QWidget {
+class TfrmCopy : public MdiWindow, public BarcodeReceiver {
     Q_OBJECT
 public:
-    explicit TfrmCopy(QWidget *parent = nullptr);
+    explicit TfrmCopy(const WindowContext &context, QWidget *parent = nullptr);
     ~TfrmCopy() override;
 
     // Holds one barcode; the list is not refilled (call RefreshList after a batch).
-    Q_INVOKABLE bool AddBarcode(const QString &text);
-    Q_INVOKABLE void RefreshList();
+    bool AddBarcode(const QString &text);
+    void RefreshList();
+
+    // Barcodes handed back (a document reset gives its barcodes back): held again, list refilled.
+    void BeginHandOver(HandOver &) override {}
+    void AcceptBarcode(const QString &barcode, HandOver &handOver) override;
+    void EndHandOver(HandOver &) override { RefreshList(); }
+    QWidget *receiverWindow() override { return this; }
 
     // The commands of the toolbar.
     void importTextFile();
@@ -71,8 +79,7 @@ public:
     static constexpr int kLoaderWaitMs = 3000;
 
 protected:
-    void closeEvent(QCloseEvent *event) override;
-    void showEvent(QShowEvent *event) override;
+    void windowClosing() override;
 
 private:
     void buildToolbar();
@@ -83,5 +90,4 @@ private:
 
     QTimer pollTimer_;
     bool settling_ = false;
-    bool shownOnce_ = false;
 };

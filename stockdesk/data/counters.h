@@ -1,6 +1,6 @@
 #pragma once
 
-#include "session/dmpublic.h"
+#include "dmpublic.h"
 
 #include <QDate>
 #include <QString>
@@ -36,17 +36,17 @@ public:
     // MakeBillNo: the number proposed for a new stock-in, stock-out or order document of that
     // date. Creates the year's row (at 0) when there is none. Stock-in and stock-out numbers
     // only propose; an order number is used up at once.
-    static QString MakeBillNo(int id, const QDate &date, TdmPublic *dm = dmPublic);
+    static QString MakeBillNo(int id, const QDate &date, TdmPublic *dm);
 
     // At the first save of a new document (counters 0, 1, 3, 4): raise the counter of the year
     // of the document date. A year without a row changes nothing; that is not a failure.
-    static bool TakeYearCounter(int id, const QDate &date, TdmPublic *dm = dmPublic);
+    static bool TakeYearCounter(int id, const QDate &date, TdmPublic *dm);
 
     // The next global document serial (counter 2) as text, for WholeNo.
-    static QString NextWholeNo(TdmPublic *dm = dmPublic);
+    static QString NextWholeNo(TdmPublic *dm);
 
     // The next barcode serial (counter 5) in seven digits.
-    static QString NextBarcodeSerial(TdmPublic *dm = dmPublic);
+    static QString NextBarcodeSerial(TdmPublic *dm);
 
 private:
     // Raises the counter rows selected by the condition and returns the highest new value, or

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "session/dmpublic.h"
+#include "dmpublic.h"
 
 #include <QString>
 #include <QVariant>
@@ -24,7 +24,7 @@ public:
     // exact decimal text. SQLite gets a number (an integer when whole, else the nearest double,
     // which is what a NUMERIC column would store): a bound text would compare as text wherever
     // the engine has no column to take the type from, such as "HAVING SUM(SNumber) > ?".
-    static QVariant toVariant(qint64 tenThousandths, const TdmPublic *dm = dmPublic);
+    static QVariant toVariant(qint64 tenThousandths, const TdmPublic *dm);
 
     // Decimal text ("12.3", "-0.0001", "1e-4", " 7 "): exact; more than four decimals are
     // rounded half away from zero. False on anything else or outside the 64-bit range.

@@ -1,7 +1,9 @@
 #include "tfrmductin.h"
 
-#include "grid/listgrid.h"
-#include "session/tfrmmain.h"
+#include "listgrid.h"
+#include "commandids.h"
+#include "messageservice.h"
+#include "shellservices.h"
 
 namespace {
 
@@ -28,13 +30,14 @@ TfrmStockBill::Settings stockInSettings() {
 
 } // namespace
 
-TfrmDuctIn::TfrmDuctIn(QWidget *parent) : TfrmStockBill(stockInSettings(), parent) {
+TfrmDuctIn::TfrmDuctIn(const WindowContext &context, QWidget *parent)
+    : TfrmStockBill(stockInSettings(), context, parent) {
     setObjectName(QStringLiteral("frmDuctIn"));
     initWindow();
 }
 
-void TfrmDuctIn::AcceptBarcode(const QString &barcode) {
-    offerBarcode(barcode, [this](const QString &code, RepairRecordsub *line, QString *refusal) {
+void TfrmDuctIn::AcceptBarcode(const QString &barcode, HandOver &handOver) {
+    offerBarcode(barcode, handOver, [this](const QString &code, RepairRecordsub *line, QString *refusal) {
         return store().checkStockIn(code, line, refusal);
     });
 }
@@ -42,13 +45,19 @@ void TfrmDuctIn::AcceptBarcode(const QString &barcode) {
 void TfrmDuctIn::browseSelected() {
     // The browsing window takes the selected barcodes; without one the main window says that it
     // is not available yet.
-    if (!frmMain)
+    if (!shell())
         return;
-    QWidget *look = frmMain->openCommand(QStringLiteral("Look"));
-    if (!look)
+    QString why;
+    BarcodeReceiver *look = shell()->openWindowAs<BarcodeReceiver>(CommandId::Look, &why);
+    if (!look) {
+        if (!why.isEmpty())
+            MessageService::warn(this, why);
         return;
+    }
+    QStringList barcodes;
     const ListGridModel *m = tlSaleItem()->model();
     for (int row : tlSaleItem()->selectedSourceRows())
-        QMetaObject::invokeMethod(look, "AddBarcode", Q_ARG(QString, m->value(row, 0).toString()));
-    QMetaObject::invokeMethod(look, "RefreshList");
+        barcodes << m->value(row, 0).toString();
+    HandOver handOver;
+    deliverBarcodes(*look, barcodes, handOver);
 }

@@ -6,10 +6,10 @@
 class TfrmDuctIn : public TfrmStockBill {
     Q_OBJECT
 public:
-    explicit TfrmDuctIn(QWidget *parent = nullptr);
+    explicit TfrmDuctIn(const WindowContext &context, QWidget *parent = nullptr);
 
     // Offers one barcode: refused when in stock anywhere or not registered.
-    Q_INVOKABLE void AcceptBarcode(const QString &barcode);
+    void AcceptBarcode(const QString &barcode, HandOver &handOver) override;
 
 protected:
     void browseSelected() override;

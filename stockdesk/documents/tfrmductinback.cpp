@@ -26,15 +26,18 @@ TfrmStockBill::Settings stockOutSettings() {
 
 } // namespace
 
-TfrmDuctInBack::TfrmDuctInBack(QWidget *parent) : TfrmStockBill(stockOutSettings(), parent) {
+TfrmDuctInBack::TfrmDuctInBack(const WindowContext &context, QWidget *parent)
+    : TfrmStockBill(stockOutSettings(), context, parent) {
     setObjectName(QStringLiteral("frmDuctInBack"));
     initWindow();
 }
 
-void TfrmDuctInBack::AcceptBarcode(const QString &barcode, const QString &placeId) {
+void TfrmDuctInBack::AcceptBarcode(const QString &barcode, HandOver &handOver) {
     // The refusal names the warehouse this window shows.
+    const QString placeId =
+        handOver.placeId().isEmpty() ? placeIds().value(placeBox()->currentIndex()) : handOver.placeId();
     const QString placeName = placeBox()->currentText();
-    offerBarcode(barcode,
+    offerBarcode(barcode, handOver,
                  [this, placeId, placeName](const QString &code, RepairRecordsub *line, QString *refusal) {
                      return store().checkStockOut(code, placeId, placeName, line, refusal);
                  });

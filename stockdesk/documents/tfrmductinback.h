@@ -6,9 +6,9 @@
 class TfrmDuctInBack : public TfrmStockBill {
     Q_OBJECT
 public:
-    explicit TfrmDuctInBack(QWidget *parent = nullptr);
+    explicit TfrmDuctInBack(const WindowContext &context, QWidget *parent = nullptr);
 
-    // Offers one barcode from the warehouse with that ID: refused unless in stock there and
-    // registered. The caller selects the same warehouse in this window first.
-    Q_INVOKABLE void AcceptBarcode(const QString &barcode, const QString &placeId);
+    // Offers one barcode from the hand-over's warehouse: refused unless in stock there and
+    // registered. BeginHandOver has selected the same warehouse in this window.
+    void AcceptBarcode(const QString &barcode, HandOver &handOver) override;
 };

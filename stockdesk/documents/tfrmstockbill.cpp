@@ -2,19 +2,18 @@
 
 #include "billcard.h"
 #include "billprinter.h"
-#include "capture/holdingarea.h"
-#include "data/counters.h"
-#include "data/money.h"
+#include "holdingarea.h"
+#include "counters.h"
+#include "money.h"
 #include "deskkit.h"
-#include "grid/listgrid.h"
+#include "listgrid.h"
 #include "messageservice.h"
 #include "programfolder.h"
-#include "session/dmpublic.h"
-#include "session/mdichild.h"
-#include "session/tfrmmain.h"
+#include "dmpublic.h"
+#include "commandids.h"
+#include "shellservices.h"
 #include "tfrmshwerrmsg.h"
 
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFile>
@@ -55,17 +54,13 @@ qint64 columnSum(const ListGridModel *model, int column) {
 
 } // namespace
 
-TfrmStockBill::TfrmStockBill(const Settings &settings, QWidget *parent)
-    : QWidget(parent), settings_(settings), store_(settings.kind) {
+TfrmStockBill::TfrmStockBill(const Settings &settings, const WindowContext &context, QWidget *parent)
+    : MdiWindow(context, parent), settings_(settings), store_(settings.kind) {
     setWindowTitle(settings_.caption);
     buildUi();
 }
 
 TfrmStockBill::~TfrmStockBill() = default;
-
-QToolButton *TfrmStockBill::button(const QString &name) const {
-    return findChild<QToolButton *>(name);
-}
 
 QList<GridColumn> TfrmStockBill::lineColumns(const QStringList &captions) {
     static const int widths[] = {130, 80, 110, 100, 50, 60, 80, 70, 90};
@@ -111,38 +106,28 @@ void TfrmStockBill::buildUi() {
     lay->setContentsMargins(0, 0, 0, 0);
     lay->setSpacing(2);
 
-    auto *bar = new QToolBar(this);
-    bar->setObjectName(QStringLiteral("ToolBar1"));
-    auto addButton = [&](const QString &name, const QString &tip, QStyle::StandardPixmap icon,
-                         const std::function<void()> &run) {
-        auto *b = new QToolButton(bar);
-        b->setObjectName(name);
-        b->setToolTip(tip);
-        b->setIcon(style()->standardIcon(icon));
-        b->setAutoRaise(true);
-        connect(b, &QToolButton::clicked, this, run);
-        bar->addWidget(b);
-        return b;
+    QList<ToolCommand> commands = {
+        {QStringLiteral("tbOk"), QStringLiteral("确认物料入库单(Ctrl+S)"), QStyle::SP_DialogSaveButton,
+         QKeySequence(QStringLiteral("Ctrl+S")), [this] { saveBill(); }},
+        {QStringLiteral("tbRetry"), QStringLiteral("重置物料入库单(Ctrl+Z)"), QStyle::SP_BrowserReload,
+         QKeySequence(QStringLiteral("Ctrl+Z")), [this] { resetBill(); }},
+        {QStringLiteral("tbCancle"), QStringLiteral("删除物料入库单(DEL)"), QStyle::SP_TrashIcon, {},
+         [this] { deleteBill(); }},
+        {QStringLiteral("tbPrior"), QStringLiteral("向前(F3)"), QStyle::SP_ArrowBack, QKeySequence(Qt::Key_F3),
+         [this] { priorBill(); }, true},
+        {QStringLiteral("tbNext"), QStringLiteral("向后(F4)"), QStyle::SP_ArrowForward, QKeySequence(Qt::Key_F4),
+         [this] { nextBill(); }},
+        {QStringLiteral("tbPreview"), QStringLiteral("打印(Ctrl+P)"), QStyle::SP_FileDialogContentsView,
+         QKeySequence(QStringLiteral("Ctrl+P")), [this] { printBill(); }, true},
+        {QStringLiteral("ToolButton4"), settings_.deleteLineTip, QStyle::SP_DialogDiscardButton, {},
+         [this] { deleteLine(); }},
     };
-    addButton(QStringLiteral("tbOk"), QStringLiteral("确认物料入库单(Ctrl+S)"), QStyle::SP_DialogSaveButton,
-              [this] { saveBill(); });
-    addButton(QStringLiteral("tbRetry"), QStringLiteral("重置物料入库单(Ctrl+Z)"), QStyle::SP_BrowserReload,
-              [this] { resetBill(); });
-    addButton(QStringLiteral("tbCancle"), QStringLiteral("删除物料入库单(DEL)"), QStyle::SP_TrashIcon,
-              [this] { deleteBill(); });
-    bar->addSeparator();
-    tbPrior_ = addButton(QStringLiteral("tbPrior"), QStringLiteral("向前(F3)"), QStyle::SP_ArrowBack,
-                         [this] { priorBill(); });
-    tbNext_ = addButton(QStringLiteral("tbNext"), QStringLiteral("向后(F4)"), QStyle::SP_ArrowForward,
-                        [this] { nextBill(); });
-    bar->addSeparator();
-    addButton(QStringLiteral("tbPreview"), QStringLiteral("打印(Ctrl+P)"), QStyle::SP_FileDialogContentsView,
-              [this] { printBill(); });
-    addButton(QStringLiteral("ToolButton4"), settings_.deleteLineTip, QStyle::SP_DialogDiscardButton,
-              [this] { deleteLine(); });
     if (settings_.browseButton)
-        addButton(QStringLiteral("ToolButton5"), QString(), QStyle::SP_FileDialogDetailedView,
-                  [this] { browseSelected(); });
+        commands.append({QStringLiteral("ToolButton5"), QString(), QStyle::SP_FileDialogDetailedView, {},
+                         [this] { browseSelected(); }});
+    QToolBar *bar = buildToolBar(commands);
+    tbPrior_ = toolButton(QStringLiteral("tbPrior"));
+    tbNext_ = toolButton(QStringLiteral("tbNext"));
     auto *spacer = new QWidget(bar);
     spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     bar->addWidget(spacer);
@@ -292,14 +277,9 @@ void TfrmStockBill::loadLists() {
 }
 
 QString TfrmStockBill::currentAcct() const {
-    if (frmMain)
-        return frmMain->CurrentAcct();
-    return dmPublic ? dmPublic->CurrentAcct : QString();
-}
-
-QStringList &TfrmStockBill::errList() {
-    static QStringList own;
-    return frmMain ? frmMain->ErrList : own;
+    if (shell())
+        return shell()->currentAccount();
+    return dm().CurrentAcct;
 }
 
 QString TfrmStockBill::cleanBarcode(const QString &text) {
@@ -346,7 +326,15 @@ void TfrmStockBill::NewBill() {
     takeSnapshot();
 }
 
-void TfrmStockBill::offerBarcode(const QString &barcode, const Check &check) {
+void TfrmStockBill::BeginHandOver(HandOver &handOver) {
+    if (!handOver.placeId().isEmpty()) {
+        const int at = int(placeIds_.indexOf(handOver.placeId()));
+        if (at >= 0)
+            comboPlace_->setCurrentIndex(at);
+    }
+}
+
+void TfrmStockBill::offerBarcode(const QString &barcode, HandOver &handOver, const Check &check) {
     if (!newBill_)
         NewBill();
     const QString code = cleanBarcode(barcode);
@@ -362,19 +350,19 @@ void TfrmStockBill::offerBarcode(const QString &barcode, const Check &check) {
         barcodes_.insert(code);
         break;
     case StockBillStore::Verdict::Refused:
-        errList().append(refusal);
+        handOver.refuse(refusal);
         break;
     case StockBillStore::Verdict::Dropped:
         break;
     }
 }
 
-void TfrmStockBill::EndHandOver() {
+void TfrmStockBill::EndHandOver(HandOver &handOver) {
     redrawLines();
     rebuildQuantities();
-    if (!errList().isEmpty()) {
-        TfrmShwErrMsg dlg(errList(), this);
-        dlg.exec();
+    if (!handOver.refusals().isEmpty()) {
+        TfrmShwErrMsg dlg(handOver.refusals(), this);
+        MessageService::instance().exec(dlg);
     }
 }
 
@@ -576,13 +564,23 @@ bool TfrmStockBill::saveBill() {
 }
 
 void TfrmStockBill::giveBackToImport() {
-    QWidget *copy = frmMain ? frmMain->openCommand(QStringLiteral("Copy")) : nullptr;
+    QStringList handed;
     for (const RepairRecordsub &l : std::as_const(lines_))
         if (l.state == 1)
-            HoldingArea::AddBarcode(l.BarCode);
-    NewBill();
+            handed << l.BarCode;
+    // The import window takes them back and shows them; without a main window they go straight
+    // back into the holding table.
+    BarcodeReceiver *copy = shell() ? shell()->openWindowAs<BarcodeReceiver>(CommandId::Copy) : nullptr;
+    HandOver handOver;
     if (copy)
-        QMetaObject::invokeMethod(copy, "RefreshList");
+        deliverBarcodes(*copy, handed, handOver);
+    else
+        for (const QString &b : std::as_const(handed))
+            if (!HoldingArea::AddBarcode(b))
+                handOver.refuse(b);
+    if (!handOver.refusals().isEmpty())
+        MessageService::warn(this, handOver.refusals().join(u'\n'));
+    NewBill();
 }
 
 void TfrmStockBill::resetBill() {
@@ -709,14 +707,22 @@ void TfrmStockBill::printBill() {
     BillPrinter::preview(path, printData(), this);
 }
 
-void TfrmStockBill::closeEvent(QCloseEvent *event) {
-    if (!MdiChild::confirmationRemoved(this) && !AskSave()) {
-        event->ignore();
-        return;
+bool TfrmStockBill::maybeSave() {
+    if (!isChanged())
+        return true;
+    const auto answer = MessageService::instance().show(
+        this, MessageService::defaultTitle(), QStringLiteral("单据发生变化，是否保存？"),
+        QMessageBox::Question, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
+    if (answer == QMessageBox::Yes)
+        return saveBill();
+    if (answer == QMessageBox::No) {
+        resetBill();
+        return true;
     }
+    return false;
+}
+
+void TfrmStockBill::windowClosing() {
     lines_.clear();
     numTable_.clear();
-    if (frmMain)
-        frmMain->UnregisterChild(this);
-    event->accept();
 }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "billprintdata.h"
+#include "handover.h"
+#include "mdiwindow.h"
 #include "repairrecordsub.h"
 #include "stockbillstore.h"
 
@@ -8,7 +10,6 @@
 #include <QList>
 #include <QSet>
 #include <QStringList>
-#include <QWidget>
 
 #include <functional>
 
@@ -26,7 +27,7 @@ struct GridColumn;
 // the quantity grid tlNumItem, and the life cycle of a document (new, hand-over, load, browse
 // with 向前/向后, change test, save, reset, delete, print, close). A subclass gives its captions,
 // its hand-over check and its template.
-class TfrmStockBill : public QWidget {
+class TfrmStockBill : public MdiWindow, public BarcodeReceiver {
     Q_OBJECT
 public:
     // How one window differs from the others.
@@ -46,8 +47,11 @@ public:
 
     ~TfrmStockBill() override;
 
-    // Hand-over: the caller clears ErrList, offers every barcode, then calls EndHandOver.
-    void EndHandOver();
+    // Hand-over (deliverBarcodes): the warehouse of the hand-over is selected, every barcode is
+    // offered to the kind's check, the end shows the lines and the refusals.
+    void BeginHandOver(HandOver &handOver) override;
+    void EndHandOver(HandOver &handOver) override;
+    QWidget *receiverWindow() override { return this; }
     // Loads the saved document with that header ID without asking; true when found.
     bool OpenBill(const QString &id);
     void NewBill();
@@ -64,6 +68,9 @@ public:
     bool isChanged() const;
     // Asks whether to save a changed document; false: do not go on (it was reset).
     bool AskSave();
+    // Before the window closes: 是 saves (and the window stays open when the save was refused),
+    // 否 gives the handed-over barcodes back and closes, 取消 keeps the window open.
+    bool maybeSave() override;
 
     bool isNewBill() const { return newBill_; }
     QString currentId() const { return currentId_; }
@@ -79,8 +86,6 @@ public:
     QString templatePath() const;
     BillPrintData printData() const;
 
-    // The main window's ErrList, or a list of the module's own while there is no main window.
-    static QStringList &errList();
     // A barcode without blanks and control characters at either end.
     static QString cleanBarcode(const QString &text);
 
@@ -95,23 +100,23 @@ public:
     QLineEdit *remarkBox() const { return edtRemark_; }
     QLineEdit *contractBox() const { return edtContractNo_; }
     QLineEdit *testNoBox() const { return edtTestNo_; }
-    QToolButton *button(const QString &name) const;
+    QToolButton *button(const QString &name) const { return toolButton(name); }
 
 protected:
-    TfrmStockBill(const Settings &settings, QWidget *parent);
+    TfrmStockBill(const Settings &settings, const WindowContext &context, QWidget *parent);
     // Runs the start of a window: lists, current ID, a new document.
     void initWindow();
 
     using Check = std::function<StockBillStore::Verdict(const QString &barcode, RepairRecordsub *line,
                                                         QString *refusal)>;
     // The common steps of AcceptBarcode around the window's own check.
-    void offerBarcode(const QString &barcode, const Check &check);
+    void offerBarcode(const QString &barcode, HandOver &handOver, const Check &check);
 
     // Browse (stock-in only).
     virtual void browseSelected() {}
 
     const StockBillStore &store() const { return store_; }
-    void closeEvent(QCloseEvent *event) override;
+    void windowClosing() override;
 
 private:
     // Tells the user why a delete did not go through; true when it did.

@@ -1,9 +1,10 @@
 #include "masterdatawindows.h"
 
-#include "session/commandtable.h"
+#include "commandtable.h"
 #include "tfrm_product.h"
 
 void registerMasterdataWindows() {
-    CommandTable::setChildWindow(QStringLiteral("TFrm_Product"),
-                                 {false, [](QWidget *, int) -> QWidget * { return new TFrm_Product; }, {}});
+    CommandTable::setChildWindow(
+        QStringLiteral("TFrm_Product"),
+        {false, [](const WindowContext &c, int) -> QWidget * { return new TFrm_Product(c); }, {}});
 }

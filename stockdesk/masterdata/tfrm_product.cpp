@@ -1,8 +1,9 @@
 #include "tfrm_product.h"
 
 #include "deskkit.h"
-#include "documents/tfrmductin.h"
-#include "grid/listgrid.h"
+#include "commandids.h"
+#include "handover.h"
+#include "listgrid.h"
 #include "messageservice.h"
 #include "productcategories.h"
 #include "productimport.h"
@@ -10,8 +11,8 @@
 #include "productpicturepanel.h"
 #include "producttextexport.h"
 #include "programfolder.h"
-#include "session/dmpublic.h"
-#include "session/tfrmmain.h"
+#include "dmpublic.h"
+#include "shellservices.h"
 #include "tfrmprdtedt.h"
 #include "tfrmprdttypeedit.h"
 #include "waitcursor.h"
@@ -63,7 +64,7 @@ QList<GridColumn> listColumns() {
 
 } // namespace
 
-TFrm_Product::TFrm_Product(QWidget *parent) : QWidget(parent) {
+TFrm_Product::TFrm_Product(const WindowContext &context, QWidget *parent) : MdiWindow(context, parent) {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(caption());
     auto *layout = new QVBoxLayout(this);
@@ -312,18 +313,20 @@ void TFrm_Product::handOver() {
     if (!MessageService::ask(this, QStringLiteral("是否确认所选条码记录导入到《商品入库单》？"),
                              QStringLiteral("系统提示"), QMessageBox::No))
         return;
-    if (!frmMain)
+    if (!shell())
         return;
     QStringList barcodes;
     for (int r : rows)
         barcodes << cellText(r, cNo);
-    auto *doc = qobject_cast<TfrmDuctIn *>(frmMain->openCommand(QStringLiteral("DuctIn")));
-    if (!doc)
+    QString why;
+    BarcodeReceiver *doc = shell()->openWindowAs<BarcodeReceiver>(CommandId::DuctIn, &why);
+    if (!doc) {
+        if (!why.isEmpty())
+            MessageService::warn(this, why);
         return;
-    frmMain->ErrList.clear();
-    for (const QString &b : barcodes)
-        doc->AcceptBarcode(b);
-    doc->EndHandOver();
+    }
+    HandOver handOver;
+    deliverBarcodes(*doc, barcodes, handOver);
 }
 
 void TFrm_Product::exportExcel() {
@@ -447,9 +450,6 @@ void TFrm_Product::modifyCategory() {
         item->setText(0, categories_.find(selectedCategoryId())->name);
 }
 
-void TFrm_Product::closeEvent(QCloseEvent *event) {
+void TFrm_Product::windowClosing() {
     panel_->close();
-    if (frmMain)
-        frmMain->UnregisterChild(this);
-    event->accept();
 }

@@ -3,7 +3,7 @@
 #include "productcategories.h"
 
 #include <QPointer>
-#include <QWidget>
+#include "mdiwindow.h"
 
 class ListGrid;
 class ProductPicturePanel;
@@ -17,10 +17,10 @@ class TFrmPrdtEdt;
 // "条码登记表": the registered item barcodes with their product data, filtered by registration
 // date and stock; new/modify/delete through the product editor, workbook import, the exports
 // for Excel and the terminal, printing, the two pictures and the hand-over to a stock-in.
-class TFrm_Product : public QWidget {
+class TFrm_Product : public MdiWindow {
     Q_OBJECT
 public:
-    explicit TFrm_Product(QWidget *parent = nullptr);
+    explicit TFrm_Product(const WindowContext &context, QWidget *parent = nullptr);
     ~TFrm_Product() override;
 
     Q_INVOKABLE void RefreshList();
@@ -63,7 +63,7 @@ public:
     static QString templatePath();
 
 protected:
-    void closeEvent(QCloseEvent *event) override;
+    void windowClosing() override;
 
 private:
     void buildTree();

@@ -1,10 +1,10 @@
 #include "tfrmprdtedt.h"
 
-#include "data/money.h"
+#include "money.h"
 #include "messageservice.h"
 #include "productpicture.h"
 #include "productstore.h"
-#include "session/dmpublic.h"
+#include "dmpublic.h"
 #include "tfrm_product.h"
 
 #include <QComboBox>

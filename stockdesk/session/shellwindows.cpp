@@ -1,9 +1,9 @@
 #include "shellwindows.h"
 
-#include "capture/capturewindows.h"
+#include "capturewindows.h"
 #include "commandtable.h"
-#include "documents/documentwindows.h"
-#include "masterdata/masterdatawindows.h"
+#include "documentwindows.h"
+#include "masterdatawindows.h"
 
 // Each subsystem registers its windows by the target their commands name in the command table
 // (CommandTable::setChildWindow / setDialog). A target without a registration tells the user

@@ -3,8 +3,11 @@
 #include "commandtable.h"
 #include "dmpublic.h"
 #include "mdichild.h"
+#include "mdiwindow.h"
 #include "messageservice.h"
 #include "permissionlist.h"
+#include "storeerror.h"
+#include "useraccounts.h"
 #include "tfrmabout.h"
 #include "tfrmpwd.h"
 #include "tfrmusersetup.h"
@@ -12,6 +15,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QDateEdit>
 #include <QDesktopServices>
 #include <QLabel>
@@ -25,6 +29,8 @@
 #include <QUrl>
 #include <QUrlQuery>
 
+using namespace Qt::StringLiterals;
+
 TfrmMain *frmMain = nullptr;
 
 namespace {
@@ -34,7 +40,7 @@ QDateTime serverTime(const QVariant &v) {
         return v.toDateTime();
     const QString text = v.toString().trimmed();
     for (const QString &format :
-         {u"yyyy-MM-dd HH:mm:ss"_qs, u"yyyy-MM-ddTHH:mm:ss"_qs, u"yyyy-MM-dd HH:mm:ss.zzz"_qs}) {
+         {u"yyyy-MM-dd HH:mm:ss"_s, u"yyyy-MM-ddTHH:mm:ss"_s, u"yyyy-MM-dd HH:mm:ss.zzz"_s}) {
         const QDateTime t = QDateTime::fromString(text, format);
         if (t.isValid())
             return t;
@@ -86,8 +92,11 @@ TfrmMain::TfrmMain(TdmPublic *dm, QWidget *parent) : QMainWindow(parent), dm_(dm
 
 TfrmMain::~TfrmMain() {
     clockTimer.stop();
-    // Children go while the window list still exists: they leave it as they are destroyed.
-    qDeleteAll(mdi_->subWindowList());
+    // Children go while the window list still exists: they leave it as they are destroyed. The
+    // whole area goes here, so that windows closed but not yet deleted go too, before the members
+    // they call back into.
+    delete mdi_;
+    mdi_ = nullptr;
     if (frmMain == this)
         frmMain = nullptr;
 }
@@ -134,8 +143,8 @@ void TfrmMain::buildMenus() {
 }
 
 void TfrmMain::buildToolbar() {
-    toolbar_ = addToolBar(u"工具栏"_qs);
-    toolbar_->setObjectName(u"toolbar"_qs);
+    toolbar_ = addToolBar(u"工具栏"_s);
+    toolbar_->setObjectName(u"toolbar"_s);
     toolbar_->setMovable(false);
     toolbar_->setIconSize(QSize(32, 32));
     toolbar_->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
@@ -144,7 +153,7 @@ void TfrmMain::buildToolbar() {
         if (b.barBefore)
             toolbar_->addSeparator();
         QAction *a = toolbar_->addAction(toolIcon(style(), i++), b.caption);
-        a->setObjectName(u"tb"_qs + b.caption);
+        a->setObjectName(u"tb"_s + b.caption);
         if (!b.shortcut.isEmpty()) {
             // The menu command owns the same keys; the button's own only works on the toolbar,
             // so the two never make the key ambiguous.
@@ -163,12 +172,12 @@ void TfrmMain::buildToolbar() {
 
 void TfrmMain::buildStatusBar() {
     QStatusBar *bar = statusBar();
-    lblHost_ = new QLabel(u"主机地址:(未登陆)"_qs, this);
+    lblHost_ = new QLabel(u"主机地址:(未登陆)"_s, this);
     lblHost_->setMinimumWidth(180);
     dateBox_ = new QDateEdit(this);
     dateBox_->setReadOnly(true);
     dateBox_->setButtonSymbols(QAbstractSpinBox::NoButtons);
-    dateBox_->setDisplayFormat(u"yyyy-MM-dd"_qs);
+    dateBox_->setDisplayFormat(u"yyyy-MM-dd"_s);
     dateBox_->setFixedWidth(115);
     dateBox_->setDate(QDate::currentDate());
     lblProgress_ = new QLabel(this);
@@ -190,21 +199,21 @@ TfrmMain::Handler TfrmMain::originalHandler(const ShellCommand &c) {
     const QString target = c.target;
     const int kind = c.kind;
     const QString id = c.id;
-    if (target == u"main.password"_qs)
+    if (target == u"main.password"_s)
         return [this] { ChangePassword(); };
-    if (target == u"main.relogin"_qs)
+    if (target == u"main.relogin"_s)
         return [this] { ReLogin(); };
-    if (target == u"main.users"_qs)
+    if (target == u"main.users"_s)
         return [this] { UserManagement(); };
-    if (target == u"main.exit"_qs)
+    if (target == u"main.exit"_s)
         return [this] { close(); };
-    if (target == u"main.window"_qs)
+    if (target == u"main.window"_s)
         return [this, kind] { WindowCommand(kind); };
-    if (target == u"main.web"_qs)
+    if (target == u"main.web"_s)
         return [this] { OpenWebSite(); };
-    if (target == u"main.mail"_qs)
+    if (target == u"main.mail"_s)
         return [this] { WriteMail(); };
-    if (target == u"main.about"_qs)
+    if (target == u"main.about"_s)
         return [this] { About(); };
     return [this, id] { openCommand(id); };
 }
@@ -221,7 +230,7 @@ void TfrmMain::triggerCommand(const QString &commandId) {
 }
 
 QAction *TfrmMain::toolAction(const QString &caption) const {
-    return toolbar_->findChild<QAction *>(u"tb"_qs + caption, Qt::FindDirectChildrenOnly);
+    return toolbar_->findChild<QAction *>(u"tb"_s + caption, Qt::FindDirectChildrenOnly);
 }
 
 QString TfrmMain::CurrentAcct() const {
@@ -239,7 +248,7 @@ bool TfrmMain::ShowLogin(int mode) {
     if (!accepted && mode == 0)
         loginCancelled_ = true;
     if (dm_)
-        dm_->WriteOperLog(u"登录"_qs, windowTitle(), QString());
+        dm_->WriteOperLog(u"登录"_s, windowTitle(), QString());
     return accepted;
 }
 
@@ -247,7 +256,7 @@ void TfrmMain::ApplyPermissions(const QString &qx, const QString &acct) {
     qxText_ = qx;
     if (dm_)
         dm_->CurrentAcct = acct;
-    lblHost_->setText(u"业务员 － "_qs + acct);
+    lblHost_->setText(u"业务员 － "_s + acct);
     dateBox_->setDate(QDate::currentDate());
     qxList_ = PermissionList::parse(qx);
 
@@ -271,48 +280,79 @@ void TfrmMain::ApplyPermissions(const QString &qx, const QString &acct) {
 }
 
 void TfrmMain::LoadPermissions() {
-    if (!dm_ || !dm_->ExecCom1(u"SELECT Qx, Acct FROM TabPower WHERE Acct = ?"_qs, 1, {dm_->CurrentAcct}))
+    if (!dm_)
         return;
-    QSqlQuery &q = dm_->qryCom1();
-    if (!q.next())
-        return;
-    const QString qx = q.value(0).toString();
-    const QString acct = q.value(1).toString();
-    q.finish();
-    ApplyPermissions(qx, acct);
+    UserAccounts accounts(*dm_);
+    QString qx, acct;
+    if (accounts.permissions(dm_->CurrentAcct, &qx, &acct))
+        ApplyPermissions(qx, acct);
+    else if (!accounts.error().isEmpty())
+        showStoreError(this, accounts.error());
 }
 
 void TfrmMain::hasNoPower() {
-    MessageService::warn(this, u"您没有被授权使用该功能！"_qs);
+    MessageService::warn(this, u"您没有被授权使用该功能！"_s);
 }
 
-void TfrmMain::notAvailable(const QString &caption) {
+QString TfrmMain::notAvailableText(const QString &caption) {
     QString name = caption;
     name.remove(u'&');
     while (name.endsWith(u'.'))
         name.chop(1);
-    MessageService::info(this, u"“"_qs + name + u"”尚未提供，暂不能使用。"_qs);
+    return u"“"_s + name + u"”尚未提供，暂不能使用。"_s;
 }
 
-QWidget *TfrmMain::openCommand(const QString &commandId) {
+QWidget *TfrmMain::openWindow(const QString &commandId, QString *why) {
     const ShellCommand *c = CommandTable::find(commandId);
     if (!c)
         return nullptr;
-    if (c->target.startsWith(u"main."_qs)) {
+    if (c->target.startsWith(u"main."_s)) {
         originalHandler (*c)();
         return nullptr;
     }
     if (const CommandTable::Dialog *d = CommandTable::dialog(c->target)) {
-        (*d)(this, c->kind);
+        (*d)(windowContext(), c->kind);
         return nullptr;
     }
-    return openChild(*c);
+    return openChild(*c, why);
 }
 
-QWidget *TfrmMain::openChild(const ShellCommand &c) {
+QWidget *TfrmMain::openedWindow(const QString &commandId) const {
+    const ShellCommand *c = CommandTable::find(commandId);
+    if (!c)
+        return nullptr;
+    for (QMdiSubWindow *sub : mdi_->subWindowList()) {
+        QWidget *w = sub->widget();
+        if (w && MdiChild::windowClass(w) == c->target && (c->kind < 0 || MdiChild::kind(w) == c->kind))
+            return w;
+    }
+    return nullptr;
+}
+
+void TfrmMain::closeEvent(QCloseEvent *event) {
+    // Every window with unsaved work asks first; one answer of 取消 keeps the program open.
+    for (QMdiSubWindow *sub : mdi_->subWindowList()) {
+        auto *w = qobject_cast<MdiWindow *>(sub->widget());
+        if (!w)
+            continue;
+        mdi_->setActiveSubWindow(sub);
+        if (!w->maybeSave()) {
+            event->ignore();
+            return;
+        }
+    }
+    closeAllChildren();
+    event->accept();
+}
+
+QWidget *TfrmMain::openChild(const ShellCommand &c, QString *why) {
     const CommandTable::ChildWindow *factory = CommandTable::childWindow(c.target);
     if (!factory || !factory->create) {
-        notAvailable(c.caption);
+        // A window asking for another one tells its user itself; a command click is told here.
+        if (why)
+            *why = notAvailableText(c.caption);
+        else
+            MessageService::info(this, notAvailableText(c.caption));
         return nullptr;
     }
     for (QMdiSubWindow *sub : mdi_->subWindowList()) {
@@ -323,12 +363,14 @@ QWidget *TfrmMain::openChild(const ShellCommand &c) {
             continue;
         if (factory->bringForward)
             factory->bringForward(w, c.kind);
-        sub->showNormal();
+        // Forward as it was: a maximised window stays maximised, a minimised one comes back.
+        if (sub->isMinimized())
+            sub->showNormal();
         mdi_->setActiveSubWindow(sub);
         sub->raise();
         return w;
     }
-    QWidget *w = factory->create(this, c.kind);
+    QWidget *w = factory->create(windowContext(), c.kind);
     if (!w)
         return nullptr;
     MdiChild::setIdentity(w, c.target, c.kind);
@@ -338,7 +380,11 @@ QWidget *TfrmMain::openChild(const ShellCommand &c) {
     lastInstance_.insert(c.target, w);
     // A window that forgets to unregister itself still leaves the list when it goes.
     connect(w, &QObject::destroyed, this, [this, w] { UnregisterChild(w); });
-    w->show();
+    auto *mdiWindow = qobject_cast<MdiWindow *>(w);
+    if (mdiWindow && mdiWindow->opensMaximized())
+        sub->showMaximized();
+    else
+        w->show();
     mdi_->setActiveSubWindow(sub);
     RegisterChild(w);
     return w;
@@ -377,7 +423,8 @@ void TfrmMain::fillWindowMenu() {
         connect(a, &QAction::triggered, this, [this, w] {
             for (QMdiSubWindow *sub : mdi_->subWindowList()) {
                 if (sub->widget() == w) {
-                    sub->showNormal();
+                    if (sub->isMinimized())
+                        sub->showNormal();
                     mdi_->setActiveSubWindow(sub);
                 }
             }
@@ -435,7 +482,7 @@ void TfrmMain::ReLogin() {
 void TfrmMain::UserManagement() {
     {
         TfrmUserSetup dlg(dm_, this);
-        dlg.exec();
+        MessageService::instance().exec(dlg);
     }
     QApplication::setOverrideCursor(Qt::WaitCursor);
     LoadPermissions();
@@ -454,9 +501,9 @@ void TfrmMain::About() {
 }
 
 QUrl TfrmMain::mailUrl() {
-    QUrl url(u"mailto:"_qs + mailAddress());
+    QUrl url(u"mailto:"_s + mailAddress());
     QUrlQuery query;
-    query.addQueryItem(u"subject"_qs, u"来自客户的意见"_qs);
+    query.addQueryItem(u"subject"_s, u"来自客户的意见"_s);
     url.setQuery(query);
     return url;
 }
@@ -480,22 +527,19 @@ void TfrmMain::WriteMail() {
 }
 
 void TfrmMain::startClock() {
-    if (!dm_ || !dm_->ExecCom1(dm_->serverNowStatement(), 1))
+    QVariant clock;
+    if (!dm_ || !dm_->readServerClock(&clock))
         return;
-    QSqlQuery &q = dm_->qryCom1();
-    if (!q.next())
-        return;
-    const QDateTime now = serverTime(q.value(0));
-    q.finish();
+    const QDateTime now = serverTime(clock);
     if (!now.isValid())
         return;
     ServerNow = now;
     dateBox_->setDate(now.date());
-    lblClock_->setText(now.toString(u"hh:mm:ss"_qs));
+    lblClock_->setText(now.toString(u"hh:mm:ss"_s));
     clockTimer.start();
 }
 
 void TfrmMain::tick() {
     ServerNow = ServerNow.addSecs(1);
-    lblClock_->setText(ServerNow.toString(u"hh:mm:ss"_qs));
+    lblClock_->setText(ServerNow.toString(u"hh:mm:ss"_s));
 }

@@ -9,6 +9,9 @@
 #include <QStringList>
 #include <QTimer>
 
+#include "shellservices.h"
+#include "windowcontext.h"
+
 #include <functional>
 
 class QAction;
@@ -25,7 +28,7 @@ struct ShellCommand;
 // The main window: the MDI frame that holds every working window, its commands (built from
 // CommandTable), the toolbar, the status bar with the server clock, the login and the gating of
 // every command by the logged-in account's permission codes.
-class TfrmMain : public QMainWindow {
+class TfrmMain : public QMainWindow, public ShellServices {
     Q_OBJECT
 public:
     using Handler = std::function<void()>;
@@ -49,23 +52,29 @@ public:
 
     // Opens (or brings forward) the window of a command without checking permissions, as other
     // windows do. Returns the window, or null when it has none.
-    QWidget *openCommand(const QString &commandId);
+    QWidget *openCommand(const QString &commandId) { return openWindow(commandId); }
+
+    // ShellServices, for the windows it holds.
+    QWidget *openWindow(const QString &commandId, QString *why = nullptr) override;
+    QWidget *openedWindow(const QString &commandId) const override;
+    QString currentAccount() const override { return CurrentAcct(); }
+    // What every window factory gets.
+    WindowContext windowContext() { return {dm_, this, this}; }
     // As a click on the command: through its current handler, so refused when not granted.
     void triggerCommand(const QString &commandId);
 
-    QWidget *GetFrmCopy() const { return lastOf(u"TfrmCopy"_qs); }
-    QWidget *GetFrmDuctIn() const { return lastOf(u"TfrmDuctIn"_qs); }
-    QWidget *GetFrmDuctInBack() const { return lastOf(u"TfrmDuctInBack"_qs); }
-    QWidget *GetFrmLeadOut() const { return lastOf(u"TfrmLeadOut"_qs); }
-    QWidget *GetFrmSendOut() const { return lastOf(u"TfrmSendOut"_qs); }
-    QWidget *GetFrmDBTab() const { return lastOf(u"TfrmDBTab"_qs); }
-    QWidget *GetFrmProduct() const { return lastOf(u"TFrm_Product"_qs); }
-    QWidget *GetFrmClient() const { return lastOf(u"TFrm_client"_qs); }
-    QWidget *GetFrmManager() const { return lastOf(u"TfrmManager"_qs); }
-    QWidget *GetFrmOrder() const { return lastOf(u"TfrmOrder"_qs); }
-    QWidget *GetFrmLook() const { return lastOf(u"TfrmLook"_qs); }
+    QWidget *GetFrmCopy() const { return lastOf(QStringLiteral("TfrmCopy")); }
+    QWidget *GetFrmDuctIn() const { return lastOf(QStringLiteral("TfrmDuctIn")); }
+    QWidget *GetFrmDuctInBack() const { return lastOf(QStringLiteral("TfrmDuctInBack")); }
+    QWidget *GetFrmLeadOut() const { return lastOf(QStringLiteral("TfrmLeadOut")); }
+    QWidget *GetFrmSendOut() const { return lastOf(QStringLiteral("TfrmSendOut")); }
+    QWidget *GetFrmDBTab() const { return lastOf(QStringLiteral("TfrmDBTab")); }
+    QWidget *GetFrmProduct() const { return lastOf(QStringLiteral("TFrm_Product")); }
+    QWidget *GetFrmClient() const { return lastOf(QStringLiteral("TFrm_client")); }
+    QWidget *GetFrmManager() const { return lastOf(QStringLiteral("TfrmManager")); }
+    QWidget *GetFrmOrder() const { return lastOf(QStringLiteral("TfrmOrder")); }
+    QWidget *GetFrmLook() const { return lastOf(QStringLiteral("TfrmLook")); }
 
-    QStringList ErrList;
     QString CurrentAcct() const;
     QStringList QxList() const { return qxList_; }
     QString QxText() const { return qxText_; }
@@ -90,10 +99,10 @@ public:
     QLabel *clockLabel() const { return lblClock_; }
     void setProgressText(const QString &text);
 
-    static QString programTitle() { return u"汇拓条码库存管理系统"_qs; }
-    static QString companyName() { return u"北京汇拓信达科技有限公司"_qs; }
-    static QString webSite() { return u"https://www.huituo-xinda.example/"_qs; }
-    static QString mailAddress() { return u"service@huituo-xinda.example"_qs; }
+    static QString programTitle() { return QStringLiteral("汇拓条码库存管理系统"); }
+    static QString companyName() { return QStringLiteral("北京汇拓信达科技有限公司"); }
+    static QString webSite() { return QStringLiteral("https://www.huituo-xinda.example/"); }
+    static QString mailAddress() { return QStringLiteral("service@huituo-xinda.example"); }
     static QUrl mailUrl();
     // The desktop's browser or mail program; tests put a recorder in its place.
     static std::function<void(const QUrl &)> &urlOpener();
@@ -102,14 +111,18 @@ public:
     // The start-up login was given up: the program ends.
     bool loginCancelled() const { return loginCancelled_; }
 
+protected:
+    // Quitting asks every window with unsaved work first; one that says no keeps the program open.
+    void closeEvent(QCloseEvent *event) override;
+
 private:
     void buildMenus();
     void buildToolbar();
     void buildStatusBar();
     Handler originalHandler(const ShellCommand &c);
     void runHandler(QAction *action);
-    QWidget *openChild(const ShellCommand &c);
-    void notAvailable(const QString &caption);
+    QWidget *openChild(const ShellCommand &c, QString *why);
+    static QString notAvailableText(const QString &caption);
     void closeAllChildren();
     void fillWindowMenu();
     void startClock();

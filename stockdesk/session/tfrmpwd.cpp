@@ -2,7 +2,8 @@
 
 #include "dmpublic.h"
 #include "messageservice.h"
-#include "passwordhash.h"
+#include "storeerror.h"
+#include "useraccounts.h"
 
 #include <QGridLayout>
 #include <QGuiApplication>
@@ -13,8 +14,10 @@
 #include <QScreen>
 #include <QVariant>
 
+using namespace Qt::StringLiterals;
+
 TfrmPwd::TfrmPwd(TdmPublic *dm, QWidget *parent) : QDialog(parent), dm_(dm) {
-    setWindowTitle(u"修改用户密码"_qs);
+    setWindowTitle(u"修改用户密码"_s);
     setModal(true);
     auto *grid = new QGridLayout(this);
     auto addBox = [&](int row, const QString &label, const QString &name) {
@@ -25,14 +28,14 @@ TfrmPwd::TfrmPwd(TdmPublic *dm, QWidget *parent) : QDialog(parent), dm_(dm) {
         grid->addWidget(e, row, 1);
         return e;
     };
-    edtOld = addBox(0, u"旧密码："_qs, u"edtOld"_qs);
-    edtNew = addBox(1, u"新密码："_qs, u"edtNew"_qs);
-    edtConfirm = addBox(2, u"确认密码："_qs, u"edtConfirm"_qs);
+    edtOld = addBox(0, u"旧密码："_s, u"edtOld"_s);
+    edtNew = addBox(1, u"新密码："_s, u"edtNew"_s);
+    edtConfirm = addBox(2, u"确认密码："_s, u"edtConfirm"_s);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
-    btnOk = new QPushButton(u"确定"_qs, this);
+    btnOk = new QPushButton(u"确定"_s, this);
     btnOk->setDefault(true);
-    btnCancel = new QPushButton(u"取消"_qs, this);
+    btnCancel = new QPushButton(u"取消"_s, this);
     btnCancel->setAutoDefault(false);
     buttons->addWidget(btnOk);
     buttons->addWidget(btnCancel);
@@ -46,25 +49,25 @@ TfrmPwd::TfrmPwd(TdmPublic *dm, QWidget *parent) : QDialog(parent), dm_(dm) {
 }
 
 void TfrmPwd::okClicked() {
-    if (!dm_->ExecCom1(u"SELECT Pwd FROM TabPower WHERE Acct = ?"_qs, 1, {dm_->CurrentAcct}))
+    UserAccounts accounts(*dm_);
+    bool matches = false;
+    if (!accounts.passwordMatches(dm_->CurrentAcct, edtOld->text(), &matches)) {
+        showStoreError(this, accounts.error());
         return;
-    QSqlQuery &q = dm_->qryCom1();
-    const bool found = q.next();
-    const QString stored = found ? q.value(0).toString() : QString();
-    q.finish();
-    // An account that is gone has no password to check against: refuse as for a wrong one.
-    if (!found || !PasswordHash::matches(edtOld->text(), stored)) {
-        MessageService::warn(this, u"输入的旧密码错误，请重新输入！"_qs);
+    }
+    if (!matches) {
+        MessageService::warn(this, u"输入的旧密码错误，请重新输入！"_s);
         edtOld->setFocus();
         return;
     }
     if (edtNew->text() != edtConfirm->text()) {
-        MessageService::warn(this, u"两次输入的密码不一致，请重新输入！"_qs);
+        MessageService::warn(this, u"两次输入的密码不一致，请重新输入！"_s);
         edtNew->setFocus();
         return;
     }
-    if (!dm_->ExecCom1(u"UPDATE TabPower SET Pwd = ? WHERE Acct = ?"_qs, 0,
-                       {PasswordHash::protect(edtNew->text()), dm_->CurrentAcct}))
+    if (!accounts.setPassword(dm_->CurrentAcct, edtNew->text())) {
+        showStoreError(this, accounts.error());
         return;
+    }
     accept();
 }

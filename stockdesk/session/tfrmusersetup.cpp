@@ -1,5 +1,7 @@
 #include "tfrmusersetup.h"
 
+#include "storeerror.h"
+
 #include "messageservice.h"
 #include "tfrmusersetup_detail.h"
 #include "tfrmusersetup_edt.h"
@@ -14,6 +16,8 @@
 #include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -36,14 +40,14 @@ protected:
 } // namespace
 
 TfrmUserSetup::TfrmUserSetup(TdmPublic *dm, QWidget *parent) : QDialog(parent), dm_(dm) {
-    setWindowTitle(u"用户管理"_qs);
+    setWindowTitle(u"用户管理"_s);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                    Qt::WindowMinimizeButtonHint);
     setModal(true);
     auto *top = new QVBoxLayout(this);
     grid = new QTableWidget(0, 2, this);
-    grid->setHorizontalHeaderLabels({u"帐号"_qs, u"说明"_qs});
-    grid->setToolTip(u"双击设置帐号权限！"_qs);
+    grid->setHorizontalHeaderLabels({u"帐号"_s, u"说明"_s});
+    grid->setToolTip(u"双击设置帐号权限！"_s);
     grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid->setSelectionMode(QAbstractItemView::SingleSelection);
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -56,12 +60,12 @@ TfrmUserSetup::TfrmUserSetup(TdmPublic *dm, QWidget *parent) : QDialog(parent), 
     top->addWidget(footer);
 
     auto *buttons = new QHBoxLayout;
-    btnNew = new QPushButton(u"新建"_qs, this);
-    btnDelete = new QPushButton(u"删除"_qs, this);
-    btnModify = new QPushButton(u"修改"_qs, this);
-    btnImport = new QPushButton(u"导入"_qs, this);
-    btnClose = new QPushButton(u"关闭"_qs, this);
-    btnGrant = new QPushButton(u"授权"_qs, this);
+    btnNew = new QPushButton(u"新建"_s, this);
+    btnDelete = new QPushButton(u"删除"_s, this);
+    btnModify = new QPushButton(u"修改"_s, this);
+    btnImport = new QPushButton(u"导入"_s, this);
+    btnClose = new QPushButton(u"关闭"_s, this);
+    btnGrant = new QPushButton(u"授权"_s, this);
     for (QPushButton *b : {btnNew, btnDelete, btnModify, btnImport, btnClose, btnGrant}) {
         b->setAutoDefault(false);
         buttons->addWidget(b);
@@ -85,7 +89,9 @@ TfrmUserSetup::TfrmUserSetup(TdmPublic *dm, QWidget *parent) : QDialog(parent), 
 
 void TfrmUserSetup::reload() {
     const int row = currentRow();
-    UserAccounts(dm_).load(mUserRec);
+    UserAccounts accounts(*dm_);
+    if (!accounts.load(mUserRec))
+        showStoreError(this, accounts.error());
     fillList(row);
 }
 
@@ -95,7 +101,7 @@ void TfrmUserSetup::fillList(int selectRow) {
         grid->setItem(i, 0, new QTableWidgetItem(mUserRec[i].Acct));
         grid->setItem(i, 1, new QTableWidgetItem(mUserRec[i].Remark));
     }
-    footer->setText(u"记录为: "_qs + QString::number(mUserRec.size()));
+    footer->setText(u"记录为: "_s + QString::number(mUserRec.size()));
     if (!mUserRec.isEmpty())
         grid->selectRow(qBound(0, selectRow, int(mUserRec.size()) - 1));
     grid->setFocus();
@@ -108,9 +114,11 @@ int TfrmUserSetup::currentRow() const {
 
 void TfrmUserSetup::newAccount() {
     TFrmUserSetup_Edt dlg(dm_, QString(), this);
-    if (dlg.exec() == QDialog::Accepted) {
-        UserAccounts(dm_).add(dlg.edtAcct->text().trimmed(), dlg.edtPwd->text().trimmed(),
-                              dlg.edtRemark->text().trimmed());
+    if (MessageService::instance().exec(dlg) == QDialog::Accepted) {
+        UserAccounts accounts(*dm_);
+        if (!accounts.add(dlg.edtAcct->text().trimmed(), dlg.edtPwd->text().trimmed(),
+                          dlg.edtRemark->text().trimmed()))
+            showStoreError(this, accounts.error());
         reload();
     }
     grid->setFocus();
@@ -124,9 +132,11 @@ void TfrmUserSetup::modifyAccount() {
     TFrmUserSetup_Edt dlg(dm_, rec.Acct, this);
     dlg.edtAcct->setText(rec.Acct);
     dlg.edtRemark->setText(rec.Remark);
-    if (dlg.exec() == QDialog::Accepted) {
-        UserAccounts(dm_).modify(rec.ID, dlg.edtAcct->text().trimmed(), dlg.edtRemark->text().trimmed(),
-                                 dlg.edtPwd->text());
+    if (MessageService::instance().exec(dlg) == QDialog::Accepted) {
+        UserAccounts accounts(*dm_);
+        if (!accounts.modify(rec.ID, dlg.edtAcct->text().trimmed(), dlg.edtRemark->text().trimmed(),
+                             dlg.edtPwd->text()))
+            showStoreError(this, accounts.error());
         reload();
     }
     grid->setFocus();
@@ -137,9 +147,11 @@ void TfrmUserSetup::deleteAccount() {
     if (row < 0)
         return;
     if (UserAccounts::isSystemAccount(mUserRec[row].Acct)) {
-        MessageService::info(this, u"＂admin＂是系统帐号，不能删除！"_qs, u"提示"_qs);
+        MessageService::info(this, u"＂admin＂是系统帐号，不能删除！"_s, u"提示"_s);
     } else {
-        UserAccounts(dm_).remove(mUserRec[row].ID);
+        UserAccounts accounts(*dm_);
+        if (!accounts.remove(mUserRec[row].ID))
+            showStoreError(this, accounts.error());
         reload();
     }
     grid->setFocus();
@@ -150,7 +162,9 @@ void TfrmUserSetup::importStaff() {
     // that a second import makes nothing new.
     QList<UserRec> known = openedWith_;
     known += mUserRec;
-    UserAccounts(dm_).importStaff(known);
+    UserAccounts accounts(*dm_);
+    if (accounts.importStaff(known) < 0)
+        showStoreError(this, accounts.error());
     reload();
 }
 
@@ -159,10 +173,13 @@ void TfrmUserSetup::grant() {
     if (row < 0)
         return;
     TFrmUserSetup_Detail dlg(mUserRec[row].Acct, mUserRec[row].Qx, this);
-    if (dlg.exec() == QDialog::Accepted) {
+    if (MessageService::instance().exec(dlg) == QDialog::Accepted) {
         const QString qx = dlg.Qx();
-        if (UserAccounts(dm_).setQx(mUserRec[row].ID, qx))
+        UserAccounts accounts(*dm_);
+        if (accounts.setQx(mUserRec[row].ID, qx))
             mUserRec[row].Qx = qx;
+        else
+            showStoreError(this, accounts.error());
     }
     grid->setFocus();
 }

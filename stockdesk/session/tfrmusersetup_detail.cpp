@@ -10,9 +10,11 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+using namespace Qt::StringLiterals;
+
 TFrmUserSetup_Detail::TFrmUserSetup_Detail(const QString &account, const QString &qx, QWidget *parent)
     : QDialog(parent) {
-    setWindowTitle(u"用户："_qs + account + u" 权限分配"_qs);
+    setWindowTitle(u"用户："_s + account + u" 权限分配"_s);
     setModal(true);
     auto *top = new QVBoxLayout(this);
     pages = new QTabWidget(this);
@@ -24,7 +26,7 @@ TFrmUserSetup_Detail::TFrmUserSetup_Detail(const QString &account, const QString
         const QList<PermissionList::Box> list = PermissionList::boxes(tab);
         for (int i = 0; i < list.size(); ++i) {
             auto *box = new QCheckBox(list[i].caption, page);
-            box->setObjectName(u"chk"_qs + list[i].code);
+            box->setObjectName(u"chk"_s + list[i].code);
             box->setChecked(granted.contains(list[i].code));
             boxes.insert(list[i].code, box);
             grid->addWidget(box, i / 2, i % 2);
@@ -32,14 +34,14 @@ TFrmUserSetup_Detail::TFrmUserSetup_Detail(const QString &account, const QString
         grid->setRowStretch(grid->rowCount(), 1);
         pages->addTab(page, tab);
     }
-    pages->setCurrentIndex(PermissionList::tabs().indexOf(u"业务查询"_qs));
+    pages->setCurrentIndex(PermissionList::tabs().indexOf(u"业务查询"_s));
 
     auto *buttons = new QHBoxLayout;
-    btnAll = new QPushButton(u"全选"_qs, this);
-    btnNone = new QPushButton(u"全清"_qs, this);
-    btnOk = new QPushButton(u"确定"_qs, this);
+    btnAll = new QPushButton(u"全选"_s, this);
+    btnNone = new QPushButton(u"全清"_s, this);
+    btnOk = new QPushButton(u"确定"_s, this);
     btnOk->setDefault(true);
-    btnCancel = new QPushButton(u"取消"_qs, this);
+    btnCancel = new QPushButton(u"取消"_s, this);
     for (QPushButton *b : {btnAll, btnNone, btnCancel})
         b->setAutoDefault(false);
     buttons->addWidget(btnAll);

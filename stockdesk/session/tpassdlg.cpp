@@ -12,29 +12,31 @@
 #include <QScreen>
 #include <QSettings>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 constexpr int kMaxFailures = 3;
 } // namespace
 
 TPassDlg::TPassDlg(TdmPublic *dm, QWidget *parent) : QDialog(parent), dm_(dm) {
-    setWindowTitle(u"用户登录"_qs);
+    setWindowTitle(u"用户登录"_s);
     setModal(true);
     auto *grid = new QGridLayout(this);
-    grid->addWidget(new QLabel(u"用户："_qs, this), 0, 0);
+    grid->addWidget(new QLabel(u"用户："_s, this), 0, 0);
     edtUser = new QLineEdit(this);
-    edtUser->setObjectName(u"edtUser"_qs);
+    edtUser->setObjectName(u"edtUser"_s);
     grid->addWidget(edtUser, 0, 1);
-    grid->addWidget(new QLabel(u"密码："_qs, this), 1, 0);
+    grid->addWidget(new QLabel(u"密码："_s, this), 1, 0);
     edtPass = new QLineEdit(this);
-    edtPass->setObjectName(u"edtPass"_qs);
+    edtPass->setObjectName(u"edtPass"_s);
     edtPass->setEchoMode(QLineEdit::Password);
     grid->addWidget(edtPass, 1, 1);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
-    btnOk = new QPushButton(u"确定(&O)"_qs, this);
+    btnOk = new QPushButton(u"确定(&O)"_s, this);
     btnOk->setDefault(true);
     btnOk->setAutoDefault(true);
-    btnCancel = new QPushButton(u"取消(&C)"_qs, this);
+    btnCancel = new QPushButton(u"取消(&C)"_s, this);
     btnCancel->setAutoDefault(false);
     buttons->addWidget(btnOk);
     buttons->addWidget(btnCancel);
@@ -60,19 +62,19 @@ QString TPassDlg::account() const {
 }
 
 QString TPassDlg::lastUser() {
-    QSettings settings(u"Q.R.N"_qs, u"Invenza"_qs);
-    return settings.value(u"LastUser"_qs).toString();
+    QSettings settings(u"Q.R.N"_s, u"Invenza"_s);
+    return settings.value(u"LastUser"_s).toString();
 }
 
 void TPassDlg::setLastUser(const QString &account) {
-    QSettings settings(u"Q.R.N"_qs, u"Invenza"_qs);
-    settings.setValue(u"LastUser"_qs, account);
+    QSettings settings(u"Q.R.N"_s, u"Invenza"_s);
+    settings.setValue(u"LastUser"_s, account);
 }
 
 void TPassDlg::okClicked() {
     if (failures_ >= kMaxFailures)
         return;
-    const LoginCheck::Result r = LoginCheck::check(dm_, edtUser->text(), edtPass->text());
+    const LoginCheck::Result r = LoginCheck::check(*dm_, edtUser->text(), edtPass->text());
     if (r.ok) {
         qx_ = r.qx;
         remark_ = r.remark;
@@ -80,16 +82,16 @@ void TPassDlg::okClicked() {
         accept();
         return;
     }
-    MessageService::warn(this, u"无此用户或密码错误!"_qs);
+    MessageService::warn(this, u"无此用户或密码错误!"_s);
     edtUser->setFocus();
     if (++failures_ >= kMaxFailures) {
-        MessageService::warn(this, u"三次输入错误无法登录!"_qs);
+        MessageService::warn(this, u"三次输入错误无法登录!"_s);
         QDialog::reject();
     }
 }
 
 void TPassDlg::reject() {
-    if (failures_ >= kMaxFailures || MessageService::ask(this, u"是否真要退出？"_qs)) {
+    if (failures_ >= kMaxFailures || MessageService::ask(this, u"是否真要退出？"_s)) {
         QDialog::reject();
     }
 }

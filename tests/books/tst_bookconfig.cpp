@@ -1,6 +1,6 @@
 #include "gbk.h"
-#include "session/bookconfig.h"
-#include "session/connectionstring.h"
+#include "bookconfig.h"
+#include "connectionstring.h"
 #include "testsupport.h"
 
 #include <QFile>

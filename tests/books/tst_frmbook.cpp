@@ -1,8 +1,8 @@
 #include "gbk.h"
 #include "messageservice.h"
-#include "session/connectionstring.h"
-#include "session/dmpublic.h"
-#include "session/tfrmbook.h"
+#include "connectionstring.h"
+#include "dmpublic.h"
+#include "tfrmbook.h"
 #include "testsupport.h"
 
 #include <QAction>

@@ -1,4 +1,4 @@
-#include "session/passwordstore.h"
+#include "passwordstore.h"
 
 #include <QFile>
 #include <QFileInfo>

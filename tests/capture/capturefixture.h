@@ -1,6 +1,6 @@
 #pragma once
 
-#include "session/dmpublic.h"
+#include "dmpublic.h"
 
 #include <QByteArray>
 #include <QSqlQuery>

@@ -1,5 +1,5 @@
-#include "capture/barcodefile.h"
-#include "capture/holdingarea.h"
+#include "barcodefile.h"
+#include "holdingarea.h"
 #include "capturefixture.h"
 #include "gbk.h"
 #include "messageservice.h"
@@ -59,11 +59,11 @@ private Q_SLOTS:
 void TestHoldingArea::cleanBarcode_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("clean");
-    QTest::newRow("plain") << u"6901000001"_qs << u"6901000001"_qs;
-    QTest::newRow("blanks around") << u"  6901000001 \t"_qs << u"6901000001"_qs;
-    QTest::newRow("control characters") << u"\x01\r6901000001\n\x1f"_qs << u"6901000001"_qs;
-    QTest::newRow("inner blank kept") << u" A 1 "_qs << u"A 1"_qs;
-    QTest::newRow("only blanks") << u" \t \r\n"_qs << QString();
+    QTest::newRow("plain") << u"6901000001"_s << u"6901000001"_s;
+    QTest::newRow("blanks around") << u"  6901000001 \t"_s << u"6901000001"_s;
+    QTest::newRow("control characters") << u"\x01\r6901000001\n\x1f"_s << u"6901000001"_s;
+    QTest::newRow("inner blank kept") << u" A 1 "_s << u"A 1"_s;
+    QTest::newRow("only blanks") << u" \t \r\n"_s << QString();
     QTest::newRow("empty") << QString() << QString();
 }
 
@@ -77,19 +77,19 @@ void TestHoldingArea::readBarcodeColumn_data() {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<bool>("passHeader");
     QTest::addColumn<QStringList>("barcodes");
-    const QByteArray link = scanFile({u"C01,001,6901000001,涤纶,0.3,12,YH-1,白,150D,1.5,华东纺织,厂甲"_qs,
-                                      u"C01,002,  6901000002  ,涤纶,,,,,,,,"_qs, QString(),
-                                      u"C01,003,6901000001,涤纶,,,,,,,,"_qs});
+    const QByteArray link = scanFile({u"C01,001,6901000001,涤纶,0.3,12,YH-1,白,150D,1.5,华东纺织,厂甲"_s,
+                                      u"C01,002,  6901000002  ,涤纶,,,,,,,,"_s, QString(),
+                                      u"C01,003,6901000001,涤纶,,,,,,,,"_s});
     QTest::newRow("link file, header passed over")
-        << link << true << QStringList{u"6901000001"_qs, u"6901000002"_qs, u"6901000001"_qs};
+        << link << true << QStringList{u"6901000001"_s, u"6901000002"_s, u"6901000001"_s};
     QTest::newRow("header read like a line when asked")
-        << link << false << QStringList{u"条码"_qs, u"6901000001"_qs, u"6901000002"_qs, u"6901000001"_qs};
+        << link << false << QStringList{u"条码"_s, u"6901000001"_s, u"6901000002"_s, u"6901000001"_s};
     QTest::newRow("blank splits an unquoted field")
-        << QByteArray("A B,x,123\r\n") << false << QStringList{u"x"_qs};
+        << QByteArray("A B,x,123\r\n") << false << QStringList{u"x"_s};
     QTest::newRow("short lines give nothing")
-        << QByteArray("1,2\r\nonly\r\n1,2,3\n\n\r\n") << false << QStringList{u"3"_qs};
+        << QByteArray("1,2\r\nonly\r\n1,2,3\n\n\r\n") << false << QStringList{u"3"_s};
     QTest::newRow("quoted field keeps comma")
-        << QByteArray("a,b,\"69,01\"\r") << true << QStringList{u"69,01"_qs};
+        << QByteArray("a,b,\"69,01\"\r") << true << QStringList{u"69,01"_s};
     QTest::newRow("header only") << scanFile({}) << true << QStringList{};
     QTest::newRow("empty file") << QByteArray() << true << QStringList{};
 }
@@ -99,22 +99,22 @@ void TestHoldingArea::readBarcodeColumn() {
     QFETCH(bool, passHeader);
     QFETCH(QStringList, barcodes);
     testsupport::ScratchHome home;
-    home.writeFile(u"BARCODE.txt"_qs, bytes);
+    home.writeFile(u"BARCODE.txt"_s, bytes);
     QStringList got;
     QString error;
-    QVERIFY(BarcodeFile::readBarcodeColumn(home.file(u"BARCODE.txt"_qs), passHeader, &got, &error));
+    QVERIFY(BarcodeFile::readBarcodeColumn(home.file(u"BARCODE.txt"_s), passHeader, &got, &error));
     QCOMPARE(got, barcodes);
     QVERIFY(error.isEmpty());
 }
 
 void TestHoldingArea::unreadableFileIsAnError() {
     testsupport::ScratchHome home;
-    QStringList got{u"kept"_qs};
+    QStringList got{u"kept"_s};
     QString error;
-    QVERIFY(!BarcodeFile::readBarcodeColumn(home.file(u"missing.txt"_qs), true, &got, &error));
-    QCOMPARE(got, QStringList{u"kept"_qs});
-    QVERIFY(error.contains(u"missing.txt"_qs));
-    QVERIFY(!BarcodeFile::readLines(home.file(u"missing.txt"_qs), &got, &error));
+    QVERIFY(!BarcodeFile::readBarcodeColumn(home.file(u"missing.txt"_s), true, &got, &error));
+    QCOMPARE(got, QStringList{u"kept"_s});
+    QVERIFY(error.contains(u"missing.txt"_s));
+    QVERIFY(!BarcodeFile::readLines(home.file(u"missing.txt"_s), &got, &error));
 }
 
 void TestHoldingArea::looksComplete_data() {
@@ -130,21 +130,21 @@ void TestHoldingArea::looksComplete() {
     QFETCH(QByteArray, bytes);
     QFETCH(bool, complete);
     testsupport::ScratchHome home;
-    home.writeFile(u"f.txt"_qs, bytes);
-    QCOMPARE(BarcodeFile::looksComplete(home.file(u"f.txt"_qs)), complete);
+    home.writeFile(u"f.txt"_s, bytes);
+    QCOMPARE(BarcodeFile::looksComplete(home.file(u"f.txt"_s)), complete);
 }
 
 void TestHoldingArea::writeLinesIsGbkWithCrLf() {
     testsupport::ScratchHome home;
-    QVERIFY(BarcodeFile::writeLines(home.file(u"out.txt"_qs), {u"6901000001"_qs, u"条码甲"_qs}));
-    QCOMPARE(home.readFile(u"out.txt"_qs),
-             QByteArray("6901000001\r\n") + kit::Gbk::encode(u"条码甲"_qs) + "\r\n");
+    QVERIFY(BarcodeFile::writeLines(home.file(u"out.txt"_s), {u"6901000001"_s, u"条码甲"_s}));
+    QCOMPARE(home.readFile(u"out.txt"_s),
+             QByteArray("6901000001\r\n") + kit::Gbk::encode(u"条码甲"_s) + "\r\n");
 }
 
 void TestHoldingArea::writeLinesIntoMissingFolderFails() {
     testsupport::ScratchHome home;
     QString error;
-    QVERIFY(!BarcodeFile::writeLines(home.file(u"no/such/dir/out.txt"_qs), {u"1"_qs}, &error));
+    QVERIFY(!BarcodeFile::writeLines(home.file(u"no/such/dir/out.txt"_s), {u"1"_s}, &error));
     QVERIFY(!error.isEmpty());
 }
 
@@ -154,16 +154,16 @@ void TestHoldingArea::addBarcodeHoldsOnceWithTodaysDate() {
     QVERIFY2(book.ok(), qPrintable(book.error()));
     RecordingMessageService msgs;
     TdmPublic *dm = book.dm();
-    QVERIFY(HoldingArea::AddBarcode(u" 6901000001\t"_qs));
-    QVERIFY(HoldingArea::AddBarcode(u"6901000001"_qs)); // held already: nothing more
-    QVERIFY(HoldingArea::AddBarcode(u"  "_qs));         // nothing left after cleaning
-    QVERIFY(HoldingArea::addBarcodes({u"6901000002"_qs, u""_qs, u"6901000002 "_qs, u"6901000001"_qs}));
-    QCOMPARE(column(dm, u"SELECT BarRecNo FROM tabGetTxt ORDER BY BarRecNo"_qs),
-             (QStringList{u"6901000001"_qs, u"6901000002"_qs}));
+    QVERIFY(HoldingArea::AddBarcode(u" 6901000001\t"_s));
+    QVERIFY(HoldingArea::AddBarcode(u"6901000001"_s)); // held already: nothing more
+    QVERIFY(HoldingArea::AddBarcode(u"  "_s));         // nothing left after cleaning
+    QVERIFY(HoldingArea::addBarcodes({u"6901000002"_s, u""_s, u"6901000002 "_s, u"6901000001"_s}));
+    QCOMPARE(column(dm, u"SELECT BarRecNo FROM tabGetTxt ORDER BY BarRecNo"_s),
+             (QStringList{u"6901000001"_s, u"6901000002"_s}));
     QSqlQuery q(dm->database());
-    QVERIFY(q.exec(u"SELECT CrtDate, isSel, DuctID FROM tabGetTxt"_qs));
+    QVERIFY(q.exec(u"SELECT CrtDate, isSel, DuctID FROM tabGetTxt"_s));
     while (q.next()) {
-        QCOMPARE(TdmPublic::dateText(q.value(0)), QDate::currentDate().toString(u"yyyy-MM-dd"_qs));
+        QCOMPARE(TdmPublic::dateText(q.value(0)), QDate::currentDate().toString(u"yyyy-MM-dd"_s));
         QVERIFY(q.value(1).isNull());
         QVERIFY(q.value(2).isNull());
     }
@@ -176,16 +176,16 @@ void TestHoldingArea::batchIsAllOrNothing() {
     QVERIFY2(book.ok(), qPrintable(book.error()));
     RecordingMessageService msgs;
     TdmPublic *dm = book.dm();
-    QVERIFY(hold(dm, u"OLD1"_qs));
-    QVERIFY(failInsertsOf(dm, u"BAD"_qs));
-    QVERIFY(!HoldingArea::addBarcodes({u"NEW1"_qs, u"NEW2"_qs, u"BAD"_qs, u"NEW3"_qs}));
-    QCOMPARE(column(dm, u"SELECT BarRecNo FROM tabGetTxt"_qs), QStringList{u"OLD1"_qs});
+    QVERIFY(hold(dm, u"OLD1"_s));
+    QVERIFY(failInsertsOf(dm, u"BAD"_s));
+    QVERIFY(!HoldingArea::addBarcodes({u"NEW1"_s, u"NEW2"_s, u"BAD"_s, u"NEW3"_s}));
+    QCOMPARE(column(dm, u"SELECT BarRecNo FROM tabGetTxt"_s), QStringList{u"OLD1"_s});
     // One error box for the failing statement, none for the rows after it.
     QCOMPARE(msgs.shown.size(), 1);
-    QCOMPARE(msgs.shown[0].title, u"Sql语句执行错误"_qs);
+    QCOMPARE(msgs.shown[0].title, u"Sql语句执行错误"_s);
     // The module is usable again afterwards.
-    QVERIFY(HoldingArea::addBarcodes({u"NEW1"_qs}));
-    QCOMPARE(count(dm, u"tabGetTxt"_qs), 2);
+    QVERIFY(HoldingArea::addBarcodes({u"NEW1"_s}));
+    QCOMPARE(count(dm, u"tabGetTxt"_s), 2);
 }
 
 void TestHoldingArea::listShowsOnlyRegisteredItems() {
@@ -194,20 +194,20 @@ void TestHoldingArea::listShowsOnlyRegisteredItems() {
     QVERIFY2(book.ok(), qPrintable(book.error()));
     RecordingMessageService msgs;
     TdmPublic *dm = book.dm();
-    QVERIFY(addProduct(dm, u"6901000001"_qs, u"涤纶线"_qs));
-    QVERIFY(addProduct(dm, u"6901000003"_qs, u"锦纶线"_qs));
-    QVERIFY(HoldingArea::addBarcodes({u"6901000001"_qs, u"UNREGISTERED"_qs}));
+    QVERIFY(addProduct(dm, u"6901000001"_s, u"涤纶线"_s));
+    QVERIFY(addProduct(dm, u"6901000003"_s, u"锦纶线"_s));
+    QVERIFY(HoldingArea::addBarcodes({u"6901000001"_s, u"UNREGISTERED"_s}));
     QStringList fields;
     std::vector<QVariantList> rows;
     QVERIFY(HoldingArea::heldProducts(&fields, &rows));
     QCOMPARE(fields.size(), 8);
     QCOMPARE(int(rows.size()), 1);
-    QCOMPARE(rows[0][0].toString(), u"6901000001"_qs);
+    QCOMPARE(rows[0][0].toString(), u"6901000001"_s);
     QCOMPARE(rows[0][1].toString(), rows[0][0].toString());
-    QCOMPARE(rows[0][2].toString(), u"涤纶线"_qs);
-    QCOMPARE(rows[0][3].toString(), u"150D"_qs);
-    QCOMPARE(rows[0][5].toString(), u"白"_qs);
-    QCOMPARE(rows[0][7].toString(), u"YH-1"_qs);
+    QCOMPARE(rows[0][2].toString(), u"涤纶线"_s);
+    QCOMPARE(rows[0][3].toString(), u"150D"_s);
+    QCOMPARE(rows[0][5].toString(), u"白"_s);
+    QCOMPARE(rows[0][7].toString(), u"YH-1"_s);
 }
 
 void TestHoldingArea::removeBarcodes() {
@@ -215,9 +215,9 @@ void TestHoldingArea::removeBarcodes() {
     TestBook book(engine);
     QVERIFY2(book.ok(), qPrintable(book.error()));
     RecordingMessageService msgs;
-    QVERIFY(HoldingArea::addBarcodes({u"A"_qs, u"B"_qs, u"C"_qs}));
-    QVERIFY(HoldingArea::removeBarcodes({u"A"_qs, u"C"_qs, u"NOT-HELD"_qs}));
-    QCOMPARE(column(book.dm(), u"SELECT BarRecNo FROM tabGetTxt"_qs), QStringList{u"B"_qs});
+    QVERIFY(HoldingArea::addBarcodes({u"A"_s, u"B"_s, u"C"_s}));
+    QVERIFY(HoldingArea::removeBarcodes({u"A"_s, u"C"_s, u"NOT-HELD"_s}));
+    QCOMPARE(column(book.dm(), u"SELECT BarRecNo FROM tabGetTxt"_s), QStringList{u"B"_s});
     QVERIFY(msgs.shown.isEmpty());
 }
 
@@ -229,20 +229,20 @@ void TestHoldingArea::stockCheck_data() {
     QTest::addColumn<QStringList>("stockOnly");
     for (const QString &e : testsupport::engines()) {
         QTest::addRow("%s same", qPrintable(e))
-            << e << QStringList{u"B"_qs, u"A"_qs} << QStringList{u"A"_qs, u"B"_qs} << QStringList{}
+            << e << QStringList{u"B"_s, u"A"_s} << QStringList{u"A"_s, u"B"_s} << QStringList{}
             << QStringList{};
         QTest::addRow("%s both empty", qPrintable(e))
             << e << QStringList{} << QStringList{} << QStringList{} << QStringList{};
         QTest::addRow("%s both sides differ", qPrintable(e))
-            << e << QStringList{u"Z9"_qs, u"A"_qs, u"M5"_qs, u"C3"_qs}
-            << QStringList{u"A"_qs, u"Y2"_qs, u"B1"_qs} << QStringList{u"C3"_qs, u"M5"_qs, u"Z9"_qs}
-            << QStringList{u"B1"_qs, u"Y2"_qs};
+            << e << QStringList{u"Z9"_s, u"A"_s, u"M5"_s, u"C3"_s}
+            << QStringList{u"A"_s, u"Y2"_s, u"B1"_s} << QStringList{u"C3"_s, u"M5"_s, u"Z9"_s}
+            << QStringList{u"B1"_s, u"Y2"_s};
         QTest::addRow("%s only stock extra", qPrintable(e))
-            << e << QStringList{u"A"_qs} << QStringList{u"A"_qs, u"B"_qs} << QStringList{}
-            << QStringList{u"B"_qs};
+            << e << QStringList{u"A"_s} << QStringList{u"A"_s, u"B"_s} << QStringList{}
+            << QStringList{u"B"_s};
         // A stock row without barcode must not hide the held barcodes missing from stock.
         QTest::addRow("%s stock row without barcode", qPrintable(e))
-            << e << QStringList{u"A"_qs, u"B"_qs} << QStringList{u"A"_qs, QString()} << QStringList{u"B"_qs}
+            << e << QStringList{u"A"_s, u"B"_s} << QStringList{u"A"_s, QString()} << QStringList{u"B"_s}
             << QStringList{QString()};
     }
 }
@@ -260,7 +260,7 @@ void TestHoldingArea::stockCheck() {
     for (const QString &b : held)
         QVERIFY(hold(dm, b));
     for (const QString &b : stock)
-        QVERIFY(b.isNull() ? run(dm, u"INSERT INTO tabStorage (PlaceID) VALUES (1)"_qs) : addStock(dm, b));
+        QVERIFY(b.isNull() ? run(dm, u"INSERT INTO tabStorage (PlaceID) VALUES (1)"_s) : addStock(dm, b));
     bool differs = true;
     QVERIFY(HoldingArea::differs(&differs));
     QCOMPARE(differs, !heldOnly.isEmpty() || !stockOnly.isEmpty());
@@ -276,3 +276,5 @@ void TestHoldingArea::stockCheck() {
 
 QTEST_MAIN(TestHoldingArea)
 #include "tst_holdingarea.moc"
+
+using namespace Qt::StringLiterals;

@@ -1,6 +1,6 @@
 #include "testbook.h"
 
-#include "data/counters.h"
+#include "counters.h"
 #include "messageservice.h"
 
 #include <QElapsedTimer>

@@ -1,6 +1,6 @@
 #include "testbook.h"
 
-#include "data/money.h"
+#include "money.h"
 #include "messageservice.h"
 
 #include <QtTest>
@@ -149,7 +149,7 @@ private Q_SLOTS:
         QVERIFY2(book.ok(), qPrintable(book.error()));
         TdmPublic *dm = book.dm();
         QVERIFY(dm->ExecCom1("INSERT INTO tabStorage (BarRecNo, SNumber) VALUES (?, ?)", 0,
-                             {QStringLiteral("M1"), Money::toVariant(value)}));
+                             {QStringLiteral("M1"), Money::toVariant(value, dm)}));
         QVERIFY(dm->ExecCom1("SELECT SNumber FROM tabStorage WHERE BarRecNo = ?", 1, {QStringLiteral("M1")}));
         QVERIFY(dm->qryCom1().next());
         bool ok = false;
@@ -157,12 +157,12 @@ private Q_SLOTS:
         QVERIFY(ok);
         // A comparison against a bound amount finds the row again.
         QVERIFY(
-            dm->ExecCom1("SELECT COUNT(*) FROM tabStorage WHERE SNumber = ?", 1, {Money::toVariant(value)}));
+            dm->ExecCom1("SELECT COUNT(*) FROM tabStorage WHERE SNumber = ?", 1, {Money::toVariant(value, dm)}));
         QVERIFY(dm->qryCom1().next());
         QCOMPARE(dm->qryCom1().value(0).toInt(), 1);
         // So does one against a computed amount, where the engine has no column type to go by.
         QVERIFY(dm->ExecCom1("SELECT COUNT(*) FROM tabStorage HAVING SUM(SNumber) = ?", 1,
-                             {Money::toVariant(value)}));
+                             {Money::toVariant(value, dm)}));
         QVERIFY(dm->qryCom1().next());
         QCOMPARE(dm->qryCom1().value(0).toInt(), 1);
         QVERIFY(messages.shown.isEmpty());

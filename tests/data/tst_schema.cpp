@@ -1,8 +1,8 @@
 #include "testbook.h"
 
-#include "data/schema.h"
+#include "schema.h"
 #include "messageservice.h"
-#include "session/connectionstring.h"
+#include "connectionstring.h"
 
 #include <QSqlRecord>
 #include <QtTest>

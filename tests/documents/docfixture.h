@@ -1,6 +1,8 @@
 #pragma once
 
-#include "session/dmpublic.h"
+#include "dmpublic.h"
+#include "handover.h"
+#include "windowcontext.h"
 #include "modaldriver.h"
 #include "testsupport.h"
 
@@ -16,6 +18,30 @@
 #include <memory>
 
 namespace docfixture {
+
+// A window of the test's book without a main window.
+inline WindowContext ctx() {
+    return {dmPublic, nullptr, nullptr};
+}
+
+// The refusals of the barcodes a test offered, over every hand-over since the last clear.
+inline HandOver &handOver() {
+    static HandOver h;
+    return h;
+}
+inline void clearHandOver() {
+    handOver() = HandOver();
+}
+// Offers one barcode from that warehouse (empty: the window's own), as a hand-over does.
+inline void accept(BarcodeReceiver &to, const QString &barcode, const QString &placeId = QString()) {
+    HandOver one(placeId);
+    to.AcceptBarcode(barcode, one);
+    for (const QString &r : one.refusals())
+        handOver().refuse(r);
+}
+inline void endHandOver(BarcodeReceiver &to) {
+    to.EndHandOver(handOver());
+}
 
 inline void addEngineRows() {
     QTest::addColumn<QString>("engine");

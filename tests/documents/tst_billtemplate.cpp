@@ -1,15 +1,15 @@
 // The document templates: their text format, the variables they are answered with, and that
 // the shipped ones read.
-#include "documents/billprintdata.h"
-#include "documents/billprinter.h"
-#include "documents/billtemplate.h"
+#include "billprintdata.h"
+#include "billprinter.h"
+#include "billtemplate.h"
 #include "testsupport.h"
 
 #include <QtTest>
 
 class TstBillTemplate : public QObject {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     void variables_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("row");
@@ -29,12 +29,12 @@ private slots:
         QFETCH(int, row);
         QFETCH(QString, expected);
         BillPrintData d;
-        d.setValue(u"LibInNo"_qs, u"RK-2026-00001"_qs);
-        d.setValue(u"TolNum"_qs, u"107.5"_qs);
-        d.setRowNames({u"ProductNo"_qs, u"pNumber"_qs});
+        d.setValue(u"LibInNo"_s, u"RK-2026-00001"_s);
+        d.setValue(u"TolNum"_s, u"107.5"_s);
+        d.setRowNames({u"ProductNo"_s, u"pNumber"_s});
         d.setRowCount(3); // the band runs longer than the lines
-        d.addRow({{u"ProductNo"_qs, u"B1"_qs}, {u"pNumber"_qs, u"100"_qs}});
-        d.addRow({{u"productno"_qs, u"B2"_qs}, {u"PNUMBER"_qs, u"7.5"_qs}});
+        d.addRow({{u"ProductNo"_s, u"B1"_s}, {u"pNumber"_s, u"100"_s}});
+        d.addRow({{u"productno"_s, u"B2"_s}, {u"PNUMBER"_s, u"7.5"_s}});
         QCOMPARE(BillPrinter::expand(text, d, row), expected);
     }
 
@@ -45,14 +45,14 @@ private slots:
                      u"# comment\n[page]\nsize = A5\norientation = landscape\nmargin = 10\n"
                      "[header]\ntext 0 0 100 10 align=center size=16 bold spacing=4 | 标题 [LibInNo]\n"
                      "line 0 11 100 0\n[band]\nheight = 6\ntop = 20\nbox 0 0 30 6 align=right | "
-                     "[pNumber]\n[footer]\ntext 0 2 50 5 | 制单：[GetMan]\n"_qs,
+                     "[pNumber]\n[footer]\ntext 0 2 50 5 | 制单：[GetMan]\n"_s,
                      &t, &error),
                  qPrintable(error));
-        QCOMPARE(t.pageSize, u"A5"_qs);
+        QCOMPARE(t.pageSize, u"A5"_s);
         QVERIFY(t.landscape);
         QCOMPARE(t.margin, 10.0);
         QCOMPARE(t.header.size(), 2);
-        QCOMPARE(t.header[0].text, u"标题 [LibInNo]"_qs);
+        QCOMPARE(t.header[0].text, u"标题 [LibInNo]"_s);
         QVERIFY(t.header[0].bold);
         QCOMPARE(t.header[0].align, Qt::AlignHCenter | Qt::AlignVCenter);
         QCOMPARE(t.header[1].kind, BillTemplate::Item::Line);
@@ -106,20 +106,22 @@ private slots:
             for (const BillTemplate::Item &i : *items)
                 all += i.text;
         for (const QString &v :
-             {u"[LibInNo]"_qs, u"[LibOut]"_qs, u"[LibInDate]"_qs, u"[ProductNo]"_qs, u"[ProductName]"_qs,
-              u"[Specs]"_qs, u"[pNumber]"_qs, u"[TolNum]"_qs, u"[GetMan]"_qs, u"[GiveMan]"_qs, u"仓管"_qs})
+             {u"[LibInNo]"_s, u"[LibOut]"_s, u"[LibInDate]"_s, u"[ProductNo]"_s, u"[ProductName]"_s,
+              u"[Specs]"_s, u"[pNumber]"_s, u"[TolNum]"_s, u"[GetMan]"_s, u"[GiveMan]"_s, u"仓管"_s})
             QVERIFY2(all.contains(v), qPrintable(v));
     }
 
     void unreadableTemplateIsReported() {
         BillTemplate t;
         QString error;
-        QVERIFY(!BillTemplate::load(u"/nonexistent/DB/x.frf"_qs, &t, &error));
-        QVERIFY(error.startsWith(u"/nonexistent/DB/x.frf"_qs));
+        QVERIFY(!BillTemplate::load(u"/nonexistent/DB/x.frf"_s, &t, &error));
+        QVERIFY(error.startsWith(u"/nonexistent/DB/x.frf"_s));
         BillPrintData d;
-        QVERIFY(!BillPrinter::printPdf(u"/nonexistent/DB/x.frf"_qs, d, u"/tmp/never.pdf"_qs, &error));
+        QVERIFY(!BillPrinter::printPdf(u"/nonexistent/DB/x.frf"_s, d, u"/tmp/never.pdf"_s, &error));
     }
 };
 
 QTEST_MAIN(TstBillTemplate)
 #include "tst_billtemplate.moc"
+
+using namespace Qt::StringLiterals;

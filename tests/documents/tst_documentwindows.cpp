@@ -1,13 +1,13 @@
 // The stock-in and stock-out windows as a user drives them (offscreen, scripted answers).
 #include "docfixture.h"
-#include "documents/billprinter.h"
-#include "documents/documentwindows.h"
-#include "documents/tfrmductin.h"
-#include "documents/tfrmductinback.h"
-#include "documents/tfrmshwerrmsg.h"
-#include "grid/listgrid.h"
+#include "billprinter.h"
+#include "documentwindows.h"
+#include "tfrmductin.h"
+#include "tfrmductinback.h"
+#include "tfrmshwerrmsg.h"
+#include "listgrid.h"
 #include "messageservice.h"
-#include "session/tfrmmain.h"
+#include "tfrmmain.h"
 #include "testbook.h"
 
 #include <QComboBox>
@@ -31,15 +31,15 @@ namespace {
 
 std::unique_ptr<TfrmStockBill> makeWindow(int kind) {
     if (kind == 0)
-        return std::make_unique<TfrmDuctIn>();
-    return std::make_unique<TfrmDuctInBack>();
+        return std::make_unique<TfrmDuctIn>(ctx());
+    return std::make_unique<TfrmDuctInBack>(ctx());
 }
 
 void offer(TfrmStockBill *w, const QString &barcode, const QString &placeId = QStringLiteral("1")) {
     if (auto *in = qobject_cast<TfrmDuctIn *>(w))
-        in->AcceptBarcode(barcode);
+        accept(*in, barcode);
     else
-        static_cast<TfrmDuctInBack *>(w)->AcceptBarcode(barcode, placeId);
+        accept(*static_cast<TfrmDuctInBack *>(w), barcode, placeId);
 }
 
 QString year() {
@@ -48,10 +48,10 @@ QString year() {
 
 // Received into 主仓库 through a saved stock-in.
 void receive(const QStringList &barcodes) {
-    TfrmDuctIn in;
+    TfrmDuctIn in(ctx());
     for (const QString &b : barcodes)
-        in.AcceptBarcode(b);
-    in.EndHandOver();
+        accept(in, b);
+    endHandOver(in);
     in.saveBill();
 }
 
@@ -59,8 +59,8 @@ void receive(const QStringList &barcodes) {
 
 class TstDocumentWindows : public QObject {
     Q_OBJECT
-private slots:
-    void init() { TfrmStockBill::errList().clear(); }
+private Q_SLOTS:
+    void init() { clearHandOver(); }
 
     void newWindow_data() {
         QTest::addColumn<int>("kind");
@@ -89,36 +89,36 @@ private slots:
         QVERIFY2(book.ok(), qPrintable(book.error()));
         RecordingMessageService msgs;
         QVERIFY(addMan());
-        book.dm()->CurrentAcct = u"admin"_qs;
+        book.dm()->CurrentAcct = u"admin"_s;
         auto w = makeWindow(kind);
         QCOMPARE(w->windowTitle(), caption);
         QVERIFY(w->isNewBill());
-        QCOMPARE(w->numberBox()->text(), prefix + year() + u"-00001"_qs);
+        QCOMPARE(w->numberBox()->text(), prefix + year() + u"-00001"_s);
         QVERIFY(!w->numberBox()->isReadOnly());
         QCOMPARE(w->dateBox()->date(), QDate::currentDate());
         QCOMPARE(w->clientBox()->currentText(), client);
-        QCOMPARE(w->placeBox()->currentText(), u"主仓库"_qs);
-        QCOMPARE(w->makerBox()->text(), u"admin"_qs);
-        QCOMPARE(w->contractBox()->text(), u"0"_qs);
-        QCOMPARE(w->statusText(), u"状态: 新建记录单"_qs);
-        QCOMPARE(w->currentId(), u"1"_qs);
-        const QStringList tips = {u"确认物料入库单(Ctrl+S)"_qs,
-                                  u"重置物料入库单(Ctrl+Z)"_qs,
-                                  u"删除物料入库单(DEL)"_qs,
-                                  u"向前(F3)"_qs,
-                                  u"向后(F4)"_qs,
-                                  u"打印(Ctrl+P)"_qs};
-        const QStringList names = {u"tbOk"_qs,    u"tbRetry"_qs, u"tbCancle"_qs,
-                                   u"tbPrior"_qs, u"tbNext"_qs,  u"tbPreview"_qs};
+        QCOMPARE(w->placeBox()->currentText(), u"主仓库"_s);
+        QCOMPARE(w->makerBox()->text(), u"admin"_s);
+        QCOMPARE(w->contractBox()->text(), u"0"_s);
+        QCOMPARE(w->statusText(), u"状态: 新建记录单"_s);
+        QCOMPARE(w->currentId(), u"1"_s);
+        const QStringList tips = {u"确认物料入库单(Ctrl+S)"_s,
+                                  u"重置物料入库单(Ctrl+Z)"_s,
+                                  u"删除物料入库单(DEL)"_s,
+                                  u"向前(F3)"_s,
+                                  u"向后(F4)"_s,
+                                  u"打印(Ctrl+P)"_s};
+        const QStringList names = {u"tbOk"_s,    u"tbRetry"_s, u"tbCancle"_s,
+                                   u"tbPrior"_s, u"tbNext"_s,  u"tbPreview"_s};
         for (int i = 0; i < names.size(); ++i)
             QCOMPARE(w->button(names[i])->toolTip(), tips[i]);
-        QCOMPARE(w->button(u"ToolButton4"_qs)->toolTip(), deleteLineTip);
-        QCOMPARE(w->button(u"ToolButton5"_qs) != nullptr, browse);
+        QCOMPARE(w->button(u"ToolButton4"_s)->toolTip(), deleteLineTip);
+        QCOMPARE(w->button(u"ToolButton5"_s) != nullptr, browse);
         auto *tabs = w->findChild<QTabWidget *>();
-        QCOMPARE(tabs->tabText(0), u"条码表 "_qs);
+        QCOMPARE(tabs->tabText(0), u"条码表 "_s);
         QVERIFY(!tabs->isTabVisible(1));
         QCOMPARE(w->tlSaleItem()->model()->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(),
-                 u"条形码"_qs);
+                 u"条形码"_s);
         QVERIFY(msgs.shown.isEmpty());
     }
 
@@ -129,37 +129,38 @@ private slots:
         QVERIFY2(book.ok(), qPrintable(book.error()));
         RecordingMessageService msgs;
         QVERIFY(addMan());
-        QVERIFY(addProduct(u"P1"_qs, 100));
-        QVERIFY(addProduct(u"P2"_qs, 120));
-        QVERIFY(addProduct(u"P9"_qs, 50));
-        receive({u"P9"_qs});
+        QVERIFY(addProduct(u"P1"_s, 100));
+        QVERIFY(addProduct(u"P2"_s, 120));
+        QVERIFY(addProduct(u"P9"_s, 50));
+        receive({u"P9"_s});
         msgs.clear();
-        TfrmDuctIn w;
-        TfrmStockBill::errList().clear();
-        for (const QString &b : {u" P1 "_qs, u"P1"_qs, u""_qs, u"\tP2\r"_qs, u"NOPE"_qs, u"P9"_qs})
-            w.AcceptBarcode(b);
+        TfrmDuctIn w(ctx());
+        clearHandOver();
+        for (const QString &b : {u" P1 "_s, u"P1"_s, u""_s, u"\tP2\r"_s, u"NOPE"_s, u"P9"_s})
+            accept(w, b);
         QCOMPARE(w.lines().size(), 2);
         QCOMPARE(w.tlSaleItem()->model()->sourceRowCount(), 0); // nothing redrawn before the end
         QString shownText;
-        onNextModal<TfrmShwErrMsg>([&](TfrmShwErrMsg *dlg) {
+        msgs.onDialog<TfrmShwErrMsg>([&](TfrmShwErrMsg &dlgRef) {
+            TfrmShwErrMsg *dlg = &dlgRef;
             shownText = dlg->moError()->toPlainText();
-            dlg->close();
+            return 0;
         });
-        w.EndHandOver();
+        endHandOver(w);
         QCOMPARE(shownText, u"---------------------  系 统 提 示  ---------------------\n\n"
                             "0、商品资料表中没有条码为：NOPE的商品,该条码不能导入!\n"
                             "1、库存中已有相同的条码P9,该条码不能导入!\n\n"
-                            "---------------------------------------------------------"_qs);
-        QCOMPARE(TfrmStockBill::errList().size(), 2); // the window does not clear the list
+                            "---------------------------------------------------------"_s);
+        QCOMPARE(handOver().refusals().size(), 2); // the window does not clear the list
         const ListGridModel *m = w.tlSaleItem()->model();
         QCOMPARE(m->sourceRowCount(), 2);
-        QCOMPARE(m->value(1, 0).toString(), u"P2"_qs);
-        QCOMPARE(m->value(1, 8).toString(), u"120"_qs);
-        QCOMPARE(m->displayText(1, 8), u"120.00"_qs);
-        QCOMPARE(m->footerText(0), u"合计: 2 项"_qs);
-        QCOMPARE(m->footerText(8), u"220.00"_qs);
+        QCOMPARE(m->value(1, 0).toString(), u"P2"_s);
+        QCOMPARE(m->value(1, 8).toString(), u"120"_s);
+        QCOMPARE(m->displayText(1, 8), u"120.00"_s);
+        QCOMPARE(m->footerText(0), u"合计: 2 项"_s);
+        QCOMPARE(m->footerText(8), u"220.00"_s);
         QCOMPARE(w.quantityTable().size(), 2);
-        QCOMPARE(w.statusText(), u"查阅历史"_qs);
+        QCOMPARE(w.statusText(), u"查阅历史"_s);
         QVERIFY(w.isChanged());
         QVERIFY(msgs.shown.isEmpty());
     }
@@ -170,24 +171,24 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("focus");
         for (int kind : {0, 1}) {
-            const QString k = kind ? u"out:"_qs : u"in:"_qs;
-            QTest::newRow(qPrintable(k + u"no lines"_qs)) << kind << "lines"
+            const QString k = kind ? u"out:"_s : u"in:"_s;
+            QTest::newRow(qPrintable(k + u"no lines"_s)) << kind << "lines"
                                                           << "单据无明细不需要保存!"
                                                           << "";
-            QTest::newRow(qPrintable(k + u"no number"_qs)) << kind << "number"
+            QTest::newRow(qPrintable(k + u"no number"_s)) << kind << "number"
                                                            << "单号不能为空!"
                                                            << "BillEdtNo";
-            QTest::newRow(qPrintable(k + u"number of the other kind"_qs))
+            QTest::newRow(qPrintable(k + u"number of the other kind"_s))
                 << kind << "duplicate"
                 << "已有相同的单号存在,请输入新的单号!"
                 << "BillEdtNo";
-            QTest::newRow(qPrintable(k + u"no client"_qs)) << kind << "client"
+            QTest::newRow(qPrintable(k + u"no client"_s)) << kind << "client"
                                                            << "供应商名称不能为空!"
                                                            << "ClientName";
-            QTest::newRow(qPrintable(k + u"no warehouse"_qs)) << kind << "place"
+            QTest::newRow(qPrintable(k + u"no warehouse"_s)) << kind << "place"
                                                               << "仓库名称不能为空!"
                                                               << "comboPlace";
-            QTest::newRow(qPrintable(k + u"no person"_qs)) << kind << "person"
+            QTest::newRow(qPrintable(k + u"no person"_s)) << kind << "person"
                                                            << "交库人不能为空！"
                                                            << "edtGiveIt";
         }
@@ -201,23 +202,23 @@ private slots:
         QVERIFY2(book.ok(), qPrintable(book.error()));
         RecordingMessageService msgs;
         QVERIFY(addMan());
-        QVERIFY(addProduct(u"S1"_qs));
+        QVERIFY(addProduct(u"S1"_s));
         if (kind == 1)
-            receive({u"S1"_qs});
+            receive({u"S1"_s});
         QVERIFY(run(u"INSERT INTO tabDuctIn (Flag, SupplyID, PlaceID, InComeNo, CurDate, WholeNo) "
-                    "VALUES (?, 1, 1, 'TAKEN-1', '2026-01-01', 99)"_qs,
+                    "VALUES (?, 1, 1, 'TAKEN-1', '2026-01-01', 99)"_s,
                     {1 - kind}));
-        const int headers = count(u"tabDuctIn"_qs);
+        const int headers = count(u"tabDuctIn"_s);
         auto w = makeWindow(kind);
         w->show();
         if (breakIt != QLatin1String("lines")) {
-            offer(w.get(), u"S1"_qs);
-            w->EndHandOver();
+            offer(w.get(), u"S1"_s);
+            endHandOver(*w);
         }
         if (breakIt == QLatin1String("number"))
-            w->numberBox()->setText(u"  "_qs);
+            w->numberBox()->setText(u"  "_s);
         if (breakIt == QLatin1String("duplicate"))
-            w->numberBox()->setText(u"taken-1"_qs);
+            w->numberBox()->setText(u"taken-1"_s);
         if (breakIt == QLatin1String("client"))
             w->clientBox()->setEditText(QString());
         if (breakIt == QLatin1String("place"))
@@ -228,10 +229,10 @@ private slots:
         QVERIFY(!w->saveBill());
         QCOMPARE(msgs.texts(), QStringList{message});
         QCOMPARE(msgs.shown.first().icon, QMessageBox::Warning);
-        QCOMPARE(msgs.shown.first().title, u"系统提示"_qs);
+        QCOMPARE(msgs.shown.first().title, u"系统提示"_s);
         if (!focus.isEmpty())
             QCOMPARE(w->focusWidget() ? w->focusWidget()->objectName() : QString(), focus);
-        QCOMPARE(count(u"tabDuctIn"_qs), headers);
+        QCOMPARE(count(u"tabDuctIn"_s), headers);
         QVERIFY(w->isNewBill());
     }
 
@@ -241,20 +242,20 @@ private slots:
         QVERIFY2(book.ok(), qPrintable(book.error()));
         RecordingMessageService msgs;
         QVERIFY(addMan());
-        QVERIFY(addProduct(u"N1"_qs));
-        TfrmDuctIn in;
-        in.AcceptBarcode(u"N1"_qs);
-        in.EndHandOver();
+        QVERIFY(addProduct(u"N1"_s));
+        TfrmDuctIn in(ctx());
+        accept(in, u"N1"_s);
+        endHandOver(in);
         QVERIFY(in.saveBill());
-        QCOMPARE(msgs.lastText(), u"数据保存完毕!"_qs);
+        QCOMPARE(msgs.lastText(), u"数据保存完毕!"_s);
         QCOMPARE(msgs.shown.last().icon, QMessageBox::Information);
         QVERIFY(!in.isNewBill());
         QVERIFY(in.numberBox()->isReadOnly());
         QVERIFY(!in.isChanged()); // a save ends in a reload
         in.NewBill();
-        QCOMPARE(in.numberBox()->text(), u"RK-"_qs + year() + u"-00002"_qs);
-        TfrmDuctInBack out;
-        QCOMPARE(out.numberBox()->text(), u"CK-"_qs + year() + u"-00001"_qs);
+        QCOMPARE(in.numberBox()->text(), u"RK-"_s + year() + u"-00002"_s);
+        TfrmDuctInBack out(ctx());
+        QCOMPARE(out.numberBox()->text(), u"CK-"_s + year() + u"-00001"_s);
     }
 
     void typedClientSavesUnderClient2() {
@@ -262,15 +263,15 @@ private slots:
         QVERIFY2(book.ok(), qPrintable(book.error()));
         RecordingMessageService msgs;
         QVERIFY(addMan());
-        QVERIFY(addProduct(u"T1"_qs));
-        TfrmDuctIn w;
-        w.AcceptBarcode(u"T1"_qs);
-        w.EndHandOver();
-        w.clientBox()->setEditText(u"没有的供应商"_qs);
+        QVERIFY(addProduct(u"T1"_s));
+        TfrmDuctIn w(ctx());
+        accept(w, u"T1"_s);
+        endHandOver(w);
+        w.clientBox()->setEditText(u"没有的供应商"_s);
         QVERIFY(w.saveBill());
-        QCOMPARE(scalar(u"SELECT SupplyID FROM tabDuctIn"_qs).toInt(), 2);
-        QCOMPARE(w.clientBox()->currentText(), u"1普通客户"_qs);
-        QCOMPARE(w.chosenClientId(), u"2"_qs);
+        QCOMPARE(scalar(u"SELECT SupplyID FROM tabDuctIn"_s).toInt(), 2);
+        QCOMPARE(w.clientBox()->currentText(), u"1普通客户"_s);
+        QCOMPARE(w.chosenClientId(), u"2"_s);
     }
 
     void priorAndNextStates() {
@@ -280,16 +281,16 @@ private slots:
         QVERIFY(addMan());
         for (int i = 1; i <= 3; ++i)
             QVERIFY(run(u"INSERT INTO tabDuctIn (Flag, SupplyID, PlaceID, InComeNo, CurDate, WholeNo) "
-                        "VALUES (0, 1, 1, ?, '2026-01-0%1', ?)"_qs.arg(i),
-                        {u"RK-X-%1"_qs.arg(i), i}));
+                        "VALUES (0, 1, 1, ?, '2026-01-0%1', ?)"_s.arg(i),
+                        {u"RK-X-%1"_s.arg(i), i}));
         QVERIFY(run(u"INSERT INTO tabDuctIn (Flag, SupplyID, PlaceID, InComeNo, CurDate, WholeNo) "
-                    "VALUES (1, 2, 1, 'CK-X-1', '2026-01-09', 9)"_qs));
-        TfrmDuctIn w;
-        QToolButton *prior = w.button(u"tbPrior"_qs);
-        QToolButton *next = w.button(u"tbNext"_qs);
+                    "VALUES (1, 2, 1, 'CK-X-1', '2026-01-09', 9)"_s));
+        TfrmDuctIn w(ctx());
+        QToolButton *prior = w.button(u"tbPrior"_s);
+        QToolButton *next = w.button(u"tbNext"_s);
         const QList<std::pair<QToolButton *, QString>> steps = {
-            {prior, u"RK-X-3"_qs}, {prior, u"RK-X-2"_qs}, {prior, u"RK-X-1"_qs}, {prior, u"RK-X-1"_qs},
-            {next, u"RK-X-2"_qs},  {next, u"RK-X-3"_qs},  {next, u"RK-X-3"_qs}};
+            {prior, u"RK-X-3"_s}, {prior, u"RK-X-2"_s}, {prior, u"RK-X-1"_s}, {prior, u"RK-X-1"_s},
+            {next, u"RK-X-2"_s},  {next, u"RK-X-3"_s},  {next, u"RK-X-3"_s}};
         const QList<std::pair<bool, bool>> enabled = {{true, true}, {true, true}, {true, true}, {false, true},
                                                       {true, true}, {true, true}, {true, false}};
         for (int i = 0; i < steps.size(); ++i) {
@@ -325,23 +326,23 @@ private slots:
         QVERIFY2(book.ok(), qPrintable(book.error()));
         RecordingMessageService msgs;
         QVERIFY(addMan());
-        QVERIFY(addProduct(u"Q1"_qs));
-        QVERIFY(addProduct(u"Q2"_qs));
-        receive({u"Q1"_qs});
-        TfrmDuctIn w;
-        w.AcceptBarcode(u"Q2"_qs);
-        w.EndHandOver();
+        QVERIFY(addProduct(u"Q1"_s));
+        QVERIFY(addProduct(u"Q2"_s));
+        receive({u"Q1"_s});
+        TfrmDuctIn w(ctx());
+        accept(w, u"Q2"_s);
+        endHandOver(w);
         if (breakNumber)
             w.numberBox()->clear();
         msgs.clear();
         msgs.answers.enqueue(QMessageBox::StandardButton(answer));
         w.priorBill();
-        QCOMPARE(msgs.shown.first().text, u"单据发生变化，是否保存？"_qs);
+        QCOMPARE(msgs.shown.first().text, u"单据发生变化，是否保存？"_s);
         QCOMPARE(msgs.shown.first().icon, QMessageBox::Question);
         QCOMPARE(msgs.shown.first().buttons, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
-        QCOMPARE(count(u"tabDuctIn"_qs), savedHeaders);
+        QCOMPARE(count(u"tabDuctIn"_s), savedHeaders);
         QCOMPARE(!w.isNewBill(), movedOn);
-        QCOMPARE(count(u"tabGetTxt"_qs, u"BarRecNo = 'Q2'"_qs), heldBack);
+        QCOMPARE(count(u"tabGetTxt"_s, u"BarRecNo = 'Q2'"_s), heldBack);
         if (!movedOn) {
             QVERIFY(w.lines().isEmpty());
             QVERIFY(!w.isChanged());
@@ -353,27 +354,27 @@ private slots:
         QVERIFY2(book.ok(), qPrintable(book.error()));
         RecordingMessageService msgs;
         QVERIFY(addMan());
-        QVERIFY(addProduct(u"R1"_qs));
-        QVERIFY(addProduct(u"R2"_qs));
-        TfrmDuctIn w;
-        w.AcceptBarcode(u"R1"_qs);
-        w.AcceptBarcode(u"R2"_qs);
-        w.EndHandOver();
-        w.button(u"tbRetry"_qs)->click();
-        QCOMPARE(count(u"tabGetTxt"_qs, u"BarRecNo IN ('R1', 'R2')"_qs), 2);
+        QVERIFY(addProduct(u"R1"_s));
+        QVERIFY(addProduct(u"R2"_s));
+        TfrmDuctIn w(ctx());
+        accept(w, u"R1"_s);
+        accept(w, u"R2"_s);
+        endHandOver(w);
+        w.button(u"tbRetry"_s)->click();
+        QCOMPARE(count(u"tabGetTxt"_s, u"BarRecNo IN ('R1', 'R2')"_s), 2);
         QVERIFY(w.lines().isEmpty());
         QCOMPARE(w.tlSaleItem()->model()->sourceRowCount(), 0);
-        QCOMPARE(w.statusText(), u"状态: 新建记录单"_qs);
+        QCOMPARE(w.statusText(), u"状态: 新建记录单"_s);
         // An empty new document keeps a typed number.
-        w.numberBox()->setText(u"RK-MINE"_qs);
+        w.numberBox()->setText(u"RK-MINE"_s);
         w.resetBill();
-        QCOMPARE(w.numberBox()->text(), u"RK-MINE"_qs);
+        QCOMPARE(w.numberBox()->text(), u"RK-MINE"_s);
         QVERIFY(!w.isChanged());
         // A saved document is loaded again.
-        w.AcceptBarcode(u"R1"_qs);
-        w.EndHandOver();
+        accept(w, u"R1"_s);
+        endHandOver(w);
         QVERIFY(w.saveBill());
-        w.remarkBox()->setText(u"改过"_qs);
+        w.remarkBox()->setText(u"改过"_s);
         QVERIFY(w.isChanged());
         w.resetBill();
         QCOMPARE(w.remarkBox()->text(), QString());
@@ -385,39 +386,39 @@ private slots:
         QVERIFY2(book.ok(), qPrintable(book.error()));
         RecordingMessageService msgs;
         QVERIFY(addMan());
-        QVERIFY(addProduct(u"V1"_qs));
-        QVERIFY(addProduct(u"V2"_qs));
-        TfrmDuctIn w;
+        QVERIFY(addProduct(u"V1"_s));
+        QVERIFY(addProduct(u"V2"_s));
+        TfrmDuctIn w(ctx());
         // A new document: a fresh one, no question.
-        w.AcceptBarcode(u"V1"_qs);
-        w.EndHandOver();
+        accept(w, u"V1"_s);
+        endHandOver(w);
         w.deleteBill();
         QVERIFY(msgs.shown.isEmpty());
         QVERIFY(w.lines().isEmpty());
-        w.AcceptBarcode(u"V1"_qs);
-        w.AcceptBarcode(u"V2"_qs);
-        w.EndHandOver();
+        accept(w, u"V1"_s);
+        accept(w, u"V2"_s);
+        endHandOver(w);
         QVERIFY(w.saveBill());
         const QString number = w.numberBox()->text();
         // One item leaves stock: the delete refuses and changes nothing.
         {
-            TfrmDuctInBack out;
-            out.AcceptBarcode(u"V2"_qs, u"1"_qs);
-            out.EndHandOver();
+            TfrmDuctInBack out(ctx());
+            accept(out, u"V2"_s, u"1"_s);
+            endHandOver(out);
             QVERIFY(out.saveBill());
         }
         msgs.clear();
         msgs.answers.enqueue(QMessageBox::No);
         w.deleteBill();
-        QCOMPARE(msgs.texts(), QStringList{u"是否确认删除单号为: "_qs + number + u" 的记录?"_qs});
-        QCOMPARE(count(u"tabDuctIn"_qs, u"Flag = 0"_qs), 1);
+        QCOMPARE(msgs.texts(), QStringList{u"是否确认删除单号为: "_s + number + u" 的记录?"_s});
+        QCOMPARE(count(u"tabDuctIn"_s, u"Flag = 0"_s), 1);
         msgs.clear();
         w.deleteBill(); // default answer: yes
-        QCOMPARE(msgs.texts().last(), u"已经出库不能删除"_qs);
+        QCOMPARE(msgs.texts().last(), u"已经出库不能删除"_s);
         QCOMPARE(msgs.shown.last().icon, QMessageBox::Question);
         QCOMPARE(msgs.shown.last().buttons, QMessageBox::Yes | QMessageBox::No);
-        QCOMPARE(count(u"tabDuctIn"_qs, u"Flag = 0"_qs), 1);
-        QCOMPARE(count(u"tabStorage"_qs), 1);
+        QCOMPARE(count(u"tabDuctIn"_s, u"Flag = 0"_s), 1);
+        QCOMPARE(count(u"tabStorage"_s), 1);
         QVERIFY(!w.isNewBill());
     }
 
@@ -426,26 +427,26 @@ private slots:
         QVERIFY2(book.ok(), qPrintable(book.error()));
         RecordingMessageService msgs;
         QVERIFY(addMan());
-        QVERIFY(addProduct(u"L1"_qs));
-        QVERIFY(addProduct(u"L2"_qs));
-        TfrmDuctIn w;
-        w.AcceptBarcode(u"L1"_qs);
-        w.AcceptBarcode(u"L2"_qs);
-        w.EndHandOver();
+        QVERIFY(addProduct(u"L1"_s));
+        QVERIFY(addProduct(u"L2"_s));
+        TfrmDuctIn w(ctx());
+        accept(w, u"L1"_s);
+        accept(w, u"L2"_s);
+        endHandOver(w);
         QVERIFY(w.saveBill());
         msgs.clear();
-        w.button(u"ToolButton4"_qs)->click(); // no focused line: the first
+        w.button(u"ToolButton4"_s)->click(); // no focused line: the first
         QVERIFY(msgs.shown.isEmpty());
         QCOMPARE(w.lines().size(), 1);
-        QCOMPARE(w.lines().first().BarCode, u"L2"_qs);
-        QCOMPARE(count(u"tabStorage"_qs, u"BarRecNo = 'L1'"_qs), 0);
-        QCOMPARE(count(u"TabStoreDuct"_qs, u"BarCode = 'L1'"_qs), 0);
+        QCOMPARE(w.lines().first().BarCode, u"L2"_s);
+        QCOMPARE(count(u"tabStorage"_s, u"BarRecNo = 'L1'"_s), 0);
+        QCOMPARE(count(u"TabStoreDuct"_s, u"BarCode = 'L1'"_s), 0);
         QVERIFY(w.isChanged());
         // Closing now asks; 否 resets and keeps the window, closing again asks nothing.
         w.show();
         msgs.answers.enqueue(QMessageBox::No);
         QVERIFY(!w.close());
-        QCOMPARE(msgs.texts(), QStringList{u"单据发生变化，是否保存？"_qs});
+        QCOMPARE(msgs.texts(), QStringList{u"单据发生变化，是否保存？"_s});
         QVERIFY(!w.isChanged());
         QVERIFY(w.close());
         QCOMPARE(msgs.shown.size(), 1);
@@ -457,20 +458,20 @@ private slots:
         QVERIFY2(book.ok(), qPrintable(book.error()));
         RecordingMessageService msgs;
         QVERIFY(addMan());
-        QVERIFY(addProduct(u"W1"_qs));
-        QVERIFY(addProduct(u"W2"_qs));
-        TfrmDuctIn w;
-        w.AcceptBarcode(u"W1"_qs);
-        w.EndHandOver();
+        QVERIFY(addProduct(u"W1"_s));
+        QVERIFY(addProduct(u"W2"_s));
+        TfrmDuctIn w(ctx());
+        accept(w, u"W1"_s);
+        endHandOver(w);
         QVERIFY(w.saveBill());
         const QString saved = w.currentId();
-        w.AcceptBarcode(u"W2"_qs);
+        accept(w, u"W2"_s);
         QVERIFY(w.isNewBill());
         QCOMPARE(w.lines().size(), 1);
-        QCOMPARE(count(u"TabStoreDuct"_qs, u"PID = ?"_qs, {saved.toInt()}), 1);
+        QCOMPARE(count(u"TabStoreDuct"_s, u"PID = ?"_s, {saved.toInt()}), 1);
         QVERIFY(w.OpenBill(saved));
-        QCOMPARE(w.lines().first().BarCode, u"W1"_qs);
-        QVERIFY(!w.OpenBill(u"999"_qs));
+        QCOMPARE(w.lines().first().BarCode, u"W1"_s);
+        QVERIFY(!w.OpenBill(u"999"_s));
     }
 
     // The stock-out's refusal names the warehouse shown in the window.
@@ -479,15 +480,15 @@ private slots:
         QVERIFY2(book.ok(), qPrintable(book.error()));
         RecordingMessageService msgs;
         QVERIFY(addMan());
-        QVERIFY(addProduct(u"K1"_qs));
-        const QString other = addPlace(u"二号库"_qs);
-        receive({u"K1"_qs});
-        TfrmDuctInBack w;
+        QVERIFY(addProduct(u"K1"_s));
+        const QString other = addPlace(u"二号库"_s);
+        receive({u"K1"_s});
+        TfrmDuctInBack w(ctx());
         w.placeBox()->setCurrentIndex(1);
-        w.AcceptBarcode(u"K1"_qs, other);
-        QCOMPARE(TfrmStockBill::errList(), QStringList{u"二号库库存中没有相同的条码K1,该条码不能导入!"_qs});
+        accept(w, u"K1"_s, other);
+        QCOMPARE(handOver().refusals(), QStringList{u"二号库库存中没有相同的条码K1,该条码不能导入!"_s});
         w.placeBox()->setCurrentIndex(0);
-        w.AcceptBarcode(u"K1"_qs, u"1"_qs);
+        accept(w, u"K1"_s, u"1"_s);
         QCOMPARE(w.lines().size(), 1);
     }
 
@@ -498,23 +499,23 @@ private slots:
         QVERIFY2(book.ok(), qPrintable(book.error()));
         RecordingMessageService msgs;
         QVERIFY(addMan());
-        QVERIFY(addProduct(u"O1"_qs, 30));
-        QVERIFY(addProduct(u"O2"_qs, 40));
-        receive({u"O1"_qs, u"O2"_qs});
-        TfrmDuctInBack w;
-        w.AcceptBarcode(u"O1"_qs, u"1"_qs);
-        w.EndHandOver();
+        QVERIFY(addProduct(u"O1"_s, 30));
+        QVERIFY(addProduct(u"O2"_s, 40));
+        receive({u"O1"_s, u"O2"_s});
+        TfrmDuctInBack w(ctx());
+        accept(w, u"O1"_s, u"1"_s);
+        endHandOver(w);
         QVERIFY(w.saveBill());
-        QCOMPARE(count(u"tabStorage"_qs, u"BarRecNo = 'O1'"_qs), 0);
-        QCOMPARE(count(u"tabProduct"_qs, u"ProductNO = 'O1' AND isOut = 1"_qs), 1);
-        QCOMPARE(w.tlSaleItem()->model()->value(0, 8).toString(), u"30"_qs);
+        QCOMPARE(count(u"tabStorage"_s, u"BarRecNo = 'O1'"_s), 0);
+        QCOMPARE(count(u"tabProduct"_s, u"ProductNO = 'O1' AND isOut = 1"_s), 1);
+        QCOMPARE(w.tlSaleItem()->model()->value(0, 8).toString(), u"30"_s);
         msgs.clear();
         w.deleteBill();
-        QCOMPARE(msgs.texts().first().left(9), u"是否确认删除单号为"_qs);
+        QCOMPARE(msgs.texts().first().left(9), u"是否确认删除单号为"_s);
         QVERIFY(w.isNewBill());
-        QCOMPARE(count(u"tabStorage"_qs, u"BarRecNo = 'O1' AND SupplyID = 2"_qs), 1);
-        QCOMPARE(count(u"tabProduct"_qs, u"isOut = 1"_qs), 0);
-        QCOMPARE(count(u"tabDuctIn"_qs, u"Flag = 1"_qs), 0);
+        QCOMPARE(count(u"tabStorage"_s, u"BarRecNo = 'O1' AND SupplyID = 2"_s), 1);
+        QCOMPARE(count(u"tabProduct"_s, u"isOut = 1"_s), 0);
+        QCOMPARE(count(u"tabDuctIn"_s, u"Flag = 1"_s), 0);
     }
 
     // A saved document's save reaches its header only.
@@ -523,23 +524,23 @@ private slots:
         QVERIFY2(book.ok(), qPrintable(book.error()));
         RecordingMessageService msgs;
         QVERIFY(addMan());
-        QVERIFY(addProduct(u"U1"_qs));
-        const QString other = addPlace(u"二号库"_qs);
-        TfrmDuctIn w;
-        w.AcceptBarcode(u"U1"_qs);
-        w.EndHandOver();
+        QVERIFY(addProduct(u"U1"_s));
+        const QString other = addPlace(u"二号库"_s);
+        TfrmDuctIn w(ctx());
+        accept(w, u"U1"_s);
+        endHandOver(w);
         QVERIFY(w.saveBill());
-        const int counter = scalar(u"SELECT SUM(AuthorNum) FROM tabAuthor"_qs).toInt();
+        const int counter = scalar(u"SELECT SUM(AuthorNum) FROM tabAuthor"_s).toInt();
         w.placeBox()->setCurrentIndex(1);
-        w.remarkBox()->setText(u"换库"_qs);
+        w.remarkBox()->setText(u"换库"_s);
         QVERIFY(w.isChanged());
         QVERIFY(w.saveBill());
-        QCOMPARE(scalar(u"SELECT PlaceID FROM tabDuctIn"_qs).toString(), other);
-        QCOMPARE(scalar(u"SELECT Remark FROM tabDuctIn"_qs).toString(), u"换库"_qs);
-        QCOMPARE(scalar(u"SELECT PlaceID FROM TabStoreDuct"_qs).toInt(), 1);
-        QCOMPARE(scalar(u"SELECT PlaceID FROM tabStorage"_qs).toInt(), 1);
-        QCOMPARE(count(u"tabDuctIn"_qs), 1);
-        QCOMPARE(scalar(u"SELECT SUM(AuthorNum) FROM tabAuthor"_qs).toInt(), counter);
+        QCOMPARE(scalar(u"SELECT PlaceID FROM tabDuctIn"_s).toString(), other);
+        QCOMPARE(scalar(u"SELECT Remark FROM tabDuctIn"_s).toString(), u"换库"_s);
+        QCOMPARE(scalar(u"SELECT PlaceID FROM TabStoreDuct"_s).toInt(), 1);
+        QCOMPARE(scalar(u"SELECT PlaceID FROM tabStorage"_s).toInt(), 1);
+        QCOMPARE(count(u"tabDuctIn"_s), 1);
+        QCOMPARE(scalar(u"SELECT SUM(AuthorNum) FROM tabAuthor"_s).toInt(), counter);
         QVERIFY(!w.isChanged());
     }
 
@@ -549,22 +550,22 @@ private slots:
         QVERIFY2(book.ok(), qPrintable(book.error()));
         RecordingMessageService msgs;
         QVERIFY(addMan());
-        QVERIFY(addProduct(u"Y1"_qs));
-        receive({u"Y1"_qs});
-        TfrmDuctInBack out;
-        out.AcceptBarcode(u"Y1"_qs, u"1"_qs);
-        out.EndHandOver();
+        QVERIFY(addProduct(u"Y1"_s));
+        receive({u"Y1"_s});
+        TfrmDuctInBack out(ctx());
+        accept(out, u"Y1"_s, u"1"_s);
+        endHandOver(out);
         QVERIFY(out.saveBill());
-        receive({u"Y1"_qs});
-        QCOMPARE(count(u"tabStorage"_qs), 1);
+        receive({u"Y1"_s});
+        QCOMPARE(count(u"tabStorage"_s), 1);
         msgs.clear();
         out.deleteBill();
-        QCOMPARE(msgs.texts().last(), u"条码Y1已经重新入库,不能删除!"_qs);
+        QCOMPARE(msgs.texts().last(), u"条码Y1已经重新入库,不能删除!"_s);
         QCOMPARE(msgs.shown.last().icon, QMessageBox::Warning);
         out.deleteLine();
         QCOMPARE(msgs.shown.size(), 3);
-        QCOMPARE(count(u"tabStorage"_qs), 1);
-        QCOMPARE(count(u"tabDuctIn"_qs, u"Flag = 1"_qs), 1);
+        QCOMPARE(count(u"tabStorage"_s), 1);
+        QCOMPARE(count(u"tabDuctIn"_s, u"Flag = 1"_s), 1);
         QCOMPARE(out.lines().size(), 1);
     }
 
@@ -573,51 +574,51 @@ private slots:
         QVERIFY2(book.ok(), qPrintable(book.error()));
         RecordingMessageService msgs;
         QVERIFY(addMan());
-        QVERIFY(run(u"INSERT INTO tabClient (ClientNO, ClientName, CSFlag) VALUES ('9', '华丰纺织', 1)"_qs));
-        TfrmDuctIn w;
+        QVERIFY(run(u"INSERT INTO tabClient (ClientNO, ClientName, CSFlag) VALUES ('9', '华丰纺织', 1)"_s));
+        TfrmDuctIn w(ctx());
         w.show();
         QCOMPARE(w.clientBox()->count(), 2);
-        w.clientBox()->setEditText(u"丰纺"_qs);
+        w.clientBox()->setEditText(u"丰纺"_s);
         QTest::keyClick(w.clientBox()->lineEdit(), Qt::Key_Return);
         QCOMPARE(w.clientBox()->currentIndex(), 1);
-        QCOMPARE(w.clientBox()->currentText(), u"华丰纺织"_qs);
+        QCOMPARE(w.clientBox()->currentText(), u"华丰纺织"_s);
         QCOMPARE(w.focusWidget(), static_cast<QWidget *>(w.remarkBox()));
-        w.clientBox()->setEditText(u"没有这个"_qs);
+        w.clientBox()->setEditText(u"没有这个"_s);
         QTest::keyClick(w.clientBox()->lineEdit(), Qt::Key_Return);
-        QCOMPARE(w.clientBox()->currentText(), u"没有这个"_qs);
+        QCOMPARE(w.clientBox()->currentText(), u"没有这个"_s);
     }
 
     void printSavedStockInToPdf() {
-        const QString pdftotext = QStandardPaths::findExecutable(u"pdftotext"_qs);
+        const QString pdftotext = QStandardPaths::findExecutable(u"pdftotext"_s);
         if (pdftotext.isEmpty())
             QSKIP("pdftotext is not installed");
         TestBook book;
         QVERIFY2(book.ok(), qPrintable(book.error()));
         RecordingMessageService msgs;
         QVERIFY(addMan());
-        QDir().mkpath(book.home().path() + u"DB"_qs);
-        QVERIFY(QFile::copy(testsupport::binDir() + u"/DB/采购入库单.frf"_qs,
-                            book.home().path() + u"DB/采购入库单.frf"_qs));
+        QDir().mkpath(book.home().path() + u"DB"_s);
+        QVERIFY(QFile::copy(testsupport::binDir() + u"/DB/采购入库单.frf"_s,
+                            book.home().path() + u"DB/采购入库单.frf"_s));
         QStringList barcodes;
         for (int i = 1; i <= 45; ++i) { // more than one page
-            barcodes << u"PR%1"_qs.arg(i, 4, 10, QLatin1Char('0'));
+            barcodes << u"PR%1"_s.arg(i, 4, 10, QLatin1Char('0'));
             QVERIFY(addProduct(barcodes.last(), 10 + i));
         }
-        TfrmDuctIn w;
+        TfrmDuctIn w(ctx());
         for (const QString &b : barcodes)
-            w.AcceptBarcode(b);
-        w.EndHandOver();
+            accept(w, b);
+        endHandOver(w);
         QVERIFY(w.saveBill());
-        const QString pdf = book.home().path() + u"bill.pdf"_qs;
+        const QString pdf = book.home().path() + u"bill.pdf"_s;
         QString error;
         QVERIFY2(BillPrinter::printPdf(w.templatePath(), w.printData(), pdf, &error), qPrintable(error));
         QProcess p;
-        p.start(pdftotext, {u"-layout"_qs, pdf, u"-"_qs});
+        p.start(pdftotext, {u"-layout"_s, pdf, u"-"_s});
         QVERIFY(p.waitForFinished(30000));
         // Radical forms such as U+2F0A for 入 read as the common characters.
         QString text = QString::fromUtf8(p.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
         QVERIFY2(text.contains(w.numberBox()->text()), qPrintable(text.left(400)));
-        QVERIFY(text.contains(u"1普通供应商"_qs));
+        QVERIFY(text.contains(u"1普通供应商"_s));
         for (const QString &b : barcodes)
             QVERIFY2(text.contains(b), qPrintable(b));
         const int total = (11 + 55) * 45 / 2;
@@ -629,11 +630,11 @@ private slots:
         QVERIFY2(book.ok(), qPrintable(book.error()));
         RecordingMessageService msgs;
         QVERIFY(addMan());
-        TfrmDuctInBack w;
+        TfrmDuctInBack w(ctx());
         w.printBill();
         QCOMPARE(msgs.shown.size(), 1);
         // Without a printer the printer check speaks; with one, the missing template does.
-        QVERIFY(msgs.shown.first().title == u"错误"_qs || msgs.lastText() == u"报表模板文件不存在!"_qs);
+        QVERIFY(msgs.shown.first().title == u"错误"_s || msgs.lastText() == u"报表模板文件不存在!"_s);
     }
 
     void mainWindowOpensEachWindowOnce() {
@@ -643,21 +644,20 @@ private slots:
         QVERIFY(addMan());
         registerDocumentWindows();
         TfrmMain frm(book.dm());
-        QWidget *in = frm.openCommand(u"DuctIn"_qs);
+        QWidget *in = frm.openCommand(u"DuctIn"_s);
         QVERIFY(qobject_cast<TfrmDuctIn *>(in));
-        QCOMPARE(frm.openCommand(u"DuctIn"_qs), in);
+        QCOMPARE(frm.openCommand(u"DuctIn"_s), in);
         QCOMPARE(frm.GetFrmDuctIn(), in);
         auto *frame = qobject_cast<QMdiSubWindow *>(in->parentWidget());
         QVERIFY(frame);
         QTRY_VERIFY(frame->isMaximized());
-        QWidget *out = frm.openCommand(u"DuctInBack"_qs);
+        QWidget *out = frm.openCommand(u"DuctInBack"_s);
         QVERIFY(qobject_cast<TfrmDuctInBack *>(out));
         QCOMPARE(frm.GetFrmDuctInBack(), out);
-        frm.ErrList << u"x"_qs;
-        QCOMPARE(TfrmStockBill::errList(), QStringList{u"x"_qs});
-        frm.ErrList.clear();
     }
 };
 
 QTEST_MAIN(TstDocumentWindows)
 #include "tst_documentwindows.moc"
+
+using namespace Qt::StringLiterals;

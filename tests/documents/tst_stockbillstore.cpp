@@ -1,7 +1,7 @@
 // The statements of stock-in and stock-out documents on both engines: hand-over checks, what a
 // save writes, deletes and their refusals, and that a failure midway leaves no trace.
 #include "docfixture.h"
-#include "documents/stockbillstore.h"
+#include "stockbillstore.h"
 #include "messageservice.h"
 #include "testbook.h"
 
@@ -63,7 +63,7 @@ QList<int> footprint() {
 
 class TstStockBillStore : public QObject {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     void quantityText_data() {
         QTest::addColumn<qint64>("value");
         QTest::addColumn<QString>("text");
@@ -116,32 +116,32 @@ private slots:
         QVERIFY2(book.ok(), qPrintable(book.error()));
         RecordingMessageService msgs;
         const QString other = addPlace(QStringLiteral("二号库"));
-        for (const QString &b : {u"A001"_qs, u"A002"_qs, u"A003"_qs, u"A004"_qs})
+        for (const QString &b : {u"A001"_s, u"A002"_s, u"A003"_s, u"A004"_s})
             QVERIFY(addProduct(b, 120));
-        QVERIFY(run(u"UPDATE tabProduct SET isOut = 1 WHERE ProductNO = 'A004'"_qs));
+        QVERIFY(run(u"UPDATE tabProduct SET isOut = 1 WHERE ProductNO = 'A004'"_s));
         QVERIFY(run(
-            u"INSERT INTO tabStorage (BarRecNo, PlaceID, ProductID, SNumber) VALUES ('A002', ?, 2, 120)"_qs,
+            u"INSERT INTO tabStorage (BarRecNo, PlaceID, ProductID, SNumber) VALUES ('A002', ?, 2, 120)"_s,
             {other.toInt()}));
         QVERIFY(run(
-            u"INSERT INTO tabStorage (BarRecNo, PlaceID, ProductID, SNumber) VALUES ('A003', 1, 3, 120)"_qs));
+            u"INSERT INTO tabStorage (BarRecNo, PlaceID, ProductID, SNumber) VALUES ('A003', 1, 3, 120)"_s));
         QVERIFY(run(
-            u"INSERT INTO tabStorage (BarRecNo, PlaceID, ProductID, SNumber) VALUES ('GHOST', 1, 99, 1)"_qs));
+            u"INSERT INTO tabStorage (BarRecNo, PlaceID, ProductID, SNumber) VALUES ('GHOST', 1, 99, 1)"_s));
 
         const StockBillStore store{StockBillStore::Kind(kind)};
         RepairRecordsub line;
         QString why;
         const auto v = kind == 0 ? store.checkStockIn(barcode, &line, &why)
-                                 : store.checkStockOut(barcode, u"1"_qs, u"主仓库"_qs, &line, &why);
+                                 : store.checkStockOut(barcode, u"1"_s, u"主仓库"_s, &line, &why);
         QCOMPARE(int(v), verdict);
         QCOMPARE(why, refusal);
         if (v == StockBillStore::Verdict::Accepted) {
             QCOMPARE(line.BarCode, barcode);
             QCOMPARE(line.ProductNo, barcode);
-            QCOMPARE(line.ProductName, u"线轴"_qs);
+            QCOMPARE(line.ProductName, u"线轴"_s);
             QCOMPARE(line.quantity, qint64(1200000));
             QCOMPARE(line.state, 1);
-            QCOMPARE(line.ID, u"-1"_qs);
-            QCOMPARE(line.placeId, kind == 0 ? QString() : u"1"_qs);
+            QCOMPARE(line.ID, u"-1"_s);
+            QCOMPARE(line.placeId, kind == 0 ? QString() : u"1"_s);
         }
         QVERIFY(msgs.shown.isEmpty());
     }
@@ -152,41 +152,41 @@ private slots:
         TestBook book(engine);
         QVERIFY2(book.ok(), qPrintable(book.error()));
         RecordingMessageService msgs;
-        QVERIFY(addProduct(u"B1"_qs, 100));
-        QVERIFY(addProduct(u"B2"_qs, 250));
+        QVERIFY(addProduct(u"B1"_s, 100));
+        QVERIFY(addProduct(u"B2"_s, 250));
         const QDate date(2026, 3, 9);
-        QVERIFY(run(u"INSERT INTO tabAuthor (ID, AuthorNum, YearNo) VALUES (0, 4, '2026')"_qs));
+        QVERIFY(run(u"INSERT INTO tabAuthor (ID, AuthorNum, YearNo) VALUES (0, 4, '2026')"_s));
         StockBillStore in(StockBillStore::StockIn);
-        BillHeader h = header(u"RK-2026-00005"_qs, date);
-        QVERIFY(in.save(&h, true, acceptIn({u"B1"_qs, u"B2"_qs})));
+        BillHeader h = header(u"RK-2026-00005"_s, date);
+        QVERIFY(in.save(&h, true, acceptIn({u"B1"_s, u"B2"_s})));
         QVERIFY(!h.id.isEmpty());
 
-        QCOMPARE(count(u"tabDuctIn"_qs,
-                       u"Flag = 0 AND InComeNo = 'RK-2026-00005' AND SupplyID = 1 AND PlaceID = 1"_qs),
+        QCOMPARE(count(u"tabDuctIn"_s,
+                       u"Flag = 0 AND InComeNo = 'RK-2026-00005' AND SupplyID = 1 AND PlaceID = 1"_s),
                  1);
-        QVERIFY(scalar(u"SELECT WholeNo FROM tabDuctIn"_qs).toInt() > 0);
-        QCOMPARE(scalar(u"SELECT AuthorNum FROM tabAuthor WHERE ID = 0 AND YearNo = '2026'"_qs).toInt(), 5);
-        QCOMPARE(count(u"TabStoreDuct"_qs, u"PID = ? AND StoreFlag = 0 AND PlaceID = 1 AND pNumber > 0"_qs,
+        QVERIFY(scalar(u"SELECT WholeNo FROM tabDuctIn"_s).toInt() > 0);
+        QCOMPARE(scalar(u"SELECT AuthorNum FROM tabAuthor WHERE ID = 0 AND YearNo = '2026'"_s).toInt(), 5);
+        QCOMPARE(count(u"TabStoreDuct"_s, u"PID = ? AND StoreFlag = 0 AND PlaceID = 1 AND pNumber > 0"_s,
                        {h.id.toInt()}),
                  2);
-        QCOMPARE(TdmPublic::dateText(scalar(u"SELECT RecDate FROM TabStoreDuct WHERE BarCode = 'B2'"_qs)),
-                 u"2026-03-09"_qs);
-        QCOMPARE(scalar(u"SELECT pNumber FROM TabStoreDuct WHERE BarCode = 'B2'"_qs).toDouble(), 250.0);
-        QCOMPARE(count(u"tabStorage"_qs, u"PlaceID = 1 AND SupplyID = 1 AND ContractNo = ''"_qs), 2);
-        QCOMPARE(TdmPublic::dateText(scalar(u"SELECT CurDate FROM tabStorage WHERE BarRecNo = 'B1'"_qs)),
-                 u"2026-03-09"_qs);
-        QCOMPARE(count(u"tabProduct"_qs, u"isOut = 1"_qs), 0);
+        QCOMPARE(TdmPublic::dateText(scalar(u"SELECT RecDate FROM TabStoreDuct WHERE BarCode = 'B2'"_s)),
+                 u"2026-03-09"_s);
+        QCOMPARE(scalar(u"SELECT pNumber FROM TabStoreDuct WHERE BarCode = 'B2'"_s).toDouble(), 250.0);
+        QCOMPARE(count(u"tabStorage"_s, u"PlaceID = 1 AND SupplyID = 1 AND ContractNo = ''"_s), 2);
+        QCOMPARE(TdmPublic::dateText(scalar(u"SELECT CurDate FROM tabStorage WHERE BarRecNo = 'B1'"_s)),
+                 u"2026-03-09"_s);
+        QCOMPARE(count(u"tabProduct"_s, u"isOut = 1"_s), 0);
 
         BillHeader back;
         QVERIFY(in.loadHeader(StockBillStore::Seek::ById, h.id, &back));
         QCOMPARE(back.number, h.number);
         QCOMPARE(back.date, date);
-        QCOMPARE(back.clientName, u"1普通供应商"_qs);
-        QCOMPARE(back.giveMan, u"张三"_qs);
+        QCOMPARE(back.clientName, u"1普通供应商"_s);
+        QCOMPARE(back.giveMan, u"张三"_s);
         QList<RepairRecordsub> lines;
         QVERIFY(in.loadLines(h.id, &lines));
         QCOMPARE(lines.size(), 2);
-        QCOMPARE(lines[1].BarCode, u"B2"_qs);
+        QCOMPARE(lines[1].BarCode, u"B2"_s);
         QCOMPARE(lines[1].quantity, qint64(2500000));
         QCOMPARE(lines[1].state, 0);
         QVERIFY(msgs.shown.isEmpty());
@@ -198,21 +198,21 @@ private slots:
         TestBook book(engine);
         QVERIFY2(book.ok(), qPrintable(book.error()));
         RecordingMessageService msgs;
-        QVERIFY(addProduct(u"C1"_qs, 100));
-        QVERIFY(addProduct(u"C2"_qs, 80));
-        const QString other = addPlace(u"二号库"_qs);
+        QVERIFY(addProduct(u"C1"_s, 100));
+        QVERIFY(addProduct(u"C2"_s, 80));
+        const QString other = addPlace(u"二号库"_s);
         StockBillStore in(StockBillStore::StockIn);
         StockBillStore out(StockBillStore::StockOut);
-        BillHeader hin = header(u"RK-2026-00001"_qs, QDate(2026, 1, 5));
-        QVERIFY(in.save(&hin, true, acceptIn({u"C1"_qs, u"C2"_qs})));
+        BillHeader hin = header(u"RK-2026-00001"_s, QDate(2026, 1, 5));
+        QVERIFY(in.save(&hin, true, acceptIn({u"C1"_s, u"C2"_s})));
 
-        BillHeader hout = header(u"CK-2026-00001"_qs, QDate(2026, 2, 7), u"2"_qs);
-        const QList<RepairRecordsub> lines = acceptOut({u"C1"_qs});
+        BillHeader hout = header(u"CK-2026-00001"_s, QDate(2026, 2, 7), u"2"_s);
+        const QList<RepairRecordsub> lines = acceptOut({u"C1"_s});
         QCOMPARE(lines.size(), 1);
         QVERIFY(out.save(&hout, true, lines));
-        QCOMPARE(count(u"tabStorage"_qs, u"BarRecNo = 'C1'"_qs), 0);
-        QCOMPARE(count(u"tabProduct"_qs, u"ProductNO = 'C1' AND isOut = 1"_qs), 1);
-        QCOMPARE(scalar(u"SELECT pNumber FROM TabStoreDuct WHERE StoreFlag = 1"_qs).toDouble(), -100.0);
+        QCOMPARE(count(u"tabStorage"_s, u"BarRecNo = 'C1'"_s), 0);
+        QCOMPARE(count(u"tabProduct"_s, u"ProductNO = 'C1' AND isOut = 1"_s), 1);
+        QCOMPARE(scalar(u"SELECT pNumber FROM TabStoreDuct WHERE StoreFlag = 1"_s).toDouble(), -100.0);
         QList<RepairRecordsub> loaded;
         QVERIFY(out.loadLines(hout.id, &loaded));
         QCOMPARE(loaded.size(), 1);
@@ -223,15 +223,15 @@ private slots:
         shown.placeId = other;
         QString why;
         QCOMPARE(out.deleteBill(shown, loaded, &why), StockBillStore::Outcome::Done);
-        QCOMPARE(count(u"tabDuctIn"_qs, u"Flag = 1"_qs), 0);
-        QCOMPARE(count(u"TabStoreDuct"_qs, u"StoreFlag = 1"_qs), 0);
-        QCOMPARE(count(u"tabStorage"_qs,
-                       u"BarRecNo = 'C1' AND PlaceID = ? AND SupplyID = 2 AND ContractNo = ''"_qs,
+        QCOMPARE(count(u"tabDuctIn"_s, u"Flag = 1"_s), 0);
+        QCOMPARE(count(u"TabStoreDuct"_s, u"StoreFlag = 1"_s), 0);
+        QCOMPARE(count(u"tabStorage"_s,
+                       u"BarRecNo = 'C1' AND PlaceID = ? AND SupplyID = 2 AND ContractNo = ''"_s,
                        {other.toInt()}),
                  1);
-        QCOMPARE(TdmPublic::dateText(scalar(u"SELECT CurDate FROM tabStorage WHERE BarRecNo = 'C1'"_qs)),
-                 u"2026-02-07"_qs);
-        QCOMPARE(count(u"tabProduct"_qs, u"isOut = 1"_qs), 0);
+        QCOMPARE(TdmPublic::dateText(scalar(u"SELECT CurDate FROM tabStorage WHERE BarRecNo = 'C1'"_s)),
+                 u"2026-02-07"_s);
+        QCOMPARE(count(u"tabProduct"_s, u"isOut = 1"_s), 0);
         QVERIFY(msgs.shown.isEmpty());
     }
 
@@ -242,28 +242,28 @@ private slots:
         TestBook book(engine);
         QVERIFY2(book.ok(), qPrintable(book.error()));
         RecordingMessageService msgs;
-        QVERIFY(addProduct(u"D1"_qs));
-        QVERIFY(addProduct(u"D2"_qs));
+        QVERIFY(addProduct(u"D1"_s));
+        QVERIFY(addProduct(u"D2"_s));
         StockBillStore in(StockBillStore::StockIn);
         StockBillStore out(StockBillStore::StockOut);
-        BillHeader h1 = header(u"RK-1"_qs, QDate(2026, 1, 1));
-        QVERIFY(in.save(&h1, true, acceptIn({u"D1"_qs, u"D2"_qs})));
-        BillHeader h2 = header(u"CK-1"_qs, QDate(2026, 1, 2), u"2"_qs);
-        QVERIFY(out.save(&h2, true, acceptOut({u"D1"_qs, u"D2"_qs})));
-        BillHeader h3 = header(u"RK-2"_qs, QDate(2026, 1, 3));
-        QVERIFY(in.save(&h3, true, acceptIn({u"D2"_qs})));
+        BillHeader h1 = header(u"RK-1"_s, QDate(2026, 1, 1));
+        QVERIFY(in.save(&h1, true, acceptIn({u"D1"_s, u"D2"_s})));
+        BillHeader h2 = header(u"CK-1"_s, QDate(2026, 1, 2), u"2"_s);
+        QVERIFY(out.save(&h2, true, acceptOut({u"D1"_s, u"D2"_s})));
+        BillHeader h3 = header(u"RK-2"_s, QDate(2026, 1, 3));
+        QVERIFY(in.save(&h3, true, acceptIn({u"D2"_s})));
         QList<RepairRecordsub> lines;
         QVERIFY(out.loadLines(h2.id, &lines));
         const QList<int> before = footprint();
         QString why;
         QCOMPARE(out.deleteBill(h2, lines, &why), StockBillStore::Outcome::Refused);
-        QCOMPARE(why, StockBillStore::backInStockText(u"D2"_qs));
+        QCOMPARE(why, StockBillStore::backInStockText(u"D2"_s));
         QCOMPARE(out.deleteLine(h2, lines[1], &why), StockBillStore::Outcome::Refused);
         QCOMPARE(footprint(), before);
         // The line of the item still issued can go.
         QCOMPARE(out.deleteLine(h2, lines[0], &why), StockBillStore::Outcome::Done);
-        QCOMPARE(count(u"tabStorage"_qs, u"BarRecNo = 'D1'"_qs), 1);
-        QCOMPARE(count(u"TabStoreDuct"_qs, u"StoreFlag = 1"_qs), 1);
+        QCOMPARE(count(u"tabStorage"_s, u"BarRecNo = 'D1'"_s), 1);
+        QCOMPARE(count(u"TabStoreDuct"_s, u"StoreFlag = 1"_s), 1);
     }
 
     void stockInDeleteRefusedWhenItemLeftStock_data() { addEngineRows(); }
@@ -272,27 +272,27 @@ private slots:
         TestBook book(engine);
         QVERIFY2(book.ok(), qPrintable(book.error()));
         RecordingMessageService msgs;
-        QVERIFY(addProduct(u"E1"_qs));
-        QVERIFY(addProduct(u"E2"_qs));
-        QVERIFY(addProduct(u"E3"_qs));
+        QVERIFY(addProduct(u"E1"_s));
+        QVERIFY(addProduct(u"E2"_s));
+        QVERIFY(addProduct(u"E3"_s));
         StockBillStore in(StockBillStore::StockIn);
         StockBillStore out(StockBillStore::StockOut);
-        BillHeader h1 = header(u"RK-1"_qs, QDate(2026, 1, 1));
-        QVERIFY(in.save(&h1, true, acceptIn({u"E1"_qs, u"E2"_qs, u"E3"_qs})));
-        BillHeader h2 = header(u"CK-1"_qs, QDate(2026, 1, 2), u"2"_qs);
-        QVERIFY(out.save(&h2, true, acceptOut({u"E2"_qs})));
+        BillHeader h1 = header(u"RK-1"_s, QDate(2026, 1, 1));
+        QVERIFY(in.save(&h1, true, acceptIn({u"E1"_s, u"E2"_s, u"E3"_s})));
+        BillHeader h2 = header(u"CK-1"_s, QDate(2026, 1, 2), u"2"_s);
+        QVERIFY(out.save(&h2, true, acceptOut({u"E2"_s})));
         QList<RepairRecordsub> lines;
         QVERIFY(in.loadLines(h1.id, &lines));
         const QList<int> before = footprint();
         QString why;
         QCOMPARE(in.deleteBill(h1, lines, &why), StockBillStore::Outcome::Refused);
-        QCOMPARE(why, u"已经出库不能删除"_qs);
+        QCOMPARE(why, u"已经出库不能删除"_s);
         QCOMPARE(in.deleteLine(h1, lines[1], &why), StockBillStore::Outcome::Refused);
         QCOMPARE(footprint(), before);
         // A line still in stock goes at once, with its stock row.
         QCOMPARE(in.deleteLine(h1, lines[0], &why), StockBillStore::Outcome::Done);
-        QCOMPARE(count(u"tabStorage"_qs, u"BarRecNo = 'E1'"_qs), 0);
-        QCOMPARE(count(u"TabStoreDuct"_qs, u"BarCode = 'E1'"_qs), 0);
+        QCOMPARE(count(u"tabStorage"_s, u"BarRecNo = 'E1'"_s), 0);
+        QCOMPARE(count(u"TabStoreDuct"_s, u"BarCode = 'E1'"_s), 0);
         // Without the issued item the document can be deleted, stock and all.
         QList<RepairRecordsub> issued;
         QVERIFY(out.loadLines(h2.id, &issued));
@@ -300,9 +300,9 @@ private slots:
         QVERIFY(in.loadLines(h1.id, &lines));
         QCOMPARE(lines.size(), 2);
         QCOMPARE(in.deleteBill(h1, lines, &why), StockBillStore::Outcome::Done);
-        QCOMPARE(count(u"tabDuctIn"_qs), 0);
-        QCOMPARE(count(u"TabStoreDuct"_qs), 0);
-        QCOMPARE(count(u"tabStorage"_qs), 0);
+        QCOMPARE(count(u"tabDuctIn"_s), 0);
+        QCOMPARE(count(u"TabStoreDuct"_s), 0);
+        QCOMPARE(count(u"tabStorage"_s), 0);
     }
 
     void numbersAreUniqueAcrossBothKinds_data() { addEngineRows(); }
@@ -311,16 +311,16 @@ private slots:
         TestBook book(engine);
         QVERIFY2(book.ok(), qPrintable(book.error()));
         RecordingMessageService msgs;
-        QVERIFY(addProduct(u"F1"_qs));
+        QVERIFY(addProduct(u"F1"_s));
         StockBillStore in(StockBillStore::StockIn);
         StockBillStore out(StockBillStore::StockOut);
-        BillHeader h = header(u"X-1"_qs, QDate(2026, 1, 1));
-        QVERIFY(in.save(&h, true, acceptIn({u"F1"_qs})));
-        BillHeader o = header(u"CK-7"_qs, QDate(2026, 1, 1), u"2"_qs);
-        QVERIFY(out.save(&o, true, acceptOut({u"F1"_qs})));
-        QVERIFY(StockBillStore::numberTaken(u"X-1"_qs));
-        QVERIFY(StockBillStore::numberTaken(u"ck-7"_qs)); // numbers compare without letter case
-        QVERIFY(!StockBillStore::numberTaken(u"RK-9"_qs));
+        BillHeader h = header(u"X-1"_s, QDate(2026, 1, 1));
+        QVERIFY(in.save(&h, true, acceptIn({u"F1"_s})));
+        BillHeader o = header(u"CK-7"_s, QDate(2026, 1, 1), u"2"_s);
+        QVERIFY(out.save(&o, true, acceptOut({u"F1"_s})));
+        QVERIFY(StockBillStore::numberTaken(u"X-1"_s));
+        QVERIFY(StockBillStore::numberTaken(u"ck-7"_s)); // numbers compare without letter case
+        QVERIFY(!StockBillStore::numberTaken(u"RK-9"_s));
     }
 
     // 向前/向后 walk the documents of one kind only.
@@ -332,21 +332,21 @@ private slots:
         RecordingMessageService msgs;
         for (int i = 1; i <= 4; ++i)
             QVERIFY(run(u"INSERT INTO tabDuctIn (Flag, SupplyID, PlaceID, InComeNo, CurDate, WholeNo) "
-                        "VALUES (?, 1, 1, ?, '2026-01-01', ?)"_qs,
-                        {i % 2, u"N%1"_qs.arg(i), i}));
+                        "VALUES (?, 1, 1, ?, '2026-01-01', ?)"_s,
+                        {i % 2, u"N%1"_s.arg(i), i}));
         StockBillStore in(StockBillStore::StockIn);
         StockBillStore out(StockBillStore::StockOut);
         BillHeader h;
-        QVERIFY(in.loadHeader(StockBillStore::Seek::Prior, u"5"_qs, &h));
-        QCOMPARE(h.number, u"N4"_qs);
+        QVERIFY(in.loadHeader(StockBillStore::Seek::Prior, u"5"_s, &h));
+        QCOMPARE(h.number, u"N4"_s);
         QVERIFY(in.loadHeader(StockBillStore::Seek::Prior, h.id, &h));
-        QCOMPARE(h.number, u"N2"_qs);
+        QCOMPARE(h.number, u"N2"_s);
         QVERIFY(!in.loadHeader(StockBillStore::Seek::Prior, h.id, &h));
-        QVERIFY(out.loadHeader(StockBillStore::Seek::Next, u"0"_qs, &h));
-        QCOMPARE(h.number, u"N1"_qs);
-        QVERIFY(!out.loadHeader(StockBillStore::Seek::ById, u"2"_qs, &h)); // the stock-out loads its own kind
-        QVERIFY(in.loadHeader(StockBillStore::Seek::ById, u"3"_qs, &h));   // the stock-in loads any
-        QCOMPARE(StockBillStore::nextId(), u"5"_qs);
+        QVERIFY(out.loadHeader(StockBillStore::Seek::Next, u"0"_s, &h));
+        QCOMPARE(h.number, u"N1"_s);
+        QVERIFY(!out.loadHeader(StockBillStore::Seek::ById, u"2"_s, &h)); // the stock-out loads its own kind
+        QVERIFY(in.loadHeader(StockBillStore::Seek::ById, u"3"_s, &h));   // the stock-in loads any
+        QCOMPARE(StockBillStore::nextId(), u"5"_s);
     }
 
     void failureMidwayLeavesNoTrace_data() {
@@ -363,56 +363,58 @@ private slots:
         TestBook book(engine);
         QVERIFY2(book.ok(), qPrintable(book.error()));
         RecordingMessageService msgs;
-        for (const QString &b : {u"G1"_qs, u"G2"_qs, u"G3"_qs, u"H1"_qs, u"H2"_qs, u"H3"_qs})
+        for (const QString &b : {u"G1"_s, u"G2"_s, u"G3"_s, u"H1"_s, u"H2"_s, u"H3"_s})
             QVERIFY(addProduct(b));
         StockBillStore in(StockBillStore::StockIn);
         StockBillStore out(StockBillStore::StockOut);
-        BillHeader hin = header(u"RK-1"_qs, QDate(2026, 1, 1));
-        QVERIFY(in.save(&hin, true, acceptIn({u"G1"_qs, u"G2"_qs, u"G3"_qs, u"H1"_qs, u"H2"_qs})));
-        BillHeader hout = header(u"CK-1"_qs, QDate(2026, 1, 2), u"2"_qs);
-        QVERIFY(out.save(&hout, true, acceptOut({u"G1"_qs, u"G2"_qs})));
-        const QList<RepairRecordsub> inLines = acceptIn({u"H3"_qs});
-        const QList<RepairRecordsub> outLines = acceptOut({u"H1"_qs, u"H2"_qs});
+        BillHeader hin = header(u"RK-1"_s, QDate(2026, 1, 1));
+        QVERIFY(in.save(&hin, true, acceptIn({u"G1"_s, u"G2"_s, u"G3"_s, u"H1"_s, u"H2"_s})));
+        BillHeader hout = header(u"CK-1"_s, QDate(2026, 1, 2), u"2"_s);
+        QVERIFY(out.save(&hout, true, acceptOut({u"G1"_s, u"G2"_s})));
+        const QList<RepairRecordsub> inLines = acceptIn({u"H3"_s});
+        const QList<RepairRecordsub> outLines = acceptOut({u"H1"_s, u"H2"_s});
         QList<RepairRecordsub> savedOut;
         QVERIFY(out.loadLines(hout.id, &savedOut));
         QList<RepairRecordsub> savedIn;
         QVERIFY(in.loadLines(hin.id, &savedIn));
-        const QVariant whole = scalar(u"SELECT AuthorNum FROM tabAuthor WHERE ID = 2"_qs);
+        const QVariant whole = scalar(u"SELECT AuthorNum FROM tabAuthor WHERE ID = 2"_s);
         const QList<int> before = footprint();
         QString why;
         if (step == QLatin1String("stock-in save")) {
             // The second line's stock row fails after the header and the first line went in.
             RepairRecordsub failing = inLines.first();
-            failing.BarCode = u"FAILS"_qs;
+            failing.BarCode = u"FAILS"_s;
             const QList<RepairRecordsub> lines = {inLines.first(), failing};
-            QVERIFY(injectFailure(u"tabStorage"_qs, u"INSERT"_qs, u"BarRecNo"_qs, u"FAILS"_qs));
-            BillHeader h = header(u"RK-2"_qs, QDate(2026, 1, 3));
+            QVERIFY(injectFailure(u"tabStorage"_s, u"INSERT"_s, u"BarRecNo"_s, u"FAILS"_s));
+            BillHeader h = header(u"RK-2"_s, QDate(2026, 1, 3));
             QVERIFY(!in.save(&h, true, lines));
         } else if (step == QLatin1String("stock-out save")) {
-            QVERIFY(injectFailure(u"TabStoreDuct"_qs, u"INSERT"_qs, u"BarCode"_qs, u"H2"_qs));
-            BillHeader h = header(u"CK-2"_qs, QDate(2026, 1, 3), u"2"_qs);
+            QVERIFY(injectFailure(u"TabStoreDuct"_s, u"INSERT"_s, u"BarCode"_s, u"H2"_s));
+            BillHeader h = header(u"CK-2"_s, QDate(2026, 1, 3), u"2"_s);
             QVERIFY(!out.save(&h, true, outLines));
         } else if (step == QLatin1String("stock-in delete")) {
             QVERIFY(out.deleteBill(hout, savedOut, &why) == StockBillStore::Outcome::Done);
             const QList<int> afterOutDelete = footprint();
-            QVERIFY(injectFailure(u"tabDuctIn"_qs, u"DELETE"_qs));
+            QVERIFY(injectFailure(u"tabDuctIn"_s, u"DELETE"_s));
             QCOMPARE(in.deleteBill(hin, savedIn, &why), StockBillStore::Outcome::Failed);
             QCOMPARE(footprint(), afterOutDelete);
             QVERIFY(!msgs.shown.isEmpty());
             return;
         } else {
-            QVERIFY(injectFailure(u"tabDuctIn"_qs, u"DELETE"_qs));
+            QVERIFY(injectFailure(u"tabDuctIn"_s, u"DELETE"_s));
             QCOMPARE(out.deleteBill(hout, savedOut, &why), StockBillStore::Outcome::Failed);
         }
         QCOMPARE(footprint(), before);
-        QCOMPARE(scalar(u"SELECT AuthorNum FROM tabAuthor WHERE ID = 2"_qs), whole);
-        QCOMPARE(count(u"tabProduct"_qs, u"isOut = 1 AND ProductNO IN ('G1', 'G2')"_qs), 2);
-        QCOMPARE(count(u"tabStorage"_qs, u"BarRecNo IN ('H1', 'H2', 'G3')"_qs), 3);
+        QCOMPARE(scalar(u"SELECT AuthorNum FROM tabAuthor WHERE ID = 2"_s), whole);
+        QCOMPARE(count(u"tabProduct"_s, u"isOut = 1 AND ProductNO IN ('G1', 'G2')"_s), 2);
+        QCOMPARE(count(u"tabStorage"_s, u"BarRecNo IN ('H1', 'H2', 'G3')"_s), 3);
         // The failing statement was reported in the data module's error box.
         QVERIFY(!msgs.shown.isEmpty());
-        QCOMPARE(msgs.shown.first().title, u"Sql语句执行错误"_qs);
+        QCOMPARE(msgs.shown.first().title, u"Sql语句执行错误"_s);
     }
 };
 
 QTEST_MAIN(TstStockBillStore)
 #include "tst_stockbillstore.moc"
+
+using namespace Qt::StringLiterals;

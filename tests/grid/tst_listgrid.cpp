@@ -1,5 +1,5 @@
-#include "grid/gridformat.h"
-#include "grid/listgrid.h"
+#include "gridformat.h"
+#include "listgrid.h"
 #include "messageservice.h"
 #include "testsupport.h"
 

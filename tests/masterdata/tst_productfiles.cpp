@@ -2,9 +2,9 @@
 #include "testbook.h"
 
 #include "gbk.h"
-#include "masterdata/productimport.h"
-#include "masterdata/producttextexport.h"
-#include "masterdata/sheetreader.h"
+#include "productimport.h"
+#include "producttextexport.h"
+#include "sheetreader.h"
 #include "messageservice.h"
 
 #include <QDir>
@@ -70,8 +70,8 @@ void TstProductFiles::templateHasHeaderRow() {
     QStringList header;
     for (int c = 0; c < 10; ++c)
         header << sheet->cell(0, c);
-    QCOMPARE(header, (QStringList{u"条码"_qs, u"产品名称"_qs, u"样号"_qs, u"地色"_qs, u"道数"_qs, u"规格"_qs,
-                                  u"厚度"_qs, u"尺数"_qs, u"价格"_qs, u"生产厂家"_qs}));
+    QCOMPARE(header, (QStringList{u"条码"_s, u"产品名称"_s, u"样号"_s, u"地色"_s, u"道数"_s, u"规格"_s,
+                                  u"厚度"_s, u"尺数"_s, u"价格"_s, u"生产厂家"_s}));
     QCOMPARE(sheet->rowCount(), 1);
 }
 
@@ -169,9 +169,9 @@ void TstProductFiles::importsWorkbook() {
 
     const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
     const QStringList expected = {
-        u"00000000012345|红色线轴|Y01|红|8|10mm|0.5|100|12.5|上海纺织厂|"_qs + today,
-        u"AB123456789012|蓝色线轴|Y02|蓝|6|8mm|0.3|0|0|北京厂|"_qs + today,
-        u"00000000000777|绿色线轴|Y04|绿|10|12mm|0.8|200|99.99|天津厂|"_qs + today,
+        u"00000000012345|红色线轴|Y01|红|8|10mm|0.5|100|12.5|上海纺织厂|"_s + today,
+        u"AB123456789012|蓝色线轴|Y02|蓝|6|8mm|0.3|0|0|北京厂|"_s + today,
+        u"00000000000777|绿色线轴|Y04|绿|10|12mm|0.8|200|99.99|天津厂|"_s + today,
     };
     QCOMPARE(productRows(), expected);
 
@@ -256,24 +256,24 @@ void TstProductFiles::damagedSheetKeepsRowsBefore() {
 }
 
 void TstProductFiles::terminalLineByteForByte() {
-    ProductTextExport::Row row{u"12"_qs,
-                               u"00000000012345"_qs,
-                               u"A红色线轴超长的产品名称"_qs,
-                               u"Y01"_qs,
-                               u"大红色"_qs,
-                               u"8"_qs,
-                               u"规格甲"_qs,
-                               u"0.5"_qs,
-                               u"100"_qs,
-                               u"12.5"_qs,
-                               u"上海纺织厂有限公司"_qs};
+    ProductTextExport::Row row{u"12"_s,
+                               u"00000000012345"_s,
+                               u"A红色线轴超长的产品名称"_s,
+                               u"Y01"_s,
+                               u"大红色"_s,
+                               u"8"_s,
+                               u"规格甲"_s,
+                               u"0.5"_s,
+                               u"100"_s,
+                               u"12.5"_s,
+                               u"上海纺织厂有限公司"_s};
     const QByteArray line = ProductTextExport::terminalLine(row);
     // The name's tenth character would straddle byte 20: it is left out and a blank fills up.
     // "规格甲" is 6 bytes exactly; the maker is cut after 5 characters.
     const QByteArray expected =
         kit::Gbk::encode(u"12   ,0000000001234,A红色线轴超长的产品 ,8       ,规格甲,"
                          u"100                 ,0.5             ,Y01       ,上海纺织厂,"
-                         u"                ,大红色          "_qs);
+                         u"                ,大红色          "_s);
     QCOMPARE(line.size(), 150);
     QCOMPARE(line, expected);
     QVERIFY(kit::Gbk::decode(line).indexOf(QChar(0xFFFD)) < 0);
@@ -281,14 +281,14 @@ void TstProductFiles::terminalLineByteForByte() {
 
 void TstProductFiles::textLineByteForByte() {
     testsupport::ScratchHome home;
-    ProductTextExport::Row row{u"3"_qs,     u"00000000012345"_qs, u"红色线轴"_qs, u"Y01"_qs, u"红"_qs,
-                               u"8"_qs,     u"10mm"_qs,           u"0.5"_qs,      u"100"_qs, u"12.5"_qs,
-                               u"上海厂"_qs};
+    ProductTextExport::Row row{u"3"_s,     u"00000000012345"_s, u"红色线轴"_s, u"Y01"_s, u"红"_s,
+                               u"8"_s,     u"10mm"_s,           u"0.5"_s,      u"100"_s, u"12.5"_s,
+                               u"上海厂"_s};
     QString error;
     QVERIFY2(ProductTextExport::write(ProductTextExport::filePath(), {row, row}, false, &error),
              qPrintable(error));
     const QByteArray one =
-        kit::Gbk::encode(u"3,00000000012345,红色线轴,0.5,8,Y01,红,10mm,12.5,,上海厂,\r\n"_qs);
+        kit::Gbk::encode(u"3,00000000012345,红色线轴,0.5,8,Y01,红,10mm,12.5,,上海厂,\r\n"_s);
     QCOMPARE(home.readFile(QStringLiteral("Rk.txt")), one + one);
 
     QVERIFY(ProductTextExport::write(ProductTextExport::filePath(), {row}, true, &error));
@@ -310,3 +310,5 @@ void TstProductFiles::unwritableFileKeepsOldOne() {
 
 QTEST_MAIN(TstProductFiles)
 #include "tst_productfiles.moc"
+
+using namespace Qt::StringLiterals;

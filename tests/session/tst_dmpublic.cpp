@@ -1,8 +1,8 @@
 #include "deskkit.h"
 #include "gbk.h"
 #include "messageservice.h"
-#include "session/connectionstring.h"
-#include "session/dmpublic.h"
+#include "connectionstring.h"
+#include "dmpublic.h"
 #include "testsupport.h"
 
 #include <QFile>

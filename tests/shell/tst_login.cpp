@@ -1,9 +1,9 @@
 #include "gbk.h"
 #include "messageservice.h"
-#include "session/logincheck.h"
-#include "session/passwordhash.h"
-#include "session/tfrmpwd.h"
-#include "session/tpassdlg.h"
+#include "logincheck.h"
+#include "passwordhash.h"
+#include "tfrmpwd.h"
+#include "tpassdlg.h"
 #include "testbook.h"
 
 #include <QFile>
@@ -17,16 +17,16 @@ namespace {
 
 QString storedPwd(TdmPublic *dm, const QString &acct) {
     QSqlQuery q(dm->database());
-    q.prepare(u"SELECT Pwd FROM tabPower WHERE Acct = ?"_qs);
+    q.prepare(u"SELECT Pwd FROM tabPower WHERE Acct = ?"_s);
     q.addBindValue(acct);
     if (!q.exec() || !q.next())
-        return u"<no row>"_qs;
+        return u"<no row>"_s;
     return q.value(0).toString();
 }
 
 void setStoredPwd(TdmPublic *dm, const QString &acct, const QVariant &pwd) {
     QSqlQuery q(dm->database());
-    q.prepare(u"UPDATE tabPower SET Pwd = ? WHERE Acct = ?"_qs);
+    q.prepare(u"UPDATE tabPower SET Pwd = ? WHERE Acct = ?"_s);
     q.addBindValue(pwd);
     q.addBindValue(acct);
     QVERIFY(q.exec());
@@ -34,7 +34,7 @@ void setStoredPwd(TdmPublic *dm, const QString &acct, const QVariant &pwd) {
 
 void addAccount(TdmPublic *dm, const QString &acct, const QString &pwd, const QString &qx) {
     QSqlQuery q(dm->database());
-    q.prepare(u"INSERT INTO tabPower (Acct, Pwd, Qx, Remark) VALUES (?, ?, ?, '')"_qs);
+    q.prepare(u"INSERT INTO tabPower (Acct, Pwd, Qx, Remark) VALUES (?, ?, ?, '')"_s);
     q.addBindValue(acct);
     q.addBindValue(pwd);
     q.addBindValue(qx);
@@ -94,9 +94,9 @@ void TestLogin::capitalsLogInToAdmin() {
     TestBook book(engine);
     QVERIFY2(book.ok(), qPrintable(book.error()));
     RecordingMessageService msgs;
-    const LoginCheck::Result r = LoginCheck::check(book.dm(), u"ADMIN"_qs, QString());
+    const LoginCheck::Result r = LoginCheck::check(*book.dm(), u"ADMIN"_s, QString());
     QVERIFY(r.ok);
-    QCOMPARE(r.qx, u"110,101,102,103,104"_qs);
+    QCOMPARE(r.qx, u"110,101,102,103,104"_s);
     QVERIFY(msgs.shown.isEmpty());
 }
 
@@ -105,24 +105,24 @@ void TestLogin::plainPasswordIsUpgradedAndStillWorks() {
     TestBook book(engine);
     QVERIFY2(book.ok(), qPrintable(book.error()));
     RecordingMessageService msgs;
-    setStoredPwd(book.dm(), u"admin"_qs, u"OldPw1"_qs);
+    setStoredPwd(book.dm(), u"admin"_s, u"OldPw1"_s);
 
-    QVERIFY(!LoginCheck::check(book.dm(), u"admin"_qs, u"oldpw1"_qs).ok);
-    QCOMPARE(storedPwd(book.dm(), u"admin"_qs), u"OldPw1"_qs); // a failed login changes nothing
+    QVERIFY(!LoginCheck::check(*book.dm(), u"admin"_s, u"oldpw1"_s).ok);
+    QCOMPARE(storedPwd(book.dm(), u"admin"_s), u"OldPw1"_s); // a failed login changes nothing
 
-    QVERIFY(LoginCheck::check(book.dm(), u"admin"_qs, u"OldPw1"_qs).ok);
-    const QString upgraded = storedPwd(book.dm(), u"admin"_qs);
+    QVERIFY(LoginCheck::check(*book.dm(), u"admin"_s, u"OldPw1"_s).ok);
+    const QString upgraded = storedPwd(book.dm(), u"admin"_s);
     QVERIFY2(PasswordHash::isProtected(upgraded), qPrintable(upgraded));
     QVERIFY(upgraded.size() <= 50);
 
-    QVERIFY(LoginCheck::check(book.dm(), u"admin"_qs, u"OldPw1"_qs).ok);
-    QVERIFY(!LoginCheck::check(book.dm(), u"admin"_qs, u"OLDPW1"_qs).ok);
-    QCOMPARE(storedPwd(book.dm(), u"admin"_qs), upgraded); // a hashed one stays as it is
+    QVERIFY(LoginCheck::check(*book.dm(), u"admin"_s, u"OldPw1"_s).ok);
+    QVERIFY(!LoginCheck::check(*book.dm(), u"admin"_s, u"OLDPW1"_s).ok);
+    QCOMPARE(storedPwd(book.dm(), u"admin"_s), upgraded); // a hashed one stays as it is
 }
 
 void TestLogin::emptyPasswordAcceptsOnlyEmpty_data() {
     QTest::addColumn<QVariant>("stored");
-    QTest::newRow("empty") << QVariant(u""_qs);
+    QTest::newRow("empty") << QVariant(u""_s);
     QTest::newRow("null") << QVariant(QMetaType::fromType<QString>());
 }
 
@@ -130,16 +130,16 @@ void TestLogin::emptyPasswordAcceptsOnlyEmpty() {
     QFETCH(QVariant, stored);
     TestBook book;
     QVERIFY2(book.ok(), qPrintable(book.error()));
-    setStoredPwd(book.dm(), u"admin"_qs, stored);
-    QVERIFY(LoginCheck::check(book.dm(), u"admin"_qs, QString()).ok);
-    QVERIFY(!LoginCheck::check(book.dm(), u"admin"_qs, u"x"_qs).ok);
+    setStoredPwd(book.dm(), u"admin"_s, stored);
+    QVERIFY(LoginCheck::check(*book.dm(), u"admin"_s, QString()).ok);
+    QVERIFY(!LoginCheck::check(*book.dm(), u"admin"_s, u"x"_s).ok);
 }
 
 void TestLogin::unknownAccountAndWrongPasswordFailAlike() {
     TestBook book;
     QVERIFY2(book.ok(), qPrintable(book.error()));
     RecordingMessageService msgs;
-    for (const auto &[acct, pwd] : {std::pair{u"nobody"_qs, QString()}, std::pair{u"admin"_qs, u"x"_qs}}) {
+    for (const auto &[acct, pwd] : {std::pair{u"nobody"_s, QString()}, std::pair{u"admin"_s, u"x"_s}}) {
         TPassDlg dlg(book.dm());
         dlg.edtUser->setText(acct);
         dlg.edtPass->setText(pwd);
@@ -147,8 +147,8 @@ void TestLogin::unknownAccountAndWrongPasswordFailAlike() {
         QCOMPARE(dlg.result(), int(QDialog::Rejected));
         QCOMPARE(dlg.failures(), 1);
     }
-    QCOMPARE(msgs.texts(), (QStringList{u"无此用户或密码错误!"_qs, u"无此用户或密码错误!"_qs}));
-    QCOMPARE(msgs.shown.at(0).title, u"系统提示"_qs);
+    QCOMPARE(msgs.texts(), (QStringList{u"无此用户或密码错误!"_s, u"无此用户或密码错误!"_s}));
+    QCOMPARE(msgs.shown.at(0).title, u"系统提示"_s);
     QCOMPARE(msgs.shown.at(0).icon, QMessageBox::Warning);
 }
 
@@ -159,22 +159,22 @@ void TestLogin::thirdWrongPasswordShowsBothAndCloses() {
     TPassDlg dlg(book.dm());
     dlg.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dlg));
-    dlg.edtUser->setText(u"admin"_qs);
+    dlg.edtUser->setText(u"admin"_s);
     for (int i = 0; i < 2; ++i) {
-        dlg.edtPass->setText(u"wrong"_qs);
+        dlg.edtPass->setText(u"wrong"_s);
         dlg.btnOk->click();
         QVERIFY(dlg.isVisible());
     }
-    QCOMPARE(msgs.texts(), QStringList(2, u"无此用户或密码错误!"_qs));
-    dlg.edtPass->setText(u"wrong"_qs);
+    QCOMPARE(msgs.texts(), QStringList(2, u"无此用户或密码错误!"_s));
+    dlg.edtPass->setText(u"wrong"_s);
     dlg.btnOk->click();
     QVERIFY(!dlg.isVisible());
     QCOMPARE(dlg.result(), int(QDialog::Rejected));
-    QCOMPARE(msgs.texts(), (QStringList{u"无此用户或密码错误!"_qs, u"无此用户或密码错误!"_qs,
-                                        u"无此用户或密码错误!"_qs, u"三次输入错误无法登录!"_qs}));
+    QCOMPARE(msgs.texts(), (QStringList{u"无此用户或密码错误!"_s, u"无此用户或密码错误!"_s,
+                                        u"无此用户或密码错误!"_s, u"三次输入错误无法登录!"_s}));
     QCOMPARE(msgs.shown.last().icon, QMessageBox::Warning);
     // No "是否真要退出？" on the way out.
-    QVERIFY(!msgs.texts().contains(u"是否真要退出？"_qs));
+    QVERIFY(!msgs.texts().contains(u"是否真要退出？"_s));
 }
 
 void TestLogin::successfulLoginRemembersTheAccountAsTyped() {
@@ -184,17 +184,17 @@ void TestLogin::successfulLoginRemembersTheAccountAsTyped() {
     {
         TPassDlg dlg(book.dm());
         QCOMPARE(dlg.edtUser->text(), QString());
-        dlg.edtUser->setText(u"ADMIN"_qs);
+        dlg.edtUser->setText(u"ADMIN"_s);
         dlg.btnOk->click();
         QCOMPARE(dlg.result(), int(QDialog::Accepted));
-        QCOMPARE(dlg.account(), u"ADMIN"_qs);
-        QCOMPARE(dlg.Qx(), u"110,101,102,103,104"_qs);
+        QCOMPARE(dlg.account(), u"ADMIN"_s);
+        QCOMPARE(dlg.Qx(), u"110,101,102,103,104"_s);
     }
-    QSettings settings(u"Q.R.N"_qs, u"Invenza"_qs);
-    QCOMPARE(settings.value(u"LastUser"_qs).toString(), u"ADMIN"_qs);
+    QSettings settings(u"Q.R.N"_s, u"Invenza"_s);
+    QCOMPARE(settings.value(u"LastUser"_s).toString(), u"ADMIN"_s);
     QVERIFY2(settings.fileName().startsWith(config_.path()), qPrintable(settings.fileName()));
     TPassDlg again(book.dm());
-    QCOMPARE(again.edtUser->text(), u"ADMIN"_qs);
+    QCOMPARE(again.edtUser->text(), u"ADMIN"_s);
     QVERIFY(msgs.shown.isEmpty());
 }
 
@@ -213,8 +213,8 @@ void TestLogin::closingAsksFirst() {
     TPassDlg dlg(book.dm());
     dlg.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dlg));
-    dlg.edtUser->setText(u"someone"_qs);
-    dlg.edtPass->setText(u"typed"_qs);
+    dlg.edtUser->setText(u"someone"_s);
+    dlg.edtPass->setText(u"typed"_s);
     auto closeIt = [&] {
         if (how == 0)
             dlg.btnCancel->click();
@@ -226,9 +226,9 @@ void TestLogin::closingAsksFirst() {
     msgs.answers.enqueue(QMessageBox::No);
     closeIt();
     QVERIFY(dlg.isVisible());
-    QCOMPARE(dlg.edtUser->text(), u"someone"_qs);
-    QCOMPARE(dlg.edtPass->text(), u"typed"_qs);
-    QCOMPARE(msgs.texts(), QStringList{u"是否真要退出？"_qs});
+    QCOMPARE(dlg.edtUser->text(), u"someone"_s);
+    QCOMPARE(dlg.edtPass->text(), u"typed"_s);
+    QCOMPARE(msgs.texts(), QStringList{u"是否真要退出？"_s});
     QCOMPARE(msgs.shown.at(0).icon, QMessageBox::Question);
     QCOMPARE(msgs.shown.at(0).buttons, QMessageBox::Yes | QMessageBox::No);
 
@@ -244,12 +244,12 @@ void TestLogin::changePasswordRefusals_data() {
     QTest::addColumn<QString>("confirm");
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("focus");
-    QTest::newRow("wrong old") << u"nope"_qs << u"a"_qs << u"a"_qs << u"输入的旧密码错误，请重新输入！"_qs
-                               << u"edtOld"_qs;
+    QTest::newRow("wrong old") << u"nope"_s << u"a"_s << u"a"_s << u"输入的旧密码错误，请重新输入！"_s
+                               << u"edtOld"_s;
     QTest::newRow("old in other case")
-        << u"CURRENT"_qs << u"a"_qs << u"a"_qs << u"输入的旧密码错误，请重新输入！"_qs << u"edtOld"_qs;
-    QTest::newRow("confirmation differs") << u"current"_qs << u"new1"_qs << u"New1"_qs
-                                          << u"两次输入的密码不一致，请重新输入！"_qs << u"edtNew"_qs;
+        << u"CURRENT"_s << u"a"_s << u"a"_s << u"输入的旧密码错误，请重新输入！"_s << u"edtOld"_s;
+    QTest::newRow("confirmation differs") << u"current"_s << u"new1"_s << u"New1"_s
+                                          << u"两次输入的密码不一致，请重新输入！"_s << u"edtNew"_s;
 }
 
 void TestLogin::changePasswordRefusals() {
@@ -260,8 +260,8 @@ void TestLogin::changePasswordRefusals() {
     QFETCH(QString, focus);
     TestBook book;
     QVERIFY2(book.ok(), qPrintable(book.error()));
-    const QString stored = PasswordHash::protect(u"current"_qs);
-    setStoredPwd(book.dm(), u"admin"_qs, stored);
+    const QString stored = PasswordHash::protect(u"current"_s);
+    setStoredPwd(book.dm(), u"admin"_s, stored);
     RecordingMessageService msgs;
     TfrmPwd dlg(book.dm());
     dlg.show();
@@ -272,72 +272,72 @@ void TestLogin::changePasswordRefusals() {
     dlg.btnOk->click();
     QVERIFY(dlg.isVisible());
     QCOMPARE(msgs.texts(), QStringList{message});
-    QCOMPARE(msgs.shown.at(0).title, u"系统提示"_qs);
+    QCOMPARE(msgs.shown.at(0).title, u"系统提示"_s);
     QCOMPARE(msgs.shown.at(0).icon, QMessageBox::Warning);
     QCOMPARE(QApplication::focusWidget()->objectName(), focus);
-    QCOMPARE(storedPwd(book.dm(), u"admin"_qs), stored);
+    QCOMPARE(storedPwd(book.dm(), u"admin"_s), stored);
 }
 
 void TestLogin::changePasswordStoresTheProtectedForm() {
     QFETCH(QString, engine);
     TestBook book(engine);
     QVERIFY2(book.ok(), qPrintable(book.error()));
-    book.dm()->CurrentAcct = u"Admin"_qs; // as typed at login
+    book.dm()->CurrentAcct = u"Admin"_s; // as typed at login
     RecordingMessageService msgs;
     TfrmPwd dlg(book.dm());
     dlg.edtOld->setText(QString());
-    dlg.edtNew->setText(u"新密码Pw"_qs);
-    dlg.edtConfirm->setText(u"新密码Pw"_qs);
+    dlg.edtNew->setText(u"新密码Pw"_s);
+    dlg.edtConfirm->setText(u"新密码Pw"_s);
     dlg.btnOk->click();
     QCOMPARE(dlg.result(), int(QDialog::Accepted));
     QVERIFY(msgs.shown.isEmpty());
-    const QString stored = storedPwd(book.dm(), u"admin"_qs);
+    const QString stored = storedPwd(book.dm(), u"admin"_s);
     QVERIFY2(PasswordHash::isProtected(stored), qPrintable(stored));
-    QVERIFY(LoginCheck::check(book.dm(), u"admin"_qs, u"新密码Pw"_qs).ok);
-    QVERIFY(!LoginCheck::check(book.dm(), u"admin"_qs, QString()).ok);
+    QVERIFY(LoginCheck::check(*book.dm(), u"admin"_s, u"新密码Pw"_s).ok);
+    QVERIFY(!LoginCheck::check(*book.dm(), u"admin"_s, QString()).ok);
 }
 
 void TestLogin::emptyNewPasswordRemovesThePassword() {
     TestBook book;
     QVERIFY2(book.ok(), qPrintable(book.error()));
-    setStoredPwd(book.dm(), u"admin"_qs, PasswordHash::protect(u"pw"_qs));
+    setStoredPwd(book.dm(), u"admin"_s, PasswordHash::protect(u"pw"_s));
     RecordingMessageService msgs;
     TfrmPwd dlg(book.dm());
-    dlg.edtOld->setText(u"pw"_qs);
+    dlg.edtOld->setText(u"pw"_s);
     dlg.btnOk->click();
     QCOMPARE(dlg.result(), int(QDialog::Accepted));
-    QCOMPARE(storedPwd(book.dm(), u"admin"_qs), QString(u""_qs));
-    QVERIFY(LoginCheck::check(book.dm(), u"admin"_qs, QString()).ok);
+    QCOMPARE(storedPwd(book.dm(), u"admin"_s), QString(u""_s));
+    QVERIFY(LoginCheck::check(*book.dm(), u"admin"_s, QString()).ok);
 }
 
 void TestLogin::noPasswordWrittenInTheClear() {
     TestBook book;
     QVERIFY2(book.ok(), qPrintable(book.error()));
     RecordingMessageService msgs;
-    const QString secret = u"Zq9-秘-Secret"_qs;
-    addAccount(book.dm(), u"clerk"_qs, secret, u"303,"_qs); // an old plain one, upgraded below
+    const QString secret = u"Zq9-秘-Secret"_s;
+    addAccount(book.dm(), u"clerk"_s, secret, u"303,"_s); // an old plain one, upgraded below
     {
         TPassDlg dlg(book.dm());
-        dlg.edtUser->setText(u"clerk"_qs);
+        dlg.edtUser->setText(u"clerk"_s);
         dlg.edtPass->setText(secret);
         dlg.btnOk->click();
         QCOMPARE(dlg.result(), int(QDialog::Accepted));
     }
-    book.dm()->CurrentAcct = u"clerk"_qs;
-    book.dm()->WriteOperLog(u"登录"_qs, u"汇拓条码库存管理系统"_qs);
+    book.dm()->CurrentAcct = u"clerk"_s;
+    book.dm()->WriteOperLog(u"登录"_s, u"汇拓条码库存管理系统"_s);
     {
         TfrmPwd dlg(book.dm());
         dlg.edtOld->setText(secret);
-        dlg.edtNew->setText(secret + u"2"_qs);
-        dlg.edtConfirm->setText(secret + u"2"_qs);
+        dlg.edtNew->setText(secret + u"2"_s);
+        dlg.edtConfirm->setText(secret + u"2"_s);
         dlg.btnOk->click();
         QCOMPARE(dlg.result(), int(QDialog::Accepted));
     }
     QVERIFY(msgs.shown.isEmpty());
 
-    const QByteArray trace = book.home().readFile(u"Bak.Txt"_qs);
+    const QByteArray trace = book.home().readFile(u"Bak.Txt"_s);
     QVERIFY2(trace.contains("TabPower"), trace.constData());
-    QSettings settings(u"Q.R.N"_qs, u"Invenza"_qs);
+    QSettings settings(u"Q.R.N"_s, u"Invenza"_s);
     settings.sync();
     QFile conf(settings.fileName());
     QVERIFY(conf.open(QIODevice::ReadOnly));
@@ -345,15 +345,15 @@ void TestLogin::noPasswordWrittenInTheClear() {
     QVERIFY(confBytes.contains("clerk"));
 
     QSqlQuery q(book.dm()->database());
-    QVERIFY(q.exec(u"SELECT ManID, OperDate, IpAddress, OperType, WinFlag, Remark FROM TabOperRecord"_qs));
+    QVERIFY(q.exec(u"SELECT ManID, OperDate, IpAddress, OperType, WinFlag, Remark FROM TabOperRecord"_s));
     QString log;
     while (q.next())
         for (int i = 0; i < 6; ++i)
             log += q.value(i).toString();
-    QVERIFY(log.contains(u"clerk"_qs));
+    QVERIFY(log.contains(u"clerk"_s));
 
-    const QString stored = storedPwd(book.dm(), u"clerk"_qs);
-    for (const QString &pw : {secret, secret + u"2"_qs}) {
+    const QString stored = storedPwd(book.dm(), u"clerk"_s);
+    for (const QString &pw : {secret, secret + u"2"_s}) {
         QVERIFY(!trace.contains(pw.toUtf8()) && !trace.contains(kit::Gbk::encode(pw)));
         QVERIFY(!confBytes.contains(pw.toUtf8()));
         QVERIFY(!log.contains(pw));
@@ -363,3 +363,5 @@ void TestLogin::noPasswordWrittenInTheClear() {
 
 QTEST_MAIN(TestLogin)
 #include "tst_login.moc"
+
+using namespace Qt::StringLiterals;

@@ -1,13 +1,13 @@
 #include "messageservice.h"
 #include "modaldriver.h"
-#include "session/commandtable.h"
-#include "session/mdichild.h"
-#include "session/tfrmabout.h"
-#include "session/tfrmmain.h"
-#include "session/tfrmpwd.h"
-#include "session/tfrmusersetup.h"
-#include "session/tfrmusersetup_detail.h"
-#include "session/tpassdlg.h"
+#include "commandtable.h"
+#include "mdichild.h"
+#include "tfrmabout.h"
+#include "tfrmmain.h"
+#include "tfrmpwd.h"
+#include "tfrmusersetup.h"
+#include "tfrmusersetup_detail.h"
+#include "tpassdlg.h"
 #include "testbook.h"
 
 #include <QAction>
@@ -28,7 +28,7 @@
 
 namespace {
 
-const QString kNoPower = u"您没有被授权使用该功能！"_qs;
+const QString kNoPower = u"您没有被授权使用该功能！"_s;
 
 // A child window the way later windows behave: it asks before closing (and here always
 // refuses) unless the main window took the question away, and leaves the window list itself.
@@ -39,7 +39,7 @@ public:
 protected:
     void closeEvent(QCloseEvent *e) override {
         if (!MdiChild::confirmationRemoved(this) &&
-            !MessageService::ask(this, u"数据未保存，是否关闭？"_qs)) {
+            !MessageService::ask(this, u"数据未保存，是否关闭？"_s)) {
             e->ignore();
             return;
         }
@@ -51,7 +51,7 @@ protected:
 
 void addAccount(TdmPublic *dm, const QString &acct, const QString &qx) {
     QSqlQuery q(dm->database());
-    q.prepare(u"INSERT INTO tabPower (Acct, Pwd, Qx, Remark) VALUES (?, '', ?, '')"_qs);
+    q.prepare(u"INSERT INTO tabPower (Acct, Pwd, Qx, Remark) VALUES (?, '', ?, '')"_s);
     q.addBindValue(acct);
     q.addBindValue(qx);
     QVERIFY(q.exec());
@@ -69,7 +69,7 @@ void loginAs(const QString &acct) {
 QStringList logEntries(TdmPublic *dm) {
     QStringList out;
     QSqlQuery q(dm->database());
-    q.exec(u"SELECT ManID, OperType, WinFlag, Remark FROM TabOperRecord ORDER BY ID"_qs);
+    q.exec(u"SELECT ManID, OperType, WinFlag, Remark FROM TabOperRecord ORDER BY ID"_s);
     while (q.next())
         out << q.value(0).toString() + u'|' + q.value(1).toString() + u'|' + q.value(2).toString() + u'|' +
                    q.value(3).toString();
@@ -131,11 +131,11 @@ void TestMainWindow::initTestCase() {
 void TestMainWindow::init() {
     CommandTable::clearFactories();
     auto probe = [](QWidget *, int kind) {
-        return new ProbeWindow(kind < 0 ? u"商品入库单"_qs : u"报表 %1"_qs.arg(kind));
+        return new ProbeWindow(kind < 0 ? u"商品入库单"_s : u"报表 %1"_s.arg(kind));
     };
-    CommandTable::setChildWindow(u"TfrmDuctIn"_qs, {false, probe, {}});
-    CommandTable::setChildWindow(u"TfrmDuctInBack"_qs, {false, probe, {}});
-    CommandTable::setChildWindow(u"TfrmStorage"_qs,
+    CommandTable::setChildWindow(u"TfrmDuctIn"_s, {false, probe, {}});
+    CommandTable::setChildWindow(u"TfrmDuctInBack"_s, {false, probe, {}});
+    CommandTable::setChildWindow(u"TfrmStorage"_s,
                                  {true, probe, [this](QWidget *, int) { ++storageSetUps_; }});
     storageSetUps_ = 0;
     opened_.clear();
@@ -151,7 +151,7 @@ void TestMainWindow::frameMenusToolbarAndStatusBar() {
     RecordingMessageService msgs;
     TfrmMain frm(book.dm());
     QCOMPARE(frmMain, &frm);
-    QCOMPARE(frm.windowTitle(), u"汇拓条码库存管理系统"_qs);
+    QCOMPARE(frm.windowTitle(), u"汇拓条码库存管理系统"_s);
     QCOMPARE(frm.minimumWidth(), 130);
     QCOMPARE(frm.mdiArea()->background().color(), QColor(0, 78, 152));
 
@@ -178,20 +178,20 @@ void TestMainWindow::frameMenusToolbarAndStatusBar() {
     QMenu *system = frm.menuBar()->actions().at(0)->menu();
     QStringList systemEntries;
     for (QAction *a : system->actions())
-        systemEntries << (a->isSeparator() ? u"-"_qs : a->text());
-    QCOMPARE(systemEntries, (QStringList{u"数据库备份"_qs, u"数据库恢复"_qs, u"重设密码..."_qs,
-                                         u"重新登录..."_qs, u"用户管理"_qs, u"-"_qs, u"退出"_qs}));
+        systemEntries << (a->isSeparator() ? u"-"_s : a->text());
+    QCOMPARE(systemEntries, (QStringList{u"数据库备份"_s, u"数据库恢复"_s, u"重设密码..."_s,
+                                         u"重新登录..."_s, u"用户管理"_s, u"-"_s, u"退出"_s}));
 
     for (const CommandTable::ToolButton &b : CommandTable::toolbar())
         QVERIFY2(frm.toolAction(b.caption), qPrintable(b.caption));
 
-    QCOMPARE(frm.hostLabel()->text(), u"主机地址:(未登陆)"_qs);
+    QCOMPARE(frm.hostLabel()->text(), u"主机地址:(未登陆)"_s);
     QCOMPARE(frm.dateBox()->width(), 115);
     QVERIFY(frm.dateBox()->isReadOnly());
     QVERIFY(frm.findChildren<QLabel *>().size() >= 4);
     bool company = false;
     for (QLabel *l : frm.findChildren<QLabel *>())
-        company |= l->text() == u"北京汇拓信达科技有限公司"_qs;
+        company |= l->text() == u"北京汇拓信达科技有限公司"_s;
     QVERIFY(company);
     QVERIFY(msgs.shown.isEmpty());
 }
@@ -201,13 +201,13 @@ void TestMainWindow::loginAppliesTheAccountAsTyped() {
     QVERIFY2(book.ok(), qPrintable(book.error()));
     RecordingMessageService msgs;
     TfrmMain frm(book.dm());
-    loginAs(u"ADMIN"_qs);
+    loginAs(u"ADMIN"_s);
     QVERIFY(frm.Start());
-    QCOMPARE(frm.CurrentAcct(), u"ADMIN"_qs);
-    QCOMPARE(book.dm()->CurrentAcct, u"ADMIN"_qs);
-    QCOMPARE(frm.hostLabel()->text(), u"业务员 － ADMIN"_qs);
-    QCOMPARE(frm.QxText(), u"110,101,102,103,104"_qs);
-    QCOMPARE(TPassDlg::lastUser(), u"ADMIN"_qs);
+    QCOMPARE(frm.CurrentAcct(), u"ADMIN"_s);
+    QCOMPARE(book.dm()->CurrentAcct, u"ADMIN"_s);
+    QCOMPARE(frm.hostLabel()->text(), u"业务员 － ADMIN"_s);
+    QCOMPARE(frm.QxText(), u"110,101,102,103,104"_s);
+    QCOMPARE(TPassDlg::lastUser(), u"ADMIN"_s);
     QVERIFY(msgs.shown.isEmpty());
 }
 
@@ -215,10 +215,10 @@ void TestMainWindow::qxTextGrants_data() {
     QTest::addColumn<QString>("qx");
     QTest::addColumn<QStringList>("codes");
     QTest::addColumn<bool>("users"); // 用户管理 (103) allowed
-    QTest::newRow("seeded admin") << u"110,101,102,103,104"_qs
-                                  << QStringList{u"110"_qs, u"101"_qs, u"102"_qs, u"103"_qs, u"104"_qs}
+    QTest::newRow("seeded admin") << u"110,101,102,103,104"_s
+                                  << QStringList{u"110"_s, u"101"_s, u"102"_s, u"103"_s, u"104"_s}
                                   << true;
-    QTest::newRow("trailing comma") << u"101,102,"_qs << QStringList{u"101"_qs, u"102"_qs} << false;
+    QTest::newRow("trailing comma") << u"101,102,"_s << QStringList{u"101"_s, u"102"_s} << false;
 }
 
 void TestMainWindow::qxTextGrants() {
@@ -229,17 +229,19 @@ void TestMainWindow::qxTextGrants() {
     QVERIFY2(book.ok(), qPrintable(book.error()));
     RecordingMessageService msgs;
     TfrmMain frm(book.dm());
-    frm.ApplyPermissions(qx, u"admin"_qs);
+    frm.ApplyPermissions(qx, u"admin"_s);
     QCOMPARE(frm.QxList(), codes);
 
     bool dialogRan = false;
     if (users) {
-        onNextModal<TfrmUserSetup>([&](TfrmUserSetup *d) {
+        msgs.onDialog<TfrmUserSetup>([&](TfrmUserSetup &dRef) {
+            TfrmUserSetup *d = &dRef;
             dialogRan = true;
             d->btnClose->click();
+    return d->result();
         });
     }
-    frm.triggerCommand(u"UserSetup"_qs);
+    frm.triggerCommand(u"UserSetup"_s);
     QCOMPARE(dialogRan, users);
     QCOMPARE(msgs.texts().contains(kNoPower), !users);
 }
@@ -247,31 +249,31 @@ void TestMainWindow::qxTextGrants() {
 void TestMainWindow::commandAndToolbarButtonGatedByTheSameCode() {
     TestBook book;
     QVERIFY2(book.ok(), qPrintable(book.error()));
-    addAccount(book.dm(), u"clerk"_qs, u"304,"_qs);
+    addAccount(book.dm(), u"clerk"_s, u"304,"_s);
     RecordingMessageService msgs;
     TfrmMain frm(book.dm());
-    loginAs(u"clerk"_qs);
+    loginAs(u"clerk"_s);
     QVERIFY(frm.Start());
 
-    frm.triggerCommand(u"DuctIn"_qs);
+    frm.triggerCommand(u"DuctIn"_s);
     QCOMPARE(msgs.texts(), QStringList{kNoPower});
-    QCOMPARE(msgs.shown.at(0).title, u"系统提示"_qs);
+    QCOMPARE(msgs.shown.at(0).title, u"系统提示"_s);
     QCOMPARE(msgs.shown.at(0).icon, QMessageBox::Warning);
-    frm.toolAction(u"商品入库"_qs)->trigger();
+    frm.toolAction(u"商品入库"_s)->trigger();
     QCOMPARE(msgs.texts(), QStringList(2, kNoPower));
     QVERIFY(frm.mdiArea()->subWindowList().isEmpty());
     // Refused commands stay visible and enabled.
-    QVERIFY(frm.commandAction(u"DuctIn"_qs)->isEnabled());
-    QVERIFY(frm.toolAction(u"商品入库"_qs)->isEnabled());
+    QVERIFY(frm.commandAction(u"DuctIn"_s)->isEnabled());
+    QVERIFY(frm.toolAction(u"商品入库"_s)->isEnabled());
 
     msgs.clear();
-    frm.toolAction(u"商品出库"_qs)->trigger();
+    frm.toolAction(u"商品出库"_s)->trigger();
     QVERIFY(msgs.shown.isEmpty());
     QCOMPARE(frm.mdiArea()->subWindowList().size(), 1);
-    QCOMPARE(MdiChild::windowClass(frm.mdiArea()->subWindowList().at(0)->widget()), u"TfrmDuctInBack"_qs);
+    QCOMPARE(MdiChild::windowClass(frm.mdiArea()->subWindowList().at(0)->widget()), u"TfrmDuctInBack"_s);
 
     // A direct call from another window is not gated.
-    QVERIFY(frm.openCommand(u"DuctIn"_qs));
+    QVERIFY(frm.openCommand(u"DuctIn"_s));
     QVERIFY(frm.GetFrmDuctIn());
     QVERIFY(msgs.shown.isEmpty());
 }
@@ -279,50 +281,50 @@ void TestMainWindow::commandAndToolbarButtonGatedByTheSameCode() {
 void TestMainWindow::reloginWithMoreCodesOpensWhatWasRefused() {
     TestBook book;
     QVERIFY2(book.ok(), qPrintable(book.error()));
-    addAccount(book.dm(), u"clerk"_qs, u"102,"_qs);
-    addAccount(book.dm(), u"boss"_qs, u"102,303,401"_qs);
+    addAccount(book.dm(), u"clerk"_s, u"102,"_s);
+    addAccount(book.dm(), u"boss"_s, u"102,303,401"_s);
     RecordingMessageService msgs;
     TfrmMain frm(book.dm());
-    loginAs(u"clerk"_qs);
+    loginAs(u"clerk"_s);
     QVERIFY(frm.Start());
-    frm.triggerCommand(u"DuctIn"_qs);
-    frm.toolAction(u"在库明细"_qs)->trigger();
+    frm.triggerCommand(u"DuctIn"_s);
+    frm.toolAction(u"在库明细"_s)->trigger();
     QCOMPARE(msgs.texts(), QStringList(2, kNoPower));
 
-    frm.openCommand(u"DuctInBack"_qs);
-    loginAs(u"boss"_qs);
-    frm.triggerCommand(u"ReLogin"_qs);
-    QCOMPARE(frm.CurrentAcct(), u"boss"_qs);
+    frm.openCommand(u"DuctInBack"_s);
+    loginAs(u"boss"_s);
+    frm.triggerCommand(u"ReLogin"_s);
+    QCOMPARE(frm.CurrentAcct(), u"boss"_s);
     QTRY_VERIFY(frm.mdiArea()->subWindowList().isEmpty()); // re-login closed them
 
     msgs.clear();
-    frm.triggerCommand(u"DuctIn"_qs);
-    frm.toolAction(u"在库明细"_qs)->trigger();
+    frm.triggerCommand(u"DuctIn"_s);
+    frm.toolAction(u"在库明细"_s)->trigger();
     QVERIFY2(msgs.shown.isEmpty(), qPrintable(msgs.texts().join(u'\n')));
     QCOMPARE(frm.mdiArea()->subWindowList().size(), 2);
 
     // And back to fewer codes: the same commands are refused again.
-    loginAs(u"clerk"_qs);
-    frm.triggerCommand(u"ReLogin"_qs);
-    frm.triggerCommand(u"DuctIn"_qs);
+    loginAs(u"clerk"_s);
+    frm.triggerCommand(u"ReLogin"_s);
+    frm.triggerCommand(u"DuctIn"_s);
     QCOMPARE(msgs.texts(), QStringList{kNoPower});
 }
 
 void TestMainWindow::cancelledReloginKeepsTheAccount() {
     TestBook book;
     QVERIFY2(book.ok(), qPrintable(book.error()));
-    addAccount(book.dm(), u"boss"_qs, u"102,303"_qs);
+    addAccount(book.dm(), u"boss"_s, u"102,303"_s);
     RecordingMessageService msgs;
     TfrmMain frm(book.dm());
-    loginAs(u"boss"_qs);
+    loginAs(u"boss"_s);
     QVERIFY(frm.Start());
     onNextModal<TPassDlg>([](TPassDlg *d) { d->btnCancel->click(); }); // "是否真要退出？" answered Yes
     QVERIFY(!frm.ShowLogin(1));
     QVERIFY(!frm.loginCancelled());
-    QCOMPARE(frm.CurrentAcct(), u"boss"_qs);
-    QCOMPARE(msgs.texts(), QStringList{u"是否真要退出？"_qs});
+    QCOMPARE(frm.CurrentAcct(), u"boss"_s);
+    QCOMPARE(msgs.texts(), QStringList{u"是否真要退出？"_s});
     msgs.clear();
-    frm.triggerCommand(u"DuctIn"_qs);
+    frm.triggerCommand(u"DuctIn"_s);
     QVERIFY(msgs.shown.isEmpty());
 }
 
@@ -330,27 +332,27 @@ void TestMainWindow::everyLoginCloseIsLogged() {
     TestBook book;
     QVERIFY2(book.ok(), qPrintable(book.error()));
     book.dm()->CurrentAcct.clear();
-    book.dm()->LocalIP = u"10.0.0.7"_qs;
+    book.dm()->LocalIP = u"10.0.0.7"_s;
     RecordingMessageService msgs;
     TfrmMain frm(book.dm());
-    loginAs(u"Admin"_qs);
+    loginAs(u"Admin"_s);
     QVERIFY(frm.Start());
     onNextModal<TPassDlg>([](TPassDlg *d) { d->reject(); });
-    frm.triggerCommand(u"ReLogin"_qs);
+    frm.triggerCommand(u"ReLogin"_s);
     onNextModal<TPassDlg>([](TPassDlg *d) {
-        d->edtUser->setText(u"admin"_qs);
+        d->edtUser->setText(u"admin"_s);
         for (int i = 0; i < 3; ++i) {
-            d->edtPass->setText(u"wrong"_qs);
+            d->edtPass->setText(u"wrong"_s);
             d->btnOk->click();
         }
     });
-    frm.triggerCommand(u"ReLogin"_qs);
-    const QString row = u"Admin|登录|汇拓条码库存管理系统|"_qs;
+    frm.triggerCommand(u"ReLogin"_s);
+    const QString row = u"Admin|登录|汇拓条码库存管理系统|"_s;
     QCOMPARE(logEntries(book.dm()), QStringList(3, row));
     QSqlQuery q(book.dm()->database());
-    QVERIFY(q.exec(u"SELECT IpAddress, OperDate FROM TabOperRecord"_qs) && q.next());
-    QCOMPARE(q.value(0).toString(), u"10.0.0.7"_qs);
-    QVERIFY(QDateTime::fromString(q.value(1).toString(), u"yyyy-MM-dd hh:mm:ss"_qs).isValid());
+    QVERIFY(q.exec(u"SELECT IpAddress, OperDate FROM TabOperRecord"_s) && q.next());
+    QCOMPARE(q.value(0).toString(), u"10.0.0.7"_s);
+    QVERIFY(QDateTime::fromString(q.value(1).toString(), u"yyyy-MM-dd hh:mm:ss"_s).isValid());
 }
 
 void TestMainWindow::cancelledStartupLoginEndsTheProgram() {
@@ -368,19 +370,19 @@ void TestMainWindow::cancelledStartupLoginEndsTheProgram() {
 void TestMainWindow::clickingTwiceBringsTheSameWindowForward() {
     TestBook book;
     QVERIFY2(book.ok(), qPrintable(book.error()));
-    addAccount(book.dm(), u"clerk"_qs, u"303,304,"_qs);
+    addAccount(book.dm(), u"clerk"_s, u"303,304,"_s);
     RecordingMessageService msgs;
     TfrmMain frm(book.dm());
     frm.show();
-    loginAs(u"clerk"_qs);
+    loginAs(u"clerk"_s);
     QVERIFY(frm.Start());
-    frm.triggerCommand(u"DuctIn"_qs);
+    frm.triggerCommand(u"DuctIn"_s);
     QWidget *first = frm.GetFrmDuctIn();
     QVERIFY(first);
-    frm.triggerCommand(u"DuctInBack"_qs);
+    frm.triggerCommand(u"DuctInBack"_s);
     QCOMPARE(frm.mdiArea()->activeSubWindow()->widget(), frm.GetFrmDuctInBack());
-    frm.triggerCommand(u"DuctIn"_qs);
-    frm.toolAction(u"商品入库"_qs)->trigger();
+    frm.triggerCommand(u"DuctIn"_s);
+    frm.toolAction(u"商品入库"_s)->trigger();
     QCOMPARE(frm.mdiArea()->subWindowList().size(), 2);
     QCOMPARE(frm.GetFrmDuctIn(), first);
     QCOMPARE(frm.mdiArea()->activeSubWindow()->widget(), first);
@@ -391,19 +393,19 @@ void TestMainWindow::clickingTwiceBringsTheSameWindowForward() {
 void TestMainWindow::reportWindowsExistOncePerKind() {
     TestBook book;
     QVERIFY2(book.ok(), qPrintable(book.error()));
-    addAccount(book.dm(), u"clerk"_qs, u"401,406,"_qs);
+    addAccount(book.dm(), u"clerk"_s, u"401,406,"_s);
     RecordingMessageService msgs;
     TfrmMain frm(book.dm());
     frm.show();
-    loginAs(u"clerk"_qs);
+    loginAs(u"clerk"_s);
     QVERIFY(frm.Start());
-    frm.triggerCommand(u"StorageDetail"_qs); // kind 2
-    frm.toolAction(u"在库明细"_qs)->trigger();
+    frm.triggerCommand(u"StorageDetail"_s); // kind 2
+    frm.toolAction(u"在库明细"_s)->trigger();
     QCOMPARE(frm.mdiArea()->subWindowList().size(), 1);
     QCOMPARE(storageSetUps_, 1);
-    frm.triggerCommand(u"Movement"_qs); // kind 1: a second window
+    frm.triggerCommand(u"Movement"_s); // kind 1: a second window
     QCOMPARE(frm.mdiArea()->subWindowList().size(), 2);
-    frm.toolAction(u"出入库明细"_qs)->trigger();
+    frm.toolAction(u"出入库明细"_s)->trigger();
     QCOMPARE(frm.mdiArea()->subWindowList().size(), 2);
     QCOMPARE(storageSetUps_, 2);
     QCOMPARE(MdiChild::kind(frm.mdiArea()->activeSubWindow()->widget()), 1);
@@ -413,13 +415,13 @@ void TestMainWindow::reportWindowsExistOncePerKind() {
 void TestMainWindow::shortcutsOfShownAndHiddenCommands() {
     TestBook book;
     QVERIFY2(book.ok(), qPrintable(book.error()));
-    addAccount(book.dm(), u"prod"_qs, u"303,306,301,"_qs);
+    addAccount(book.dm(), u"prod"_s, u"303,306,301,"_s);
     CommandTable::setChildWindow(
-        u"TfrmLeadOut"_qs, {false, [](QWidget *, int) { return new ProbeWindow(u"生产领料单"_qs); }, {}});
+        u"TfrmLeadOut"_s, {false, [](QWidget *, int) { return new ProbeWindow(u"生产领料单"_s); }, {}});
     RecordingMessageService msgs;
     TfrmMain frm(book.dm());
     frm.show();
-    loginAs(u"prod"_qs);
+    loginAs(u"prod"_s);
     QVERIFY(frm.Start());
     frm.activateWindow();
     QApplication::setActiveWindow(&frm);
@@ -434,7 +436,7 @@ void TestMainWindow::shortcutsOfShownAndHiddenCommands() {
     msgs.clear();
     QTest::keyClick(&frm, Qt::Key_D, Qt::ControlModifier);
     QCOMPARE(msgs.shown.size(), 1);
-    QVERIFY(msgs.lastText().contains(u"导入条码"_qs));
+    QVERIFY(msgs.lastText().contains(u"导入条码"_s));
 }
 
 void TestMainWindow::closeAllClosesWindowsThatWouldAsk() {
@@ -443,19 +445,19 @@ void TestMainWindow::closeAllClosesWindowsThatWouldAsk() {
     RecordingMessageService msgs;
     TfrmMain frm(book.dm());
     frm.show();
-    frm.openCommand(u"DuctIn"_qs);
-    frm.openCommand(u"DuctInBack"_qs);
-    frm.openCommand(u"Movement"_qs);
+    frm.openCommand(u"DuctIn"_s);
+    frm.openCommand(u"DuctInBack"_s);
+    frm.openCommand(u"Movement"_s);
     QCOMPARE(frm.mdiArea()->subWindowList().size(), 3);
 
     // Closed one by one, each asks and (answering No) stays.
     msgs.answers.enqueue(QMessageBox::No);
     frm.mdiArea()->subWindowList().at(0)->close();
-    QCOMPARE(msgs.texts(), QStringList{u"数据未保存，是否关闭？"_qs});
+    QCOMPARE(msgs.texts(), QStringList{u"数据未保存，是否关闭？"_s});
     QCOMPARE(frm.mdiArea()->subWindowList().size(), 3);
 
     msgs.clear();
-    frm.triggerCommand(u"CloseAll"_qs);
+    frm.triggerCommand(u"CloseAll"_s);
     QTRY_VERIFY(frm.mdiArea()->subWindowList().isEmpty());
     QVERIFY(msgs.shown.isEmpty());
     QVERIFY(frm.windowList().isEmpty());
@@ -468,10 +470,10 @@ void TestMainWindow::windowListAndWindowMenu() {
     RecordingMessageService msgs;
     TfrmMain frm(book.dm());
     frm.show();
-    QWidget *in = frm.openCommand(u"DuctIn"_qs);
-    QWidget *report = frm.openCommand(u"StorageDetail"_qs);
+    QWidget *in = frm.openCommand(u"DuctIn"_s);
+    QWidget *report = frm.openCommand(u"StorageDetail"_s);
     QCOMPARE(frm.windowList().size(), 2);
-    QCOMPARE(frm.windowList().at(0).first, u"商品入库单"_qs);
+    QCOMPARE(frm.windowList().at(0).first, u"商品入库单"_s);
     QCOMPARE(frm.windowList().at(1).second, report);
 
     Q_EMIT frm.windowMenu()->aboutToShow();
@@ -505,22 +507,22 @@ void TestMainWindow::windowListAndWindowMenu() {
 void TestMainWindow::windowWithoutFactoryIsNotAvailableYet() {
     TestBook book;
     QVERIFY2(book.ok(), qPrintable(book.error()));
-    addAccount(book.dm(), u"clerk"_qs, u"301,201"_qs);
+    addAccount(book.dm(), u"clerk"_s, u"301,201"_s);
     RecordingMessageService msgs;
     TfrmMain frm(book.dm());
-    loginAs(u"clerk"_qs);
+    loginAs(u"clerk"_s);
     QVERIFY(frm.Start());
-    frm.toolAction(u"导入条码"_qs)->trigger();
+    frm.toolAction(u"导入条码"_s)->trigger();
     QCOMPARE(msgs.shown.size(), 1);
     QCOMPARE(msgs.shown.at(0).icon, QMessageBox::Information);
-    QVERIFY2(msgs.lastText().contains(u"导入条码"_qs) && msgs.lastText().contains(u"尚未提供"_qs),
+    QVERIFY2(msgs.lastText().contains(u"导入条码"_s) && msgs.lastText().contains(u"尚未提供"_s),
              qPrintable(msgs.lastText()));
     QVERIFY(frm.mdiArea()->subWindowList().isEmpty());
 
     // A dialog registered later runs with its kind.
     int ranKind = -1;
-    CommandTable::setDialog(u"TfrmCode"_qs, [&](QWidget *, int kind) { ranKind = kind; });
-    frm.triggerCommand(u"CodeGround"_qs);
+    CommandTable::setDialog(u"TfrmCode"_s, [&](QWidget *, int kind) { ranKind = kind; });
+    frm.triggerCommand(u"CodeGround"_s);
     QCOMPARE(ranKind, 0);
 }
 
@@ -530,27 +532,35 @@ void TestMainWindow::userManagementReloadsCodesAndClosesWindows() {
     RecordingMessageService msgs;
     TfrmMain frm(book.dm());
     frm.show();
-    loginAs(u"admin"_qs);
+    loginAs(u"admin"_s);
     QVERIFY(frm.Start());
-    frm.triggerCommand(u"DuctIn"_qs);
+    frm.triggerCommand(u"DuctIn"_s);
     QCOMPARE(msgs.texts(), QStringList{kNoPower});
-    frm.openCommand(u"DuctInBack"_qs);
+    frm.openCommand(u"DuctInBack"_s);
 
-    onNextModal<TfrmUserSetup>([](TfrmUserSetup *u) {
-        onNextModal<TFrmUserSetup_Detail>([](TFrmUserSetup_Detail *d) {
-            d->boxes.value(u"303"_qs)->setChecked(true);
+    msgs.onDialog<TfrmUserSetup>([&](TfrmUserSetup &uRef) {
+
+        TfrmUserSetup *u = &uRef;
+        msgs.onDialog<TFrmUserSetup_Detail>([&](TFrmUserSetup_Detail &dRef) {
+            TFrmUserSetup_Detail *d = &dRef;
+            d->boxes.value(u"303"_s)->setChecked(true);
             d->btnOk->click();
+    return d->result();
         });
         u->grid->selectRow(0);
         u->btnGrant->click();
         u->btnClose->click();
+    
+
+        return u->result();
+
     });
-    frm.triggerCommand(u"UserSetup"_qs);
+    frm.triggerCommand(u"UserSetup"_s);
     QTRY_VERIFY(frm.mdiArea()->subWindowList().isEmpty());
-    QVERIFY(frm.QxList().contains(u"303"_qs));
-    QVERIFY(!frm.QxList().contains(u"110"_qs)); // dropped by the dialog
+    QVERIFY(frm.QxList().contains(u"303"_s));
+    QVERIFY(!frm.QxList().contains(u"110"_s)); // dropped by the dialog
     msgs.clear();
-    frm.triggerCommand(u"DuctIn"_qs);
+    frm.triggerCommand(u"DuctIn"_s);
     QVERIFY(msgs.shown.isEmpty());
     QVERIFY(frm.GetFrmDuctIn());
     QVERIFY(!QApplication::overrideCursor());
@@ -561,19 +571,19 @@ void TestMainWindow::serverClockRuns() {
     QVERIFY2(book.ok(), qPrintable(book.error()));
     RecordingMessageService msgs;
     TfrmMain frm(book.dm());
-    loginAs(u"admin"_qs);
+    loginAs(u"admin"_s);
     QVERIFY(frm.Start());
     QVERIFY(frm.clockTimer.isActive());
     QCOMPARE(frm.clockTimer.interval(), 1000);
     QVERIFY(frm.ServerNow.isValid());
     QVERIFY(qAbs(frm.ServerNow.secsTo(QDateTime::currentDateTime())) < 5);
-    QCOMPARE(frm.clockLabel()->text(), frm.ServerNow.toString(u"hh:mm:ss"_qs));
+    QCOMPARE(frm.clockLabel()->text(), frm.ServerNow.toString(u"hh:mm:ss"_s));
     QCOMPARE(frm.dateBox()->date(), frm.ServerNow.date());
     const QDateTime before = frm.ServerNow;
     QTRY_VERIFY_WITH_TIMEOUT(frm.ServerNow > before, 2500);
     QCOMPARE(before.secsTo(frm.ServerNow), 1);
-    QCOMPARE(frm.clockLabel()->text(), frm.ServerNow.toString(u"hh:mm:ss"_qs));
-    QVERIFY(QFile(book.home().file(u"Bak.Txt"_qs)).exists());
+    QCOMPARE(frm.clockLabel()->text(), frm.ServerNow.toString(u"hh:mm:ss"_s));
+    QVERIFY(QFile(book.home().file(u"Bak.Txt"_s)).exists());
 }
 
 void TestMainWindow::helpCommandsAndAbout() {
@@ -581,24 +591,24 @@ void TestMainWindow::helpCommandsAndAbout() {
     QVERIFY2(book.ok(), qPrintable(book.error()));
     RecordingMessageService msgs;
     TfrmMain frm(book.dm());
-    frm.triggerCommand(u"WebSite"_qs);
-    frm.triggerCommand(u"Mail"_qs);
+    frm.triggerCommand(u"WebSite"_s);
+    frm.triggerCommand(u"Mail"_s);
     QCOMPARE(opened_.size(), 2);
-    QCOMPARE(opened_.at(0).scheme(), u"https"_qs);
-    QCOMPARE(opened_.at(1).scheme(), u"mailto"_qs);
-    QCOMPARE(QUrlQuery(opened_.at(1)).queryItemValue(u"subject"_qs, QUrl::FullyDecoded),
-             u"来自客户的意见"_qs);
+    QCOMPARE(opened_.at(0).scheme(), u"https"_s);
+    QCOMPARE(opened_.at(1).scheme(), u"mailto"_s);
+    QCOMPARE(QUrlQuery(opened_.at(1)).queryItemValue(u"subject"_s, QUrl::FullyDecoded),
+             u"来自客户的意见"_s);
 
     QStringList texts;
     onNextModal<TfrmAbout>([&](TfrmAbout *a) {
         for (QLabel *l : a->findChildren<QLabel *>())
             texts << l->text();
-        a->lblMail->linkActivated(u"mailto"_qs);
+        a->lblMail->linkActivated(u"mailto"_s);
         a->accept();
     });
-    frm.triggerCommand(u"About"_qs);
-    QVERIFY(texts.contains(u"汇拓条码库存管理系统"_qs));
-    QVERIFY(texts.contains(u"(V4.0)"_qs));
+    frm.triggerCommand(u"About"_s);
+    QVERIFY(texts.contains(u"汇拓条码库存管理系统"_s));
+    QVERIFY(texts.contains(u"(V4.0)"_s));
     QCOMPARE(opened_.size(), 3);
     QCOMPARE(opened_.at(2), opened_.at(1));
     QVERIFY(msgs.shown.isEmpty());
@@ -611,9 +621,11 @@ void TestMainWindow::toolbarExitClosesTheMainWindow() {
     TfrmMain frm(book.dm());
     frm.show();
     QVERIFY(QTest::qWaitForWindowExposed(&frm));
-    frm.toolAction(u"退出"_qs)->trigger();
+    frm.toolAction(u"退出"_s)->trigger();
     QVERIFY(!frm.isVisible());
 }
 
 QTEST_MAIN(TestMainWindow)
 #include "tst_mainwindow.moc"
+
+using namespace Qt::StringLiterals;

@@ -1,7 +1,8 @@
 #include "testbook.h"
 
-#include "data/schema.h"
-#include "session/connectionstring.h"
+#include "schema.h"
+#include "connectionstring.h"
+#include "messageservice.h"
 
 #include <QAtomicInt>
 #include <QCoreApplication>
@@ -23,6 +24,7 @@ QString uniqueDatabaseName() {
 TestBook::TestBook(const QString &engine) : dm_(std::make_unique<TdmPublic>()), engine_(engine) {
     previous_ = dmPublic;
     dmPublic = dm_.get();
+    installErrorReporter(*dm_);
 
     if (engine_ == QLatin1String("sqlite")) {
         dbName_ = QStringLiteral("testbook");
@@ -88,4 +90,12 @@ bool TestBook::fail(const QString &why) {
     error_ = QStringLiteral("TestBook(%1): %2").arg(engine_, why);
     ok_ = false;
     return false;
+}
+
+void TestBook::installErrorReporter(TdmPublic &dm) {
+    // As the program does: a failed ExecCom1 shows its box through the message service.
+    dm.setErrorReporter([](const QString &title, const QString &text) {
+        MessageService::instance().show(nullptr, title, text, QMessageBox::Critical, QMessageBox::Ok,
+                                        QMessageBox::Ok);
+    });
 }

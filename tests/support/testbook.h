@@ -2,7 +2,8 @@
 
 #include "testsupport.h"
 
-#include "session/dmpublic.h"
+#include "dmpublic.h"
+#include "windowcontext.h"
 
 #include <QString>
 
@@ -30,6 +31,10 @@ public:
     QString connString() const { return connString_; }
     QString dbName() const { return dbName_; }
     testsupport::ScratchHome &home() { return home_; }
+    // The program's statement error box on a data module of the test's own.
+    static void installErrorReporter(TdmPublic &dm);
+    // What a window factory would hand a window of this book without a main window.
+    WindowContext context() const { return {dm_.get(), nullptr, nullptr}; }
 
     TestBook(const TestBook &) = delete;
     TestBook &operator=(const TestBook &) = delete;

@@ -1,8 +1,8 @@
 #include "stockbillstore.h"
 
-#include "data/counters.h"
-#include "data/money.h"
-#include "session/dmpublic.h"
+#include "counters.h"
+#include "money.h"
+#include "dmpublic.h"
 
 #include <vector>
 

@@ -1,6 +1,6 @@
 #include "holdingarea.h"
 
-#include "session/dmpublic.h"
+#include "dmpublic.h"
 
 #include <QDate>
 #include <QSet>

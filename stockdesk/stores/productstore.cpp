@@ -1,9 +1,9 @@
 #include "productstore.h"
 
-#include "data/money.h"
+#include "money.h"
 #include "deskkit.h"
 #include "productpicture.h"
-#include "session/dmpublic.h"
+#include "dmpublic.h"
 
 #include <QDate>
 #include <QFile>

@@ -1,9 +1,9 @@
 #include "productimport.h"
 
-#include "data/money.h"
+#include "money.h"
 #include "deskkit.h"
 #include "messageservice.h"
-#include "session/dmpublic.h"
+#include "dmpublic.h"
 #include "sheetreader.h"
 
 #include <QDate>

@@ -4,6 +4,8 @@
 #include <QPasswordDigestor>
 #include <QRandomGenerator>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 constexpr int kSaltBytes = 12; // 16 base64 characters
@@ -28,7 +30,7 @@ bool sameBytes(const QByteArray &a, const QByteArray &b) {
 
 QString PasswordHash::protect(const QString &password) {
     if (password.isEmpty())
-        return QString(u""_qs);
+        return QString(u""_s);
     QByteArray salt(kSaltBytes, Qt::Uninitialized);
     QRandomGenerator::system()->generate(reinterpret_cast<quint32 *>(salt.data()),
                                          reinterpret_cast<quint32 *>(salt.data() + salt.size()));

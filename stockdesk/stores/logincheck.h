@@ -13,7 +13,8 @@ public:
         bool ok = false;
         QString qx;
         QString remark;
+        QString error; // the engine's text when the lookup failed
     };
 
-    static Result check(TdmPublic *dm, const QString &account, const QString &password);
+    static Result check(TdmPublic &dm, const QString &account, const QString &password);
 };

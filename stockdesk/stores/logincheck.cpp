@@ -5,11 +5,13 @@
 
 #include <QVariant>
 
-LoginCheck::Result LoginCheck::check(TdmPublic *dm, const QString &account, const QString &password) {
+using namespace Qt::StringLiterals;
+
+LoginCheck::Result LoginCheck::check(TdmPublic &dm, const QString &account, const QString &password) {
     Result r;
-    if (!dm || !dm->ExecCom1(u"SELECT ID, Pwd, Qx, Remark FROM TabPower WHERE Acct = ?"_qs, 1, {account}))
+    QSqlQuery q = dm.storeQuery();
+    if (!dm.run(q, u"SELECT ID, Pwd, Qx, Remark FROM TabPower WHERE Acct = ?"_s, {account}, &r.error))
         return r;
-    QSqlQuery &q = dm->qryCom1();
     if (!q.next())
         return r;
     const QVariant id = q.value(0);
@@ -22,8 +24,8 @@ LoginCheck::Result LoginCheck::check(TdmPublic *dm, const QString &account, cons
     q.finish();
     if (!stored.isEmpty() && !PasswordHash::isProtected(stored)) {
         // Silent: the login stands even if the upgrade has to wait for the next one.
-        dm->ExecCom2(u"UPDATE TabPower SET Pwd = ? WHERE ID = ?"_qs, 0,
-                     {PasswordHash::protect(password), id});
+        QSqlQuery upgrade = dm.storeQuery();
+        dm.run(upgrade, u"UPDATE TabPower SET Pwd = ? WHERE ID = ?"_s, {PasswordHash::protect(password), id});
     }
     return r;
 }

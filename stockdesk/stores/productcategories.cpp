@@ -1,7 +1,7 @@
 #include "productcategories.h"
 
 #include "deskkit.h"
-#include "session/dmpublic.h"
+#include "dmpublic.h"
 
 #include <QSqlQuery>
 

@@ -2,7 +2,6 @@
 
 #include "connectionstring.h"
 #include "gbk.h"
-#include "messageservice.h"
 #include "programfolder.h"
 
 #include <QDateTime>
@@ -14,6 +13,8 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QUuid>
+
+using namespace Qt::StringLiterals;
 
 TdmPublic *dmPublic = nullptr;
 qint64 TdmPublic::traceLimit = 8 * 1024 * 1024;
@@ -276,15 +277,31 @@ bool TdmPublic::exec(QSqlQuery &q, const QString &statement, int mode, const QVa
     }
     if (trace)
         traceLine(QStringLiteral("F: "), statement);
-    if (errorBox) {
-        const QString why =
-            q.lastError().databaseText().isEmpty() ? q.lastError().text() : q.lastError().databaseText();
-        MessageService::instance().show(nullptr, QStringLiteral("Sql语句执行错误"),
-                                        why.isEmpty() ? statement : statement + QStringLiteral("\n\n") + why,
-                                        QMessageBox::Critical, QMessageBox::Ok, QMessageBox::Ok);
-    }
+    lastError_ = errorText(q);
+    if (errorBox && errorReporter_)
+        errorReporter_(QStringLiteral("Sql语句执行错误"),
+                       lastError_.isEmpty() ? statement : statement + QStringLiteral("\n\n") + lastError_);
     q.finish();
     return false;
+}
+
+QString TdmPublic::errorText(const QSqlQuery &q) {
+    const QSqlError e = q.lastError();
+    return e.databaseText().isEmpty() ? e.text() : e.databaseText();
+}
+
+QSqlQuery TdmPublic::storeQuery() const {
+    QSqlQuery q(database());
+    q.setForwardOnly(true);
+    q.setNumericalPrecisionPolicy(QSql::HighPrecision);
+    return q;
+}
+
+bool TdmPublic::run(QSqlQuery &q, const QString &statement, const QVariantList &params, QString *error) {
+    const bool ok = exec(q, statement, 1, params, true, false);
+    if (!ok && error)
+        *error = lastError_.isEmpty() ? statement : lastError_;
+    return ok;
 }
 
 bool TdmPublic::ExecCom1(const QString &statement, int mode, const QVariantList &params) {
@@ -308,9 +325,9 @@ void TdmPublic::WriteOperLog(const QString &operType, const QString &winFlag, co
         QStringLiteral("INSERT INTO TabOperRecord (ManID, OperDate, IpAddress, OperType, WinFlag, Remark) "
                        "VALUES (?, ?, ?, ?, ?, ?)"),
         0,
-        {CurrentAcct.isNull() ? QString(u""_qs) : CurrentAcct,
+        {CurrentAcct.isNull() ? QString(u""_s) : CurrentAcct,
          QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")), LocalIP, operType,
-         winFlag, remark.isNull() ? QString(u""_qs) : remark});
+         winFlag, remark.isNull() ? QString(u""_s) : remark});
 }
 
 bool TdmPublic::BeginTrans() {
@@ -424,4 +441,12 @@ bool SaveTransaction::commit() {
         return false;
     done_ = true;
     return dm_->CommitTrans();
+}
+
+bool TdmPublic::readServerClock(QVariant *value) {
+    QSqlQuery q = storeQuery();
+    if (!run(q, serverNowStatement()) || !q.next())
+        return false;
+    *value = q.value(0);
+    return true;
 }

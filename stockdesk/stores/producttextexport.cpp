@@ -1,7 +1,7 @@
 #include "producttextexport.h"
 
 #include "gbk.h"
-#include "grid/listgridmodel.h"
+#include "listgridmodel.h"
 #include "programfolder.h"
 
 #include <QSaveFile>

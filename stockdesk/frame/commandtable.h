@@ -4,6 +4,8 @@
 #include <QList>
 #include <QString>
 
+#include "windowcontext.h"
+
 #include <functional>
 
 class QWidget;
@@ -34,13 +36,13 @@ public:
     // class and kind when perKind is set (report and journal windows).
     struct ChildWindow {
         bool perKind = false;
-        std::function<QWidget *(QWidget *mainWindow, int kind)> create;
+        std::function<QWidget *(const WindowContext &context, int kind)> create;
         // Called when an open window of this kind is brought forward again (a report sets itself
         // up again for the kind, the personnel window turns to its first page). May be empty.
         std::function<void(QWidget *window, int kind)> bringForward;
     };
     // A modal dialog or an action of its own (code lists, backup, restore).
-    using Dialog = std::function<void(QWidget *mainWindow, int kind)>;
+    using Dialog = std::function<void(const WindowContext &context, int kind)>;
 
     struct ToolButton {
         QString caption;

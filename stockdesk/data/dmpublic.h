@@ -46,6 +46,22 @@ public:
     bool ExecSysExt(const QString &statement, int mode, const QVariantList &params = {});
     bool ExecLocal(const QString &statement, int mode, const QVariantList &params = {});
 
+    // A store's statement on its own query (from storeQuery()): binds `params`, traces to Bak.Txt,
+    // keeps a repeated statement prepared, never shows a box. On failure `error` gets the
+    // engine's text. The result set stays open for reading.
+    bool run(QSqlQuery &query, const QString &statement, const QVariantList &params = {},
+             QString *error = nullptr);
+    // A forward-only query on the book's connection with exact numbers, for run().
+    QSqlQuery storeQuery() const;
+    // The engine's text of the last failed statement.
+    QString lastError() const { return lastError_; }
+    static QString errorText(const QSqlQuery &query);
+
+    // Where ExecCom1 reports a failed statement (title, statement and reason); the program
+    // installs one that shows the error box. Without one nothing is shown.
+    using ErrorReporter = std::function<void(const QString &title, const QString &text)>;
+    void setErrorReporter(const ErrorReporter &reporter) { errorReporter_ = reporter; }
+
     QSqlQuery &qryCom1() { return *qryCom1_; }
     QSqlQuery &qryCom2() { return *qryCom2_; }
     QSqlQuery &qryCom3() { return *qryCom3_; }
@@ -71,6 +87,9 @@ public:
 
     // The server's clock as a statement of the engine ("SELECT GETDATE()").
     QString serverNowStatement() const;
+    // The server's clock as the engine returns it (a date-time or its text); false when it
+    // cannot be read.
+    bool readServerClock(QVariant *value);
     // A date column as "yyyy-mm-dd", whether the engine returned a date or a text.
     static QString dateText(const QVariant &value);
 
@@ -105,6 +124,8 @@ private:
     std::unique_ptr<QSqlQuery> qryCom1_, qryCom2_, qryCom3_, qrySysExt_, qryLocal_;
     QFile trace_;
     QHash<const QSqlQuery *, QString> prepared_; // statement each query holds prepared
+    QString lastError_;
+    ErrorReporter errorReporter_;
 };
 
 // The program's data module (created first at start-up; tests create their own).

@@ -16,11 +16,12 @@ struct UserRec {
     QString Style;
 };
 
-// The statements of user management on tabPower. Every value travels as a bound parameter and
-// passwords only in their protected form.
+// The statements on tabPower: user management, the account's permission list and its password.
+// Every value travels as a bound parameter and passwords only in their protected form. A failed
+// statement returns false (or -1) and leaves the engine's text in error(); nothing is shown.
 class UserAccounts {
 public:
-    explicit UserAccounts(TdmPublic *dm) : dm_(dm) {}
+    explicit UserAccounts(TdmPublic &dm) : dm_(dm) {}
 
     // Every account, in the order the table returns them (by ID).
     bool load(QList<UserRec> &records);
@@ -36,9 +37,21 @@ public:
     // Returns the number created, -1 when the staff list could not be read.
     int importStaff(const QList<UserRec> &loaded);
 
+    // The permission list of an account and its name as stored; false when the lookup failed or
+    // there is no such account (error() empty then).
+    bool permissions(const QString &acct, QString *qx, QString *storedAcct);
+    // Whether `password` is the account's password; false also when the account is gone.
+    bool passwordMatches(const QString &acct, const QString &password, bool *matches);
+    bool setPassword(const QString &acct, const QString &password);
+
+    QString error() const { return error_; }
+
     // "admin" in any letter case: the system account, which cannot be deleted.
     static bool isSystemAccount(const QString &acct);
 
 private:
-    TdmPublic *dm_;
+    bool exec(const QString &statement, const QVariantList &params);
+
+    TdmPublic &dm_;
+    QString error_;
 };

@@ -311,8 +311,15 @@ QString UploadReceiver::headerFileName(const QByteArray &frame) {
 }
 
 bool UploadReceiver::isPlainFileName(const QString &name) {
-    return !name.isEmpty() && name != u"." && !name.contains(u'/') && !name.contains(QLatin1String("..")) &&
-           !name.contains(QChar(0)) && !QDir::isAbsolutePath(name);
+    if (name.isEmpty() || name == u"." || name.contains(QLatin1String("..")) || QDir::isAbsolutePath(name))
+        return false;
+    // "\" separates folders for the terminal and for the case-blind lookup alike, and a drive
+    // ("C:") names a place of its own: neither may reach the file system.
+    for (const QChar c : name) {
+        if (c == u'/' || c == u'\\' || c == u':' || c == QChar(0))
+            return false;
+    }
+    return true;
 }
 
 bool UploadReceiver::startFile(const QByteArray &frame) {

@@ -85,7 +85,8 @@ public:
     static bool dataFrameFits(int length, qint64 remaining);
     // The file name a file header carries, blanks removed.
     static QString headerFileName(const QByteArray &frame);
-    // A name that stays inside the current folder.
+    // A name that stays inside the current folder: no folder separator ("/" or "\"), no drive
+    // ("C:"), no "..", no NUL.
     static bool isPlainFileName(const QString &name);
 
     // Messages to the terminal.

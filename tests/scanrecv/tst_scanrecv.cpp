@@ -7,6 +7,7 @@
 #include "waituntil.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRandomGenerator>
@@ -73,6 +74,23 @@ QByteArray randomBytes(int size, quint32 seed) {
     for (int i = 0; i < size; i += 97)
         b[i] = 0x10;
     return b;
+}
+
+// Every entry below `root` with its contents ("<dir>" for a folder).
+QMap<QString, QByteArray> treeOf(const QString &root) {
+    QMap<QString, QByteArray> tree;
+    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo info = it.nextFileInfo();
+        QByteArray content("<dir>");
+        if (!info.isDir()) {
+            QFile f(info.filePath());
+            content = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
+        }
+        tree.insert(QDir(root).relativeFilePath(info.filePath()), content);
+    }
+    return tree;
 }
 
 QList<int> dataFrames(qsizetype size) {
@@ -556,6 +574,52 @@ private Q_SLOTS:
         QVERIFY(target.isEmpty() || !QFile::exists(target));
         QCOMPARE(QDir(s.home.path()).entryList(QDir::Files), QStringList{QStringLiteral("dt900.set")});
         QVERIFY(QDir(s.home.file(QStringLiteral("sub"))).isEmpty());
+    }
+
+    // However the terminal spells a name, the file lands in the current folder or nowhere: names
+    // with a separator of either system, a drive, ".." or NUL are refused before anything is
+    // opened, and neither the current folder nor its parent changes.
+    void receivedNameWithPathRefused_data() {
+        QTest::addColumn<QByteArray>("name");
+        QTest::addColumn<QByteArray>("ext");
+        QTest::newRow("backslash onto a print template")
+            << kit::Gbk::encode(u"DB\\订单") << QByteArray("frf");
+        QTest::newRow("backslash into a folder") << QByteArray("sub\\x") << QByteArray("TXT");
+        QTest::newRow("leading backslash") << QByteArray("\\x") << QByteArray("TXT");
+        QTest::newRow("trailing backslash") << QByteArray("sub\\") << QByteArray("TXT");
+        QTest::newRow("backslash in the extension") << QByteArray("sub") << QByteArray("\\x");
+        QTest::newRow("backslash to the parent") << QByteArray("..\\x") << QByteArray("TXT");
+        QTest::newRow("slash into a folder") << QByteArray("sub/x") << QByteArray("TXT");
+        QTest::newRow("slash to the parent") << QByteArray("../x") << QByteArray("TXT");
+        QTest::newRow("parent") << QByteArray("..") << QByteArray("TXT");
+        QTest::newRow("drive") << QByteArray("C:x") << QByteArray("TXT");
+        QTest::newRow("drive and backslash") << QByteArray("C:\\x") << QByteArray("TXT");
+        QTest::newRow("colon in the extension") << QByteArray("x") << QByteArray("T:T");
+        QTest::newRow("NUL") << QByteArray("x\0y", 3) << QByteArray("TXT");
+    }
+    void receivedNameWithPathRefused() {
+        QFETCH(QByteArray, name);
+        QFETCH(QByteArray, ext);
+        Session s;
+        // The scratch folder has a parent of its own to watch: work/ is the current folder.
+        const QString work = s.home.file(QStringLiteral("work"));
+        s.home.writeFile(QStringLiteral("work/dt900.set"), "19200");
+        s.home.writeFile(QStringLiteral("work/DB/订单.frf"), "template");
+        QVERIFY(QDir().mkpath(work + QStringLiteral("/sub")));
+        QVERIFY(QDir::setCurrent(work));
+        const QMap<QString, QByteArray> before = treeOf(s.home.path());
+
+        s.sim.addRawFile(name, ext, "evil");
+        s.messages.answers << QMessageBox::Cancel << QMessageBox::No;
+        s.sim.start();
+        QVERIFY(s.rx.Start());
+        QVERIFY2(s.waitClosed(), s.where().constData());
+        QCOMPARE(s.rx.lastReason(), int(UploadReceiver::CannotOpen));
+        QVERIFY(!s.messages.shown.isEmpty());
+        QVERIFY2(s.messages.shown[0].text.startsWith(QStringLiteral("传送文件 <")),
+                 qPrintable(s.messages.lastText()));
+        QCOMPARE(s.rx.filesStarted(), 0);
+        QCOMPARE(treeOf(s.home.path()), before);
     }
 
     // A write that fails (a full disk) ends the reception; it never looks like a complete upload.

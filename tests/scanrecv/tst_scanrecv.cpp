@@ -622,6 +622,59 @@ private Q_SLOTS:
         QCOMPARE(treeOf(s.home.path()), before);
     }
 
+    // A noisy line: a frame split by a pause, a flipped byte, noise in place of a frame. Every
+    // upload ends with the exact file, or is reported as failed and never as complete.
+    void lineNoise_data() {
+        QTest::addColumn<int>("split");
+        QTest::addColumn<int>("pauseMs");
+        QTest::addColumn<int>("flip");
+        QTest::addColumn<int>("flipAt");
+        QTest::addColumn<int>("babbleAfter");
+        QTest::addColumn<bool>("exact");
+        // Frames: 0 upload header, 1 file header, 2 and 3 full data, 4 the last data frame. The
+        // receiver's "second" is 250 ms here, so a frame may pause up to 500 ms.
+        QTest::newRow("data frame split by a short pause") << 3 << 300 << -1 << 0 << -1 << true;
+        QTest::newRow("last frame split by a short pause") << 4 << 300 << -1 << 0 << -1 << true;
+        QTest::newRow("last frame split by a long pause") << 4 << 900 << -1 << 0 << -1 << true;
+        QTest::newRow("flipped byte in the last frame") << -1 << 0 << 4 << 100 << -1 << true;
+        QTest::newRow("flipped end of the last frame") << -1 << 0 << 4 << -3 << -1 << true;
+        QTest::newRow("flipped check byte of the last frame") << -1 << 0 << 4 << -1 << -1 << true;
+        QTest::newRow("noise every 50 ms in place of a frame") << -1 << 0 << -1 << 0 << 2 << false;
+    }
+    void lineNoise() {
+        QFETCH(int, split);
+        QFETCH(int, pauseMs);
+        QFETCH(int, flip);
+        QFETCH(int, flipAt);
+        QFETCH(int, babbleAfter);
+        QFETCH(bool, exact);
+        Session s;
+        const QByteArray content = randomBytes(2 * 2048 + 900, 13);
+        s.sim.addFile(QStringLiteral("NOISE.TXT"), content);
+        if (split >= 0)
+            s.sim.splitFrame(split, pauseMs);
+        if (flip >= 0)
+            s.sim.flipByteOf(flip, flipAt, 0x41);
+        if (babbleAfter >= 0)
+            s.sim.babbleAfter(babbleAfter, 50, 1500);
+        s.messages.answers << QMessageBox::Cancel << QMessageBox::No;
+        s.sim.start();
+        QVERIFY(s.rx.Start());
+        QVERIFY2(s.waitClosed(), s.where().constData());
+        if (exact) {
+            QCOMPARE(s.rx.lastReason(), int(UploadReceiver::Done));
+            QCOMPARE(s.messages.shown.size(), 0);
+            QCOMPARE(s.read(QStringLiteral("NOISE.TXT")), content);
+            QVERIFY(s.sim.wait(5000));
+            QVERIFY2(s.sim.succeeded(), qPrintable(s.sim.error()));
+        } else {
+            QVERIFY(s.rx.lastReason() != int(UploadReceiver::Done));
+            QVERIFY(!s.messages.shown.isEmpty());
+            QVERIFY(s.read(QStringLiteral("NOISE.TXT")) != content);
+            QVERIFY(s.sim.babbled() > 10);
+        }
+    }
+
     // A write that fails (a full disk) ends the reception; it never looks like a complete upload.
     void fullDisk() {
         if (!QFile::exists(QStringLiteral("/dev/full")))

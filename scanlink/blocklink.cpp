@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QThread>
 
+#include <algorithm>
+
 namespace {
 
 QString portName(int portNumber) {
@@ -227,6 +229,31 @@ void BlockLink::abortTransfer() {
     ClosePort();
 }
 
+void BlockLink::collectBlock(QByteArray &block, bool dropCalls) {
+    const std::int64_t budget = timing_.readConstantUs + timing_.readPerByteUs * BlockSize;
+    QElapsedTimer clock;
+    clock.start();
+    PortTimeouts timeouts = timing_.portTimeouts();
+    timeouts.readIntervalUs = 0; // a pause inside a block does not end it
+    timeouts.readPerByteUs = 0;
+    while (block.size() < BlockSize) {
+        const std::int64_t left = budget - elapsedUs(clock);
+        timeouts.readConstantUs = std::max<std::int64_t>(left, 0);
+        port_->setTimeouts(timeouts);
+        QByteArray got = PortRead(BlockSize - int(block.size()));
+        if (dropCalls && block.isEmpty()) {
+            qsizetype calls = 0;
+            while (calls < got.size() && got.at(calls) == DLE)
+                ++calls;
+            got.remove(0, calls);
+        }
+        block += got;
+        if (left <= 0 || port_->lost())
+            break;
+    }
+    port_->setTimeouts(timing_.portTimeouts());
+}
+
 bool BlockLink::SendFileBlocks(int portNumber, const QString &path) {
     byteCount_ = 0;
     status(QStringLiteral("正在检测通讯端口的工作状态"));
@@ -402,9 +429,16 @@ bool BlockLink::ReceiveFileBlocks(int portNumber, const QString &path) {
     status(QStringLiteral("接收数据报"));
 
     bool waitedOnce = false;
+    bool firstBlock = true;
     for (;;) {
-        QByteArray block = PortRead(BlockSize);
-        if (block.isEmpty()) {
+        // A block is judged only once it is whole. The terminal may still have been calling while
+        // the port was opened and the adapter probed; those calls come before the first block.
+        QByteArray block;
+        for (;;) {
+            collectBlock(block, firstBlock);
+            if (block.size() == BlockSize)
+                break;
+            // The block time-out passed with nothing, or with part of a block: waited out once.
             if (!waitedOnce) {
                 waitedOnce = true;
                 status(QStringLiteral("仍在等待数据包"));
@@ -416,7 +450,7 @@ bool BlockLink::ReceiveFileBlocks(int portNumber, const QString &path) {
             ClosePort();
             return false;
         }
-        block.resize(BlockSize, '\0');
+        firstBlock = false;
         const char kind = block.at(0);
         if (kind == SOH) {
             status(QStringLiteral("接收一个数据块"));
@@ -440,6 +474,17 @@ bool BlockLink::ReceiveFileBlocks(int portNumber, const QString &path) {
         if (kind == EOT) {
             status(QStringLiteral("接收最后一个数据块"));
             const int length = int(qstrnlen(block.constData() + 1, PayloadSize));
+            // The last block has no checksum; what follows its text up to the end is zeros. A byte
+            // that is not shows a damaged block, whose text cannot be trusted either.
+            const bool zeroPadded =
+                std::all_of(block.cbegin() + 1 + length, block.cend(), [](char c) { return c == 0; });
+            if (!zeroPadded) {
+                message(QStringLiteral("CUOWU数据块!"), QStringLiteral("消息"));
+                PortWrite(QByteArray(1, ABORT));
+                file.close();
+                ClosePort();
+                return false;
+            }
             if (!append(block.constData() + 1, length))
                 return false;
             byteCount_ += length;

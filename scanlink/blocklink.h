@@ -5,6 +5,7 @@
 #include "serialport.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QString>
 
 #include <functional>
@@ -101,6 +102,11 @@ private:
     void repaint();
     void message(const QString &text, const QString &caption, bool warning = false);
     void abortTransfer();
+    // Adds to `block` until it holds BlockSize bytes or the block time-out (the time-out of a
+    // BlockSize read) has passed; a pause between bytes does not end it. With `dropCalls`, calls
+    // (DLE) before the block's first byte are dropped.
+    void collectBlock(QByteArray &block, bool dropCalls);
+    static std::int64_t elapsedUs(const QElapsedTimer &clock) { return clock.nsecsElapsed() / 1000; }
 
     std::unique_ptr<SerialPort> port_;
     Timing timing_;

@@ -312,13 +312,25 @@ void TerminalSimulator::runSender() {
             result_.blocks.append(junk);
         }
         bool corrupt = script_.corruptOnce.contains(i);
+        bool split = script_.splitBlock == i;
         for (;;) {
             QByteArray out = blocks.at(i);
             if (corrupt) {
                 out[BlockSize - 1] = char(out.at(BlockSize - 1) + 1);
                 corrupt = false;
             }
-            writeAll(out);
+            if (out.at(0) == EOT && script_.flipLastAt >= 0)
+                out[script_.flipLastAt] = char(out.at(script_.flipLastAt) ^ script_.flipMask);
+            if (split) {
+                writeAll(out.left(script_.splitAt));
+                const qint64 until = elapsedMs() + script_.splitPauseMs;
+                while (!stopping() && elapsedMs() < until)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                writeAll(out.mid(script_.splitAt));
+                split = false;
+            } else {
+                writeAll(out);
+            }
             result_.blocks.append(out);
             ++sent;
             if (out.at(0) == EOT)

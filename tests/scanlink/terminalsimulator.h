@@ -41,6 +41,11 @@ public:
         int stopAfterBlocks = -1; // go silent after sending this many blocks
         int vanishAfterSent = -1; // close the line after sending this many blocks
         bool sendEnd = true;      // send HT after the last block
+        int splitBlock = -1;      // this block goes out in two parts: splitAt bytes, a pause, the rest
+        int splitAt = 0;
+        int splitPauseMs = 0;
+        int flipLastAt = -1; // the byte at this offset of the last block goes out XORed with flipMask
+        char flipMask = 0;
     };
 
     struct Result {

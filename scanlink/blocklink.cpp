@@ -264,7 +264,16 @@ bool BlockLink::SendFileBlocks(int portNumber, const QString &path) {
     status(dataPathText(path_));
 
     status(QStringLiteral("建立通讯"));
+    QElapsedTimer calling;
+    calling.start();
     for (;;) {
+        if (elapsedUs(calling) >= timing_.callLimitUs) {
+            // Nobody answered in time, or the line only brought something else (another sender's
+            // calls, noise): give up rather than call for ever.
+            status(QStringLiteral("没有建立联系.稍后重试"));
+            abortTransfer();
+            return false;
+        }
         PortWrite(QByteArray(1, DLE));
         const QByteArray answer = PortRead(1);
         if (answer.isEmpty()) {
@@ -323,13 +332,16 @@ bool BlockLink::SendFileBlocks(int portNumber, const QString &path) {
 
         char answer = 0;
         int silent = 0;
+        QElapsedTimer waiting;
+        waiting.start();
         for (;;) {
             const QByteArray a = PortRead(1);
             if (!a.isEmpty()) {
                 answer = a.at(0);
                 break;
             }
-            if (++silent >= BlockAnswerSilentReads || port_->lost()) {
+            if (++silent >= BlockAnswerSilentReads || elapsedUs(waiting) >= timing_.answerLimitUs ||
+                port_->lost()) {
                 status(QStringLiteral("红外传输超时。传输中断"));
                 abortTransfer();
                 return false;
@@ -353,24 +365,24 @@ bool BlockLink::SendFileBlocks(int portNumber, const QString &path) {
     status(QStringLiteral("正在断开连接"));
     file.close();
     int silent = 0;
+    QElapsedTimer ending;
+    ending.start();
     for (;;) {
         PortWrite(QByteArray(1, HT));
         const QByteArray a = PortRead(1);
-        if (a.isEmpty()) {
-            if (++silent >= EndAnswerSilentReads) {
-                status(QStringLiteral("没有建立联系.稍后重试"));
-                abortTransfer();
-                status(QStringLiteral("正常退出"));
-                return true;
-            }
-            continue;
-        }
-        if (a.at(0) == ACK) {
+        if (!a.isEmpty() && a.at(0) == ACK) {
             status(QStringLiteral("通讯已经正常结束"));
             progress(QStringLiteral("总共发送 %1 个字节数据").arg(byteCount_));
             ClosePort();
             status(QStringLiteral("传输完成！"));
             repaint();
+            return true;
+        }
+        // Other bytes do not count as silence, but they do not keep the request going for ever.
+        if ((a.isEmpty() && ++silent >= EndAnswerSilentReads) || elapsedUs(ending) >= timing_.answerLimitUs) {
+            status(QStringLiteral("没有建立联系.稍后重试"));
+            abortTransfer();
+            status(QStringLiteral("正常退出"));
             return true;
         }
     }
@@ -387,7 +399,11 @@ bool BlockLink::ReceiveFileBlocks(int portNumber, const QString &path) {
 
     status(QStringLiteral("建立联系中..."));
     bool called = false;
-    for (int attempt = 1; attempt <= CallAttempts && !called; ++attempt) {
+    QElapsedTimer waiting;
+    waiting.start();
+    // A line that never falls silent ends no attempt: the time limit still ends the call phase.
+    for (int attempt = 1; attempt <= CallAttempts && !called && elapsedUs(waiting) < timing_.answerLimitUs;
+         ++attempt) {
         if (attempt == 1)
             progress(QStringLiteral("    "));
         else
@@ -400,6 +416,8 @@ bool BlockLink::ReceiveFileBlocks(int portNumber, const QString &path) {
                 called = true;
                 break;
             }
+            if (elapsedUs(waiting) >= timing_.answerLimitUs)
+                break;
         }
     }
     if (!called) {
@@ -494,17 +512,20 @@ bool BlockLink::ReceiveFileBlocks(int portNumber, const QString &path) {
             file.close();
 
             int silent = 0;
+            QElapsedTimer ending;
+            ending.start();
             for (;;) {
                 const QByteArray b = PortRead(1);
-                if (b.isEmpty()) {
-                    if (++silent >= EndRequestSilentReads) {
-                        status(QStringLiteral("没有联系"));
-                        message(QStringLiteral("连接超时.稍后重试"), QStringLiteral("检测"));
-                        abortTransfer();
-                        return true;
-                    }
-                    continue;
+                // Other bytes do not count as silence, but they do not keep the wait going for ever.
+                if ((b.isEmpty() && ++silent >= EndRequestSilentReads) ||
+                    elapsedUs(ending) >= timing_.answerLimitUs) {
+                    status(QStringLiteral("没有联系"));
+                    message(QStringLiteral("连接超时.稍后重试"), QStringLiteral("检测"));
+                    abortTransfer();
+                    return true;
                 }
+                if (b.isEmpty())
+                    continue;
                 if (b.at(0) == HT) {
                     PortWrite(QByteArray(1, ACK));
                     PortWrite(QByteArray(1, ACK));

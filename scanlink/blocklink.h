@@ -35,6 +35,7 @@ public:
     static constexpr int LinkSpeed = 115200;
 
     // The read counts behind each wait; they stay fixed, only the time a read may take changes.
+    // Timing::callLimitUs and Timing::answerLimitUs bound each wait in time as well.
     static constexpr int BlockAnswerSilentReads = 600000;
     static constexpr int EndAnswerSilentReads = 300;
     static constexpr int CallAttempts = 1000;
@@ -51,6 +52,10 @@ public:
         std::int64_t callPauseUs = 1000000;     // between two unanswered calls
         std::int64_t firstBlockPauseUs = 10000; // before the first block
         std::int64_t probeWindowUs = 100000;    // adapter probe: retries of a failing read
+        // However the terminal behaves, no wait lasts longer than these: the sender's calling, and
+        // every other wait for a byte from the terminal (an answer, a call, the end request).
+        std::int64_t callLimitUs = 120000000;
+        std::int64_t answerLimitUs = 60000000;
 
         PortTimeouts portTimeouts() const {
             return {readIntervalUs, readPerByteUs, readConstantUs, writePerByteUs, writeConstantUs};

@@ -38,6 +38,16 @@ BlockLink::Timing noiseTiming() {
     return t;
 }
 
+// Terminals that would keep a wait going.
+enum Terminal {
+    CallingTerminal,     // calls every 50 ms: it wants to send too
+    DeafTerminal,        // never answers the call
+    SilentAfterBlock,    // never answers the first block
+    NoisyEndAnswer,      // answers each end request with noise
+    NoiseInsteadOfCalls, // noise every 2 ms, never a call
+    NoiseInsteadOfEnd,   // after the last block, noise every 2 ms and never the end request
+};
+
 // Text as the terminal files hold it: printable GBK lines, never a zero byte.
 QByteArray textData(int size, quint32 seed = 7) {
     QRandomGenerator rng(seed);
@@ -570,6 +580,92 @@ private Q_SLOTS:
         QCOMPARE(rig.messages.texts().first(), box);
         QCOMPARE(rig.messages.texts().last(), QStringLiteral("端口已经关闭！"));
         QVERIFY(!rig.link.portOpen());
+    }
+
+    // Waits that the terminal could keep going for ever (noise, its own calls) or for about 100
+    // minutes (a block never answered, at the link's own read time-outs) end at the time limits,
+    // here shortened to 1.5 s, as the count limits would end them.
+    void waitsEndInTime_data() {
+        QTest::addColumn<int>("terminal");
+        QTest::addColumn<bool>("send");
+        QTest::addColumn<bool>("result");
+        QTest::addColumn<QStringList>("lastStatuses");
+        QTest::addColumn<bool>("fileArrives");
+        const QStringList sendEnd{QStringLiteral("没有建立联系.稍后重试"), QStringLiteral("正常退出")};
+        QTest::newRow("send: the terminal calls every 50 ms")
+            << int(CallingTerminal) << true << false << QStringList{QStringLiteral("没有建立联系.稍后重试")}
+            << false;
+        QTest::newRow("send: the call is never answered")
+            << int(DeafTerminal) << true << false << QStringList{QStringLiteral("没有建立联系.稍后重试")}
+            << false;
+        QTest::newRow("send: a block is never answered")
+            << int(SilentAfterBlock) << true << false << QStringList{QStringLiteral("红外传输超时。传输中断")}
+            << false;
+        QTest::newRow("send: noise answers the end request")
+            << int(NoisyEndAnswer) << true << true << sendEnd << true;
+        QTest::newRow("receive: noise in place of the call")
+            << int(NoiseInsteadOfCalls) << false << false
+            << QStringList{QStringLiteral("联系失败.稍后重试"), QStringLiteral("安全退出")} << false;
+        QTest::newRow("receive: noise in place of the end request")
+            << int(NoiseInsteadOfEnd) << false << true << QStringList{QStringLiteral("没有联系")} << true;
+    }
+    void waitsEndInTime() {
+        QFETCH(int, terminal);
+        QFETCH(bool, send);
+        QFETCH(bool, result);
+        QFETCH(QStringList, lastStatuses);
+        QFETCH(bool, fileArrives);
+        Rig rig;
+        BlockLink::Timing t = BlockLink::Timing{}; // the link's own read time-outs
+        t.callLimitUs = 1500000;
+        t.answerLimitUs = 1500000;
+        rig.link.setTiming(t);
+        const QByteArray data = textData(2046 + 500, 31);
+        Sim::Script script;
+        script.role = send ? Sim::Role::Receiver : Sim::Role::Sender;
+        script.data = data;
+        switch (Terminal(terminal)) {
+        case CallingTerminal:
+            script.role = Sim::Role::Sender;
+            script.callIntervalMs = 50;
+            break;
+        case DeafTerminal:
+            script.neverAnswer = true;
+            break;
+        case SilentAfterBlock:
+            script.blockAnswers = {Sim::Silent};
+            break;
+        case NoisyEndAnswer:
+            script.endAnswer = 'x';
+            break;
+        case NoiseInsteadOfCalls:
+            script.babble = Sim::Script::Babble::InsteadOfCalls;
+            break;
+        case NoiseInsteadOfEnd:
+            script.babble = Sim::Script::Babble::InsteadOfEnd;
+            break;
+        }
+        Sim sim(rig.pty, script);
+        sim.start();
+        bool ok;
+        if (send) {
+            rig.home.writeFile(QStringLiteral("RK.txt"), data);
+            ok = rig.link.SendFileBlocks(1, rig.file(QStringLiteral("RK.txt")));
+        } else {
+            ok = rig.link.ReceiveFileBlocks(1, rig.file(QStringLiteral("temp.TXT")));
+        }
+        const Sim::Result &r = sim.finish(5000);
+        QCOMPARE(ok, result);
+        QVERIFY(r.abortSeen);
+        QVERIFY(!r.completed);
+        QVERIFY(!rig.link.portOpen());
+        QCOMPARE(rig.statuses.mid(rig.statuses.size() - lastStatuses.size()), lastStatuses);
+        if (send) {
+            QCOMPARE(r.payload == data, fileArrives);
+            QCOMPARE(rig.home.readFile(QStringLiteral("RK.txt")), data);
+        } else {
+            QCOMPARE(rig.home.readFile(QStringLiteral("temp.TXT")) == data, fileArrives);
+        }
     }
 
     void receiveFileCannotBeCreated() {

@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QThread>
 
+#include <algorithm>
+
 namespace {
 
 QString portName(int portNumber) {
@@ -227,6 +229,31 @@ void BlockLink::abortTransfer() {
     ClosePort();
 }
 
+void BlockLink::collectBlock(QByteArray &block, bool dropCalls) {
+    const std::int64_t budget = timing_.readConstantUs + timing_.readPerByteUs * BlockSize;
+    QElapsedTimer clock;
+    clock.start();
+    PortTimeouts timeouts = timing_.portTimeouts();
+    timeouts.readIntervalUs = 0; // a pause inside a block does not end it
+    timeouts.readPerByteUs = 0;
+    while (block.size() < BlockSize) {
+        const std::int64_t left = budget - elapsedUs(clock);
+        timeouts.readConstantUs = std::max<std::int64_t>(left, 0);
+        port_->setTimeouts(timeouts);
+        QByteArray got = PortRead(BlockSize - int(block.size()));
+        if (dropCalls && block.isEmpty()) {
+            qsizetype calls = 0;
+            while (calls < got.size() && got.at(calls) == DLE)
+                ++calls;
+            got.remove(0, calls);
+        }
+        block += got;
+        if (left <= 0 || port_->lost())
+            break;
+    }
+    port_->setTimeouts(timing_.portTimeouts());
+}
+
 bool BlockLink::SendFileBlocks(int portNumber, const QString &path) {
     byteCount_ = 0;
     status(QStringLiteral("正在检测通讯端口的工作状态"));
@@ -237,7 +264,16 @@ bool BlockLink::SendFileBlocks(int portNumber, const QString &path) {
     status(dataPathText(path_));
 
     status(QStringLiteral("建立通讯"));
+    QElapsedTimer calling;
+    calling.start();
     for (;;) {
+        if (elapsedUs(calling) >= timing_.callLimitUs) {
+            // Nobody answered in time, or the line only brought something else (another sender's
+            // calls, noise): give up rather than call for ever.
+            status(QStringLiteral("没有建立联系.稍后重试"));
+            abortTransfer();
+            return false;
+        }
         PortWrite(QByteArray(1, DLE));
         const QByteArray answer = PortRead(1);
         if (answer.isEmpty()) {
@@ -296,13 +332,16 @@ bool BlockLink::SendFileBlocks(int portNumber, const QString &path) {
 
         char answer = 0;
         int silent = 0;
+        QElapsedTimer waiting;
+        waiting.start();
         for (;;) {
             const QByteArray a = PortRead(1);
             if (!a.isEmpty()) {
                 answer = a.at(0);
                 break;
             }
-            if (++silent >= BlockAnswerSilentReads || port_->lost()) {
+            if (++silent >= BlockAnswerSilentReads || elapsedUs(waiting) >= timing_.answerLimitUs ||
+                port_->lost()) {
                 status(QStringLiteral("红外传输超时。传输中断"));
                 abortTransfer();
                 return false;
@@ -326,24 +365,24 @@ bool BlockLink::SendFileBlocks(int portNumber, const QString &path) {
     status(QStringLiteral("正在断开连接"));
     file.close();
     int silent = 0;
+    QElapsedTimer ending;
+    ending.start();
     for (;;) {
         PortWrite(QByteArray(1, HT));
         const QByteArray a = PortRead(1);
-        if (a.isEmpty()) {
-            if (++silent >= EndAnswerSilentReads) {
-                status(QStringLiteral("没有建立联系.稍后重试"));
-                abortTransfer();
-                status(QStringLiteral("正常退出"));
-                return true;
-            }
-            continue;
-        }
-        if (a.at(0) == ACK) {
+        if (!a.isEmpty() && a.at(0) == ACK) {
             status(QStringLiteral("通讯已经正常结束"));
             progress(QStringLiteral("总共发送 %1 个字节数据").arg(byteCount_));
             ClosePort();
             status(QStringLiteral("传输完成！"));
             repaint();
+            return true;
+        }
+        // Other bytes do not count as silence, but they do not keep the request going for ever.
+        if ((a.isEmpty() && ++silent >= EndAnswerSilentReads) || elapsedUs(ending) >= timing_.answerLimitUs) {
+            status(QStringLiteral("没有建立联系.稍后重试"));
+            abortTransfer();
+            status(QStringLiteral("正常退出"));
             return true;
         }
     }
@@ -360,7 +399,11 @@ bool BlockLink::ReceiveFileBlocks(int portNumber, const QString &path) {
 
     status(QStringLiteral("建立联系中..."));
     bool called = false;
-    for (int attempt = 1; attempt <= CallAttempts && !called; ++attempt) {
+    QElapsedTimer waiting;
+    waiting.start();
+    // A line that never falls silent ends no attempt: the time limit still ends the call phase.
+    for (int attempt = 1; attempt <= CallAttempts && !called && elapsedUs(waiting) < timing_.answerLimitUs;
+         ++attempt) {
         if (attempt == 1)
             progress(QStringLiteral("    "));
         else
@@ -373,6 +416,8 @@ bool BlockLink::ReceiveFileBlocks(int portNumber, const QString &path) {
                 called = true;
                 break;
             }
+            if (elapsedUs(waiting) >= timing_.answerLimitUs)
+                break;
         }
     }
     if (!called) {
@@ -402,9 +447,16 @@ bool BlockLink::ReceiveFileBlocks(int portNumber, const QString &path) {
     status(QStringLiteral("接收数据报"));
 
     bool waitedOnce = false;
+    bool firstBlock = true;
     for (;;) {
-        QByteArray block = PortRead(BlockSize);
-        if (block.isEmpty()) {
+        // A block is judged only once it is whole. The terminal may still have been calling while
+        // the port was opened and the adapter probed; those calls come before the first block.
+        QByteArray block;
+        for (;;) {
+            collectBlock(block, firstBlock);
+            if (block.size() == BlockSize)
+                break;
+            // The block time-out passed with nothing, or with part of a block: waited out once.
             if (!waitedOnce) {
                 waitedOnce = true;
                 status(QStringLiteral("仍在等待数据包"));
@@ -416,7 +468,7 @@ bool BlockLink::ReceiveFileBlocks(int portNumber, const QString &path) {
             ClosePort();
             return false;
         }
-        block.resize(BlockSize, '\0');
+        firstBlock = false;
         const char kind = block.at(0);
         if (kind == SOH) {
             status(QStringLiteral("接收一个数据块"));
@@ -440,6 +492,17 @@ bool BlockLink::ReceiveFileBlocks(int portNumber, const QString &path) {
         if (kind == EOT) {
             status(QStringLiteral("接收最后一个数据块"));
             const int length = int(qstrnlen(block.constData() + 1, PayloadSize));
+            // The last block has no checksum; what follows its text up to the end is zeros. A byte
+            // that is not shows a damaged block, whose text cannot be trusted either.
+            const bool zeroPadded =
+                std::all_of(block.cbegin() + 1 + length, block.cend(), [](char c) { return c == 0; });
+            if (!zeroPadded) {
+                message(QStringLiteral("CUOWU数据块!"), QStringLiteral("消息"));
+                PortWrite(QByteArray(1, ABORT));
+                file.close();
+                ClosePort();
+                return false;
+            }
             if (!append(block.constData() + 1, length))
                 return false;
             byteCount_ += length;
@@ -449,17 +512,20 @@ bool BlockLink::ReceiveFileBlocks(int portNumber, const QString &path) {
             file.close();
 
             int silent = 0;
+            QElapsedTimer ending;
+            ending.start();
             for (;;) {
                 const QByteArray b = PortRead(1);
-                if (b.isEmpty()) {
-                    if (++silent >= EndRequestSilentReads) {
-                        status(QStringLiteral("没有联系"));
-                        message(QStringLiteral("连接超时.稍后重试"), QStringLiteral("检测"));
-                        abortTransfer();
-                        return true;
-                    }
-                    continue;
+                // Other bytes do not count as silence, but they do not keep the wait going for ever.
+                if ((b.isEmpty() && ++silent >= EndRequestSilentReads) ||
+                    elapsedUs(ending) >= timing_.answerLimitUs) {
+                    status(QStringLiteral("没有联系"));
+                    message(QStringLiteral("连接超时.稍后重试"), QStringLiteral("检测"));
+                    abortTransfer();
+                    return true;
                 }
+                if (b.isEmpty())
+                    continue;
                 if (b.at(0) == HT) {
                     PortWrite(QByteArray(1, ACK));
                     PortWrite(QByteArray(1, ACK));

@@ -5,6 +5,7 @@
 #include "serialport.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QString>
 
 #include <functional>
@@ -34,6 +35,7 @@ public:
     static constexpr int LinkSpeed = 115200;
 
     // The read counts behind each wait; they stay fixed, only the time a read may take changes.
+    // Timing::callLimitUs and Timing::answerLimitUs bound each wait in time as well.
     static constexpr int BlockAnswerSilentReads = 600000;
     static constexpr int EndAnswerSilentReads = 300;
     static constexpr int CallAttempts = 1000;
@@ -50,6 +52,10 @@ public:
         std::int64_t callPauseUs = 1000000;     // between two unanswered calls
         std::int64_t firstBlockPauseUs = 10000; // before the first block
         std::int64_t probeWindowUs = 100000;    // adapter probe: retries of a failing read
+        // However the terminal behaves, no wait lasts longer than these: the sender's calling, and
+        // every other wait for a byte from the terminal (an answer, a call, the end request).
+        std::int64_t callLimitUs = 120000000;
+        std::int64_t answerLimitUs = 60000000;
 
         PortTimeouts portTimeouts() const {
             return {readIntervalUs, readPerByteUs, readConstantUs, writePerByteUs, writeConstantUs};
@@ -101,6 +107,11 @@ private:
     void repaint();
     void message(const QString &text, const QString &caption, bool warning = false);
     void abortTransfer();
+    // Adds to `block` until it holds BlockSize bytes or the block time-out (the time-out of a
+    // BlockSize read) has passed; a pause between bytes does not end it. With `dropCalls`, calls
+    // (DLE) before the block's first byte are dropped.
+    void collectBlock(QByteArray &block, bool dropCalls);
+    static std::int64_t elapsedUs(const QElapsedTimer &clock) { return clock.nsecsElapsed() / 1000; }
 
     std::unique_ptr<SerialPort> port_;
     Timing timing_;

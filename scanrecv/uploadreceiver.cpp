@@ -124,6 +124,7 @@ bool UploadReceiver::Start() {
         return false;
     }
     closeFile();
+    frameUnderWay_ = false;
     idle_ = 0;
     retries_ = 0;
     state_ = 1;
@@ -167,15 +168,24 @@ bool UploadReceiver::CloseDown() {
 }
 
 int UploadReceiver::ReadFrame(QByteArray &buffer, int seconds) {
+    FrameRead read;
+    beginFrame(read, buffer);
+    int result;
+    while ((result = continueFrame(read, buffer, seconds, -1)) == FramePending) {
+    }
+    return result;
+}
+
+void UploadReceiver::beginFrame(FrameRead &read, QByteArray &buffer) {
     buffer.clear();
+    read = FrameRead{};
+    read.quiet.start();
+}
+
+int UploadReceiver::continueFrame(FrameRead &read, QByteArray &buffer, int seconds, int sliceMs) {
     const qint64 quietLimit = qint64(seconds) * secondMs_;
-    QElapsedTimer quiet;
-    quiet.start();
-    quint8 bcc = 0;
-    bool inFrame = false;
-    bool afterDle = false;
-    bool wantBcc = false;
-    int length = 0;
+    QElapsedTimer slice;
+    slice.start();
     char chunk[512];
     for (;;) {
         // Whatever follows the check byte in the same read is dropped, as the purge after each
@@ -184,54 +194,75 @@ int UploadReceiver::ReadFrame(QByteArray &buffer, int seconds) {
         if (n < 0)
             return 0; // the device is gone: the same as a line that stays silent
         if (n == 0) {
-            const qint64 left = quietLimit - quiet.elapsed();
+            const qint64 left = quietLimit - read.quiet.elapsed();
             if (left < 0)
                 return 0;
-            port_->waitReadable(int(qMin<qint64>(left + 1, 20)));
+            qint64 wait = qMin<qint64>(left + 1, 20);
+            if (sliceMs >= 0) {
+                const qint64 sliceLeft = sliceMs - slice.elapsed();
+                if (sliceLeft <= 0)
+                    return FramePending;
+                wait = qMin(wait, sliceLeft);
+            }
+            port_->waitReadable(int(wait));
             continue;
         }
-        quiet.restart();
+        read.quiet.restart();
         for (int i = 0; i < n; ++i) {
             const char c = chunk[i];
-            if (wantBcc)
-                return quint8(c) == bcc ? length : -2;
-            bcc ^= quint8(c);
-            if (!inFrame) {
-                if (afterDle && c == STX) {
-                    inFrame = true;
-                    afterDle = false;
-                    length = 0;
+            if (read.wantBcc)
+                return quint8(c) == read.bcc ? read.length : -2;
+            read.bcc ^= quint8(c);
+            if (!read.inFrame) {
+                if (read.afterDle && c == STX) {
+                    read.inFrame = true;
+                    read.afterDle = false;
+                    read.length = 0;
                     buffer.clear();
-                } else if (afterDle && c == EOT) {
+                } else if (read.afterDle && c == EOT) {
                     return -1;
                 } else {
-                    afterDle = c == DLE;
+                    read.afterDle = c == DLE;
                 }
                 continue;
             }
-            if (afterDle) {
-                afterDle = false;
+            if (read.afterDle) {
+                read.afterDle = false;
                 if (c == ETX) {
-                    wantBcc = true;
+                    read.wantBcc = true;
                     continue;
                 }
                 if (c == EOT)
                     return -1;
                 if (c == STX) { // a new frame begins: what came before is dropped
-                    length = 0;
+                    read.length = 0;
                     buffer.clear();
                     continue;
                 }
                 // DLE DLE is one 0x10 of data; DLE before anything else is dropped, the byte kept.
             } else if (c == DLE) {
-                afterDle = true;
+                read.afterDle = true;
                 continue;
             }
             if (buffer.size() < FrameCapacity)
                 buffer.append(c);
-            ++length;
+            ++read.length;
         }
+        // A line that never falls quiet still hands the thread back to the window now and then.
+        if (sliceMs >= 0 && slice.elapsed() >= sliceMs)
+            return FramePending;
     }
+}
+
+int UploadReceiver::readFrameSlice() {
+    if (!frameUnderWay_) {
+        beginFrame(frameRead_, frame_);
+        frameUnderWay_ = true;
+    }
+    const int result = continueFrame(frameRead_, frame_, 2, ReadSliceMs);
+    if (result != FramePending)
+        frameUnderWay_ = false;
+    return result;
 }
 
 bool UploadReceiver::SendControl(const QByteArray &text) {
@@ -250,6 +281,7 @@ bool UploadReceiver::SendControl(const QByteArray &text) {
 
 void UploadReceiver::EndReception(int reason) {
     timer_.stop();
+    frameUnderWay_ = false;
     lastReason_ = reason;
     QString message;
     switch (reason) {
@@ -311,8 +343,15 @@ QString UploadReceiver::headerFileName(const QByteArray &frame) {
 }
 
 bool UploadReceiver::isPlainFileName(const QString &name) {
-    return !name.isEmpty() && name != u"." && !name.contains(u'/') && !name.contains(QLatin1String("..")) &&
-           !name.contains(QChar(0)) && !QDir::isAbsolutePath(name);
+    if (name.isEmpty() || name == u"." || name.contains(QLatin1String("..")) || QDir::isAbsolutePath(name))
+        return false;
+    // "\" separates folders for the terminal and for the case-blind lookup alike, and a drive
+    // ("C:") names a place of its own: neither may reach the file system.
+    for (const QChar c : name) {
+        if (c == u'/' || c == u'\\' || c == u':' || c == QChar(0))
+            return false;
+    }
+    return true;
 }
 
 bool UploadReceiver::startFile(const QByteArray &frame) {
@@ -376,7 +415,9 @@ void UploadReceiver::tick() {
         state_ = 7;
         return;
     case 2: { // upload header
-        const int n = ReadFrame(frame_, 2);
+        const int n = readFrameSlice();
+        if (n == FramePending)
+            return;
         port_->purgeInput();
         if (n == 0)
             return EndReception(TimedOut);
@@ -398,7 +439,9 @@ void UploadReceiver::tick() {
         return;
     }
     case 3: { // file header
-        const int n = ReadFrame(frame_, 2);
+        const int n = readFrameSlice();
+        if (n == FramePending)
+            return;
         port_->purgeInput();
         if (n == 0)
             return EndReception(TimedOut);
@@ -445,7 +488,9 @@ void UploadReceiver::tick() {
         return;
     }
     case 8: { // data
-        const int n = ReadFrame(frame_, 2);
+        const int n = readFrameSlice();
+        if (n == FramePending)
+            return;
         port_->purgeInput();
         if (n <= 0 || !dataFrameFits(n, fileSize_ - fileReceived_))
             return reject(8);
@@ -453,7 +498,9 @@ void UploadReceiver::tick() {
         return;
     }
     case 9: { // the terminal's end signal
-        const int n = ReadFrame(frame_, 2);
+        const int n = readFrameSlice();
+        if (n == FramePending)
+            return;
         if (n == -1) {
             transfer_ = false;
             return EndReception(Done);

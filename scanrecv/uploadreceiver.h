@@ -4,6 +4,7 @@
 #include "serialport.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QObject>
 #include <QString>
@@ -41,6 +42,8 @@ public:
     static constexpr int FullDataFrame = 2051;
     static constexpr int WaitTicks = 50;
     static constexpr int MaxRetries = 10;
+    // The longest a tick spends reading one frame before it hands the thread back to the window.
+    static constexpr int ReadSliceMs = 50;
 
     // `portName` as given on the command line: "COM1".."COM4" or a device path; empty means "COM1".
     explicit UploadReceiver(const QString &portName, QObject *parent = nullptr);
@@ -73,7 +76,8 @@ public:
     // the user is asked whether to retry; true means close, false means it was restarted.
     bool CloseDown();
 
-    // The protocol pieces.
+    // The protocol pieces. ReadFrame reads one whole frame before it returns; the timer's states
+    // read theirs in slices, so that the window keeps working while bytes arrive.
     int ReadFrame(QByteArray &buffer, int seconds);
     bool SendControl(const QByteArray &text);
     void EndReception(int reason);
@@ -85,7 +89,8 @@ public:
     static bool dataFrameFits(int length, qint64 remaining);
     // The file name a file header carries, blanks removed.
     static QString headerFileName(const QByteArray &frame);
-    // A name that stays inside the current folder.
+    // A name that stays inside the current folder: no folder separator ("/" or "\"), no drive
+    // ("C:"), no "..", no NUL.
     static bool isPlainFileName(const QString &name);
 
     // Messages to the terminal.
@@ -117,6 +122,24 @@ Q_SIGNALS:
     void closeRequested();
 
 private:
+    // A frame being read, carried from one tick to the next.
+    struct FrameRead {
+        quint8 bcc = 0;
+        bool inFrame = false;
+        bool afterDle = false;
+        bool wantBcc = false;
+        int length = 0;
+        QElapsedTimer quiet; // since the last byte came
+    };
+    // Still reading: the frame is neither complete nor given up.
+    static constexpr int FramePending = -3;
+
+    void beginFrame(FrameRead &read, QByteArray &buffer);
+    // Goes on reading until ReadFrame's result is known, or (sliceMs >= 0) until sliceMs have passed:
+    // then FramePending.
+    int continueFrame(FrameRead &read, QByteArray &buffer, int seconds, int sliceMs);
+    // The frame of the current state, ReadFrame with 2 seconds, one slice a tick.
+    int readFrameSlice();
     void tick();
     void setText(Field field, const QString &text);
     void setProgress(qint64 value, qint64 maximum);
@@ -146,6 +169,8 @@ private:
     qint64 fileReceived_ = 0;
     QString fileName_;
     QByteArray frame_;
+    FrameRead frameRead_;
+    bool frameUnderWay_ = false;
 
     int state_ = 0;
     int next_ = 0;

@@ -236,7 +236,9 @@ void TerminalSimulator::runReceiver() {
             continue;
         ++result_.endRequests;
         if (script_.answerEnd) {
-            writeAll(QByteArray(1, ACK));
+            writeAll(QByteArray(1, script_.endAnswer));
+            if (script_.endAnswer != ACK)
+                continue;
             result_.completed = true;
             return;
         }
@@ -263,6 +265,9 @@ void TerminalSimulator::runSender() {
             }
         }
     };
+
+    if (script_.babble == Script::Babble::InsteadOfCalls)
+        return babbleUntilAbort(pending);
 
     // Call until answered; behind an adapter only once the program has set it up.
     bool adapterReady = !script_.adapterEcho;
@@ -312,13 +317,25 @@ void TerminalSimulator::runSender() {
             result_.blocks.append(junk);
         }
         bool corrupt = script_.corruptOnce.contains(i);
+        bool split = script_.splitBlock == i;
         for (;;) {
             QByteArray out = blocks.at(i);
             if (corrupt) {
                 out[BlockSize - 1] = char(out.at(BlockSize - 1) + 1);
                 corrupt = false;
             }
-            writeAll(out);
+            if (out.at(0) == EOT && script_.flipLastAt >= 0)
+                out[script_.flipLastAt] = char(out.at(script_.flipLastAt) ^ script_.flipMask);
+            if (split) {
+                writeAll(out.left(script_.splitAt));
+                const qint64 until = elapsedMs() + script_.splitPauseMs;
+                while (!stopping() && elapsedMs() < until)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                writeAll(out.mid(script_.splitAt));
+                split = false;
+            } else {
+                writeAll(out);
+            }
             result_.blocks.append(out);
             ++sent;
             if (out.at(0) == EOT)
@@ -338,6 +355,8 @@ void TerminalSimulator::runSender() {
         }
     }
 
+    if (script_.babble == Script::Babble::InsteadOfEnd)
+        return babbleUntilAbort(pending);
     if (!script_.sendEnd) {
         watchForAbort();
         return;
@@ -355,4 +374,21 @@ void TerminalSimulator::runSender() {
         }
     }
     result_.completed = result_.endAcks == 2;
+}
+
+void TerminalSimulator::babbleUntilAbort(QByteArray &pending) {
+    qint64 last = -1000000;
+    while (!stopping()) {
+        if (elapsedMs() - last >= script_.babbleIntervalMs) {
+            writeAll(QByteArray(1, script_.babbleByte));
+            last = elapsedMs();
+        }
+        if (pending.isEmpty())
+            pending = readSome(4096, 1);
+        if (pending.contains(ABORT)) {
+            result_.abortSeen = true;
+            return;
+        }
+        pending.clear();
+    }
 }

@@ -28,6 +28,7 @@ public:
         bool abortCall = false;     // answer the call with "p"
         QList<char> blockAnswers;   // answers to the full blocks in order; ACK after the list
         bool answerEnd = true;      // answer the end request HT with ACK
+        char endAnswer = 0x06;      // what answers each HT (anything but ACK: the end never comes)
         int vanishAfterBlocks = -1; // close the line after receiving this many blocks
 
         // Sender (the program receives).
@@ -41,6 +42,17 @@ public:
         int stopAfterBlocks = -1; // go silent after sending this many blocks
         int vanishAfterSent = -1; // close the line after sending this many blocks
         bool sendEnd = true;      // send HT after the last block
+        int splitBlock = -1;      // this block goes out in two parts: splitAt bytes, a pause, the rest
+        int splitAt = 0;
+        int splitPauseMs = 0;
+        int flipLastAt = -1; // the byte at this offset of the last block goes out XORed with flipMask
+        char flipMask = 0;
+        // Noise: babbleByte every babbleIntervalMs in place of the calls, or after the last block in
+        // place of the end request, until the program gives up ("p").
+        enum class Babble { None, InsteadOfCalls, InsteadOfEnd };
+        Babble babble = Babble::None;
+        char babbleByte = 'x';
+        int babbleIntervalMs = 2;
     };
 
     struct Result {
@@ -73,6 +85,8 @@ private:
     // Reads what is there within `timeoutMs` (at most `max` bytes); empty on time-out.
     QByteArray readSome(int max, int timeoutMs);
     void writeAll(const QByteArray &bytes);
+    // Sends the babble byte at its interval until "p" comes or the simulator stops.
+    void babbleUntilAbort(QByteArray &pending);
     qint64 elapsedMs() const;
     bool stopping() const { return stop_.load(); }
 

@@ -30,6 +30,24 @@ BlockLink::Timing limitTiming() {
     return t;
 }
 
+// For the tests of line noise: reads of half a millisecond a byte, so that a block's time-out is
+// about a second, and a pause of 300 ms lies well beyond the 20 ms between two bytes.
+BlockLink::Timing noiseTiming() {
+    BlockLink::Timing t = quickTiming();
+    t.readPerByteUs = 500;
+    return t;
+}
+
+// Terminals that would keep a wait going.
+enum Terminal {
+    CallingTerminal,     // calls every 50 ms: it wants to send too
+    DeafTerminal,        // never answers the call
+    SilentAfterBlock,    // never answers the first block
+    NoisyEndAnswer,      // answers each end request with noise
+    NoiseInsteadOfCalls, // noise every 2 ms, never a call
+    NoiseInsteadOfEnd,   // after the last block, noise every 2 ms and never the end request
+};
+
 // Text as the terminal files hold it: printable GBK lines, never a zero byte.
 QByteArray textData(int size, quint32 seed = 7) {
     QRandomGenerator rng(seed);
@@ -454,6 +472,199 @@ private Q_SLOTS:
             QCOMPARE(rig.messages.texts(),
                      (QStringList{QStringLiteral("连接超时.线路断开"), QStringLiteral("端口已经关闭！")}));
             QCOMPARE(rig.home.readFile(QStringLiteral("temp.TXT")), data.left(2 * 2046));
+        }
+    }
+
+    // A terminal that has been calling since before the port was opened leaves calls in the input
+    // beyond the one that is answered (the adapter probes take some of them). They are no part of
+    // the first block: the file arrives whole.
+    void callsQueuedBeforeTheAnswer_data() {
+        QTest::addColumn<int>("intervalMs");
+        QTest::addColumn<int>("leadMs");
+        QTest::newRow("calls every 50 ms") << 50 << 700;
+        QTest::newRow("calls every second") << 1000 << 6500;
+    }
+    void callsQueuedBeforeTheAnswer() {
+        QFETCH(int, intervalMs);
+        QFETCH(int, leadMs);
+        Rig rig;
+        const QByteArray data = textData(2 * 2046 + 300, 21);
+        Sim::Script script;
+        script.role = Sim::Role::Sender;
+        script.data = data;
+        script.callIntervalMs = intervalMs;
+        Sim sim(rig.pty, script);
+        sim.start();
+        QTest::qSleep(leadMs); // the terminal calls; the program has not opened the port yet
+        QVERIFY(rig.link.ReceiveFileBlocks(1, rig.file(QStringLiteral("temp.TXT"))));
+        const Sim::Result &r = sim.finish(5000);
+        QVERIFY(r.completed);
+        QCOMPARE(r.answers, QByteArray("\x06\x06"));
+        QCOMPARE(rig.home.readFile(QStringLiteral("temp.TXT")), data);
+        QCOMPARE(rig.messages.texts(), QStringList{QStringLiteral("端口已经关闭！")});
+        QCOMPARE(rig.statuses.last(), QStringLiteral("传输完成！"));
+    }
+
+    // Line noise on the way to the program: every transfer ends with the exact file, or as failed.
+    // Reads of half a millisecond a byte here: the block time-out is about a second.
+    void blockSplitByAPause_data() {
+        QTest::addColumn<int>("block");
+        QTest::addColumn<int>("at");
+        QTest::addColumn<int>("pauseMs");
+        QTest::addColumn<bool>("waitedOnce");
+        QTest::newRow("full block, 300 ms") << 0 << 1000 << 300 << false;
+        QTest::newRow("full block after its first byte, 300 ms") << 1 << 1 << 300 << false;
+        QTest::newRow("last block, 300 ms") << 2 << 100 << 300 << false;
+        QTest::newRow("last block in its padding, 300 ms") << 2 << 2000 << 300 << false;
+        QTest::newRow("last block, longer than the block time-out") << 2 << 100 << 1500 << true;
+    }
+    void blockSplitByAPause() {
+        QFETCH(int, block);
+        QFETCH(int, at);
+        QFETCH(int, pauseMs);
+        QFETCH(bool, waitedOnce);
+        Rig rig;
+        rig.link.setTiming(noiseTiming());
+        const QByteArray data = textData(2 * 2046 + 300, 23);
+        Sim::Script script;
+        script.role = Sim::Role::Sender;
+        script.data = data;
+        script.splitBlock = block;
+        script.splitAt = at;
+        script.splitPauseMs = pauseMs;
+        Sim sim(rig.pty, script);
+        sim.start();
+        QVERIFY(rig.link.ReceiveFileBlocks(1, rig.file(QStringLiteral("temp.TXT"))));
+        const Sim::Result &r = sim.finish(8000);
+        QVERIFY(r.completed);
+        QCOMPARE(r.answers, QByteArray("\x06\x06"));
+        QCOMPARE(rig.home.readFile(QStringLiteral("temp.TXT")), data);
+        QCOMPARE(rig.link.byteCount(), int(data.size()));
+        QCOMPARE(rig.messages.texts(), QStringList{QStringLiteral("端口已经关闭！")});
+        QCOMPARE(rig.statuses.contains(QStringLiteral("仍在等待数据包")), waitedOnce);
+    }
+
+    // The last block has no checksum, but its text ends at the first zero and zeros fill the rest:
+    // a flipped byte that breaks this ends the transfer as failed, with only the full blocks kept.
+    void flippedByteInTheLastBlock_data() {
+        QTest::addColumn<int>("at");
+        QTest::addColumn<int>("mask"); // 0: the byte becomes zero
+        QTest::addColumn<QString>("box");
+        const QString bad = QStringLiteral("CUOWU数据块!");
+        QTest::newRow("text byte turned zero") << 11 << 0 << bad;
+        QTest::newRow("first text byte turned zero") << 1 << 0 << bad;
+        QTest::newRow("padding byte") << 1500 << 0x20 << bad;
+        QTest::newRow("checksum place") << 2047 << 0x01 << bad;
+        QTest::newRow("kind byte") << 0 << 0x40 << QStringLiteral("接收一个无法识别的数据块!");
+    }
+    void flippedByteInTheLastBlock() {
+        QFETCH(int, at);
+        QFETCH(int, mask);
+        QFETCH(QString, box);
+        Rig rig;
+        rig.link.setTiming(noiseTiming());
+        const QByteArray data = textData(2 * 2046 + 300, 29);
+        const QByteArray last = Sim::blocksFor(data).last();
+        Sim::Script script;
+        script.role = Sim::Role::Sender;
+        script.data = data;
+        script.flipLastAt = at;
+        script.flipMask = mask ? char(mask) : last.at(at);
+        Sim sim(rig.pty, script);
+        sim.start();
+        QVERIFY(!rig.link.ReceiveFileBlocks(1, rig.file(QStringLiteral("temp.TXT"))));
+        const Sim::Result &r = sim.finish(8000);
+        QVERIFY(!r.completed);
+        QVERIFY(r.abortSeen);
+        QCOMPARE(rig.home.readFile(QStringLiteral("temp.TXT")), data.left(2 * 2046));
+        QCOMPARE(rig.messages.texts().first(), box);
+        QCOMPARE(rig.messages.texts().last(), QStringLiteral("端口已经关闭！"));
+        QVERIFY(!rig.link.portOpen());
+    }
+
+    // Waits that the terminal could keep going for ever (noise, its own calls) or for about 100
+    // minutes (a block never answered, at the link's own read time-outs) end at the time limits,
+    // here shortened to 1.5 s, as the count limits would end them.
+    void waitsEndInTime_data() {
+        QTest::addColumn<int>("terminal");
+        QTest::addColumn<bool>("send");
+        QTest::addColumn<bool>("result");
+        QTest::addColumn<QStringList>("lastStatuses");
+        QTest::addColumn<bool>("fileArrives");
+        const QStringList sendEnd{QStringLiteral("没有建立联系.稍后重试"), QStringLiteral("正常退出")};
+        QTest::newRow("send: the terminal calls every 50 ms")
+            << int(CallingTerminal) << true << false << QStringList{QStringLiteral("没有建立联系.稍后重试")}
+            << false;
+        QTest::newRow("send: the call is never answered")
+            << int(DeafTerminal) << true << false << QStringList{QStringLiteral("没有建立联系.稍后重试")}
+            << false;
+        QTest::newRow("send: a block is never answered")
+            << int(SilentAfterBlock) << true << false << QStringList{QStringLiteral("红外传输超时。传输中断")}
+            << false;
+        QTest::newRow("send: noise answers the end request")
+            << int(NoisyEndAnswer) << true << true << sendEnd << true;
+        QTest::newRow("receive: noise in place of the call")
+            << int(NoiseInsteadOfCalls) << false << false
+            << QStringList{QStringLiteral("联系失败.稍后重试"), QStringLiteral("安全退出")} << false;
+        QTest::newRow("receive: noise in place of the end request")
+            << int(NoiseInsteadOfEnd) << false << true << QStringList{QStringLiteral("没有联系")} << true;
+    }
+    void waitsEndInTime() {
+        QFETCH(int, terminal);
+        QFETCH(bool, send);
+        QFETCH(bool, result);
+        QFETCH(QStringList, lastStatuses);
+        QFETCH(bool, fileArrives);
+        Rig rig;
+        BlockLink::Timing t = BlockLink::Timing{}; // the link's own read time-outs
+        t.callLimitUs = 1500000;
+        t.answerLimitUs = 1500000;
+        rig.link.setTiming(t);
+        const QByteArray data = textData(2046 + 500, 31);
+        Sim::Script script;
+        script.role = send ? Sim::Role::Receiver : Sim::Role::Sender;
+        script.data = data;
+        switch (Terminal(terminal)) {
+        case CallingTerminal:
+            script.role = Sim::Role::Sender;
+            script.callIntervalMs = 50;
+            break;
+        case DeafTerminal:
+            script.neverAnswer = true;
+            break;
+        case SilentAfterBlock:
+            script.blockAnswers = {Sim::Silent};
+            break;
+        case NoisyEndAnswer:
+            script.endAnswer = 'x';
+            break;
+        case NoiseInsteadOfCalls:
+            script.babble = Sim::Script::Babble::InsteadOfCalls;
+            break;
+        case NoiseInsteadOfEnd:
+            script.babble = Sim::Script::Babble::InsteadOfEnd;
+            break;
+        }
+        Sim sim(rig.pty, script);
+        sim.start();
+        bool ok;
+        if (send) {
+            rig.home.writeFile(QStringLiteral("RK.txt"), data);
+            ok = rig.link.SendFileBlocks(1, rig.file(QStringLiteral("RK.txt")));
+        } else {
+            ok = rig.link.ReceiveFileBlocks(1, rig.file(QStringLiteral("temp.TXT")));
+        }
+        const Sim::Result &r = sim.finish(5000);
+        QCOMPARE(ok, result);
+        QVERIFY(r.abortSeen);
+        QVERIFY(!r.completed);
+        QVERIFY(!rig.link.portOpen());
+        QCOMPARE(rig.statuses.mid(rig.statuses.size() - lastStatuses.size()), lastStatuses);
+        if (send) {
+            QCOMPARE(r.payload == data, fileArrives);
+            QCOMPARE(rig.home.readFile(QStringLiteral("RK.txt")), data);
+        } else {
+            QCOMPARE(rig.home.readFile(QStringLiteral("temp.TXT")) == data, fileArrives);
         }
     }
 

@@ -194,21 +194,43 @@ bool TerminalSimulator::sendUntilAcked(const QByteArray &data, bool wantRequest)
         if (firstTry && lengthen_.contains(index))
             body.append('X');
         const bool stall = firstTry && stall_.contains(index);
+        const int splitPause = firstTry ? split_.value(index, -1) : -1;
+        const bool flip = firstTry && flip_.contains(index);
         firstTry = false;
         drainInput();
-        const QByteArray bytes = frame(body, corrupt);
+        QByteArray bytes = frame(body, corrupt);
+        if (flip) {
+            const Flip f = flip_.value(index);
+            const qsizetype at = f.offset < 0 ? bytes.size() + f.offset : f.offset;
+            bytes[at] = char(quint8(bytes.at(at)) ^ f.mask);
+        }
         if (stall) {
             send(bytes.left(bytes.size() / 2));
             idle();
             return false;
         }
-        send(bytes);
+        if (splitPause >= 0) {
+            send(bytes.left(bytes.size() / 2));
+            QElapsedTimer pause;
+            pause.start();
+            while (!stop_ && pause.elapsed() < splitPause)
+                ::usleep(2000);
+            send(bytes.mid(bytes.size() / 2));
+        } else {
+            send(bytes);
+        }
         const Answer a = await(wantRequest);
         if (a == Answer::Nak)
             continue;
         if ((wantRequest && a == Answer::Request) || (!wantRequest && a == Answer::Ack)) {
-            std::lock_guard<std::mutex> lock(mutex_);
-            accepted_.append(int(body.size()));
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                accepted_.append(int(body.size()));
+            }
+            if (index == babbleAfter_) {
+                babble();
+                return false;
+            }
             return true;
         }
         if (a == Answer::TimedOut)
@@ -229,29 +251,54 @@ void TerminalSimulator::drainInput() {
     pending_.clear();
 }
 
+bool TerminalSimulator::listen() {
+    char buf[256];
+    const ssize_t n = ::read(fd_, buf, sizeof buf);
+    if (n <= 0)
+        return false;
+    pending_.append(buf, n);
+    for (qsizetype i = 0; i + 1 < pending_.size(); ++i) {
+        if (pending_[i] != DLE)
+            continue;
+        if (pending_[i + 1] == 0x08) {
+            cancel_ = true;
+            if (babbling_)
+                cancelWhileBabbling_ = true;
+        } else if (pending_[i + 1] == 0x06) {
+            ++silentAcks_;
+        } else if (pending_[i + 1] == 0x05) {
+            ++polls_;
+        }
+        ++i;
+    }
+    pending_ = pending_.endsWith(DLE) ? QByteArray(1, DLE) : QByteArray();
+    return true;
+}
+
 void TerminalSimulator::idle() {
     // Silent, but still listening for the receiver's cancel message.
     while (!stop_) {
-        char buf[256];
-        const ssize_t n = ::read(fd_, buf, sizeof buf);
-        if (n <= 0) {
+        if (!listen())
             ::usleep(5000);
-            continue;
-        }
-        pending_.append(buf, n);
-        for (qsizetype i = 0; i + 1 < pending_.size(); ++i) {
-            if (pending_[i] != DLE)
-                continue;
-            if (pending_[i + 1] == 0x08)
-                cancel_ = true;
-            else if (pending_[i + 1] == 0x06)
-                ++silentAcks_;
-            else if (pending_[i + 1] == 0x05)
-                ++polls_;
-            ++i;
-        }
-        pending_ = pending_.endsWith(DLE) ? QByteArray(1, DLE) : QByteArray();
     }
+}
+
+void TerminalSimulator::babble() {
+    // Bytes that never make a frame, listening all the while.
+    drainInput();
+    babbling_ = true;
+    QElapsedTimer clock;
+    clock.start();
+    while (!stop_ && clock.elapsed() < babbleForMs_) {
+        if (clock.elapsed() >= qint64(babbled_) * babbleIntervalMs_) {
+            send(QByteArray(1, 'N'));
+            ++babbled_;
+        }
+        if (!listen())
+            ::usleep(2000);
+    }
+    babbling_ = false;
+    idle();
 }
 
 void TerminalSimulator::run() {

@@ -3,6 +3,7 @@
 #include "ptypair.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -44,6 +45,18 @@ public:
     void lengthenFrame(int frameIndex) { lengthen_.insert(frameIndex); }
     // The listed frame stops half way and the terminal falls silent.
     void stallFrame(int frameIndex) { stall_.insert(frameIndex); }
+    // The listed frame goes out the first time in two halves with a pause of `pauseMs` between.
+    void splitFrame(int frameIndex, int pauseMs) { split_.insert(frameIndex, pauseMs); }
+    // The listed frame goes out once with its byte at `offset` on the line flipped by `mask`
+    // (a negative offset counts from the end: -1 is the check byte), then correctly on DLE NAK.
+    void flipByteOf(int frameIndex, int offset, quint8 mask) { flip_.insert(frameIndex, {offset, mask}); }
+    // Once the listed frame is answered, a noise byte every `intervalMs` for `forMs` in place of the
+    // next frame; then silence (still listening).
+    void babbleAfter(int frameIndex, int intervalMs, int forMs) {
+        babbleAfter_ = frameIndex;
+        babbleIntervalMs_ = intervalMs;
+        babbleForMs_ = forMs;
+    }
     // How long to wait for an answer before giving up.
     void setAnswerTimeout(int ms) { answerTimeoutMs_ = ms; }
 
@@ -59,6 +72,9 @@ public:
     // DLE ACKs heard while silent.
     int acksWhileSilent() const { return silentAcks_; }
     bool cancelReceived() const { return cancel_; }
+    // Noise bytes sent so far, and whether the cancel message came while they were still going.
+    int babbled() const { return babbled_; }
+    bool cancelWhileBabbling() const { return cancelWhileBabbling_; }
     // Every byte that went out, as sent.
     QByteArray sentBytes() const;
     // Data lengths of the frames the receiver acknowledged, in order (header frames included).
@@ -77,6 +93,9 @@ private:
     bool sendUntilAcked(const QByteArray &data, bool wantRequest);
     void send(const QByteArray &bytes);
     void idle();
+    void babble();
+    // Reads what the receiver said and notes cancels, acknowledgements and polls; false when nothing came.
+    bool listen();
     void fail(const QString &what);
 
     int fd_;
@@ -85,6 +104,15 @@ private:
     QSet<int> corruptBcc_;
     QSet<int> lengthen_;
     QSet<int> stall_;
+    QHash<int, int> split_;
+    struct Flip {
+        int offset;
+        quint8 mask;
+    };
+    QHash<int, Flip> flip_;
+    int babbleAfter_ = -1;
+    int babbleIntervalMs_ = 50;
+    int babbleForMs_ = 0;
     int answerTimeoutMs_ = 10000;
     int frameIndex_ = 0;
     int silentAfter_ = -1;
@@ -97,6 +125,9 @@ private:
     std::atomic<int> polls_{0};
     std::atomic<bool> cancel_{false};
     std::atomic<int> silentAcks_{0};
+    std::atomic<int> babbled_{0};
+    std::atomic<bool> babbling_{false};
+    std::atomic<bool> cancelWhileBabbling_{false};
     mutable std::mutex mutex_;
     QString error_;
     QByteArray sent_;

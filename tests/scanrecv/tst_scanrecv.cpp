@@ -7,6 +7,7 @@
 #include "waituntil.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRandomGenerator>
@@ -73,6 +74,23 @@ QByteArray randomBytes(int size, quint32 seed) {
     for (int i = 0; i < size; i += 97)
         b[i] = 0x10;
     return b;
+}
+
+// Every entry below `root` with its contents ("<dir>" for a folder).
+QMap<QString, QByteArray> treeOf(const QString &root) {
+    QMap<QString, QByteArray> tree;
+    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo info = it.nextFileInfo();
+        QByteArray content("<dir>");
+        if (!info.isDir()) {
+            QFile f(info.filePath());
+            content = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
+        }
+        tree.insert(QDir(root).relativeFilePath(info.filePath()), content);
+    }
+    return tree;
 }
 
 QList<int> dataFrames(qsizetype size) {
@@ -556,6 +574,105 @@ private Q_SLOTS:
         QVERIFY(target.isEmpty() || !QFile::exists(target));
         QCOMPARE(QDir(s.home.path()).entryList(QDir::Files), QStringList{QStringLiteral("dt900.set")});
         QVERIFY(QDir(s.home.file(QStringLiteral("sub"))).isEmpty());
+    }
+
+    // However the terminal spells a name, the file lands in the current folder or nowhere: names
+    // with a separator of either system, a drive, ".." or NUL are refused before anything is
+    // opened, and neither the current folder nor its parent changes.
+    void receivedNameWithPathRefused_data() {
+        QTest::addColumn<QByteArray>("name");
+        QTest::addColumn<QByteArray>("ext");
+        QTest::newRow("backslash onto a print template")
+            << kit::Gbk::encode(u"DB\\订单") << QByteArray("frf");
+        QTest::newRow("backslash into a folder") << QByteArray("sub\\x") << QByteArray("TXT");
+        QTest::newRow("leading backslash") << QByteArray("\\x") << QByteArray("TXT");
+        QTest::newRow("trailing backslash") << QByteArray("sub\\") << QByteArray("TXT");
+        QTest::newRow("backslash in the extension") << QByteArray("sub") << QByteArray("\\x");
+        QTest::newRow("backslash to the parent") << QByteArray("..\\x") << QByteArray("TXT");
+        QTest::newRow("slash into a folder") << QByteArray("sub/x") << QByteArray("TXT");
+        QTest::newRow("slash to the parent") << QByteArray("../x") << QByteArray("TXT");
+        QTest::newRow("parent") << QByteArray("..") << QByteArray("TXT");
+        QTest::newRow("drive") << QByteArray("C:x") << QByteArray("TXT");
+        QTest::newRow("drive and backslash") << QByteArray("C:\\x") << QByteArray("TXT");
+        QTest::newRow("colon in the extension") << QByteArray("x") << QByteArray("T:T");
+        QTest::newRow("NUL") << QByteArray("x\0y", 3) << QByteArray("TXT");
+    }
+    void receivedNameWithPathRefused() {
+        QFETCH(QByteArray, name);
+        QFETCH(QByteArray, ext);
+        Session s;
+        // The scratch folder has a parent of its own to watch: work/ is the current folder.
+        const QString work = s.home.file(QStringLiteral("work"));
+        s.home.writeFile(QStringLiteral("work/dt900.set"), "19200");
+        s.home.writeFile(QStringLiteral("work/DB/订单.frf"), "template");
+        QVERIFY(QDir().mkpath(work + QStringLiteral("/sub")));
+        QVERIFY(QDir::setCurrent(work));
+        const QMap<QString, QByteArray> before = treeOf(s.home.path());
+
+        s.sim.addRawFile(name, ext, "evil");
+        s.messages.answers << QMessageBox::Cancel << QMessageBox::No;
+        s.sim.start();
+        QVERIFY(s.rx.Start());
+        QVERIFY2(s.waitClosed(), s.where().constData());
+        QCOMPARE(s.rx.lastReason(), int(UploadReceiver::CannotOpen));
+        QVERIFY(!s.messages.shown.isEmpty());
+        QVERIFY2(s.messages.shown[0].text.startsWith(QStringLiteral("传送文件 <")),
+                 qPrintable(s.messages.lastText()));
+        QCOMPARE(s.rx.filesStarted(), 0);
+        QCOMPARE(treeOf(s.home.path()), before);
+    }
+
+    // A noisy line: a frame split by a pause, a flipped byte, noise in place of a frame. Every
+    // upload ends with the exact file, or is reported as failed and never as complete.
+    void lineNoise_data() {
+        QTest::addColumn<int>("split");
+        QTest::addColumn<int>("pauseMs");
+        QTest::addColumn<int>("flip");
+        QTest::addColumn<int>("flipAt");
+        QTest::addColumn<int>("babbleAfter");
+        QTest::addColumn<bool>("exact");
+        // Frames: 0 upload header, 1 file header, 2 and 3 full data, 4 the last data frame. The
+        // receiver's "second" is 250 ms here, so a frame may pause up to 500 ms.
+        QTest::newRow("data frame split by a short pause") << 3 << 300 << -1 << 0 << -1 << true;
+        QTest::newRow("last frame split by a short pause") << 4 << 300 << -1 << 0 << -1 << true;
+        QTest::newRow("last frame split by a long pause") << 4 << 900 << -1 << 0 << -1 << true;
+        QTest::newRow("flipped byte in the last frame") << -1 << 0 << 4 << 100 << -1 << true;
+        QTest::newRow("flipped end of the last frame") << -1 << 0 << 4 << -3 << -1 << true;
+        QTest::newRow("flipped check byte of the last frame") << -1 << 0 << 4 << -1 << -1 << true;
+        QTest::newRow("noise every 50 ms in place of a frame") << -1 << 0 << -1 << 0 << 2 << false;
+    }
+    void lineNoise() {
+        QFETCH(int, split);
+        QFETCH(int, pauseMs);
+        QFETCH(int, flip);
+        QFETCH(int, flipAt);
+        QFETCH(int, babbleAfter);
+        QFETCH(bool, exact);
+        Session s;
+        const QByteArray content = randomBytes(2 * 2048 + 900, 13);
+        s.sim.addFile(QStringLiteral("NOISE.TXT"), content);
+        if (split >= 0)
+            s.sim.splitFrame(split, pauseMs);
+        if (flip >= 0)
+            s.sim.flipByteOf(flip, flipAt, 0x41);
+        if (babbleAfter >= 0)
+            s.sim.babbleAfter(babbleAfter, 50, 1500);
+        s.messages.answers << QMessageBox::Cancel << QMessageBox::No;
+        s.sim.start();
+        QVERIFY(s.rx.Start());
+        QVERIFY2(s.waitClosed(), s.where().constData());
+        if (exact) {
+            QCOMPARE(s.rx.lastReason(), int(UploadReceiver::Done));
+            QCOMPARE(s.messages.shown.size(), 0);
+            QCOMPARE(s.read(QStringLiteral("NOISE.TXT")), content);
+            QVERIFY(s.sim.wait(5000));
+            QVERIFY2(s.sim.succeeded(), qPrintable(s.sim.error()));
+        } else {
+            QVERIFY(s.rx.lastReason() != int(UploadReceiver::Done));
+            QVERIFY(!s.messages.shown.isEmpty());
+            QVERIFY(s.read(QStringLiteral("NOISE.TXT")) != content);
+            QVERIFY(s.sim.babbled() > 10);
+        }
     }
 
     // A write that fails (a full disk) ends the reception; it never looks like a complete upload.

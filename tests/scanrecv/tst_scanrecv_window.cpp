@@ -134,6 +134,23 @@ private Q_SLOTS:
         QVERIFY(waitUntil([&] { return w.sim.cancelReceived(); }, 5000));
     }
 
+    // A terminal that keeps sending bytes which never make a frame does not freeze the window:
+    // Cancel still works, and the terminal hears it while its bytes are still coming.
+    void cancelWhileBytesKeepArriving() {
+        WindowSession w;
+        w.sim.addFile(QStringLiteral("A.TXT"), "x");
+        w.sim.babbleAfter(0, 50, 5000);
+        w.sim.start();
+        w.form.show();
+        QVERIFY(waitUntil([&] { return w.form.receiver().transferring() && w.sim.babbled() >= 5; }, 10000));
+        w.messages.answers << QMessageBox::Cancel << QMessageBox::No;
+        QTest::mouseClick(w.form.findChild<QPushButton *>(QStringLiteral("btnCancel")), Qt::LeftButton);
+        QVERIFY(!w.form.isVisible());
+        QCOMPARE(w.form.receiver().lastReason(), int(UploadReceiver::Cancelled));
+        QVERIFY(waitUntil([&] { return w.sim.cancelReceived(); }, 5000));
+        QVERIFY(w.sim.cancelWhileBabbling());
+    }
+
     void portErrorCloses() {
         WindowSession w(QStringLiteral("/nonexistent/ttyQ"));
         w.form.show();

@@ -576,7 +576,7 @@ void TfrmStockBill::giveBackToImport() {
         deliverBarcodes(*copy, handed, handOver);
     else
         for (const QString &b : std::as_const(handed))
-            if (!HoldingArea::AddBarcode(b))
+            if (!HoldingArea(dm()).addBarcode(b))
                 handOver.refuse(b);
     if (!handOver.refusals().isEmpty())
         MessageService::warn(this, handOver.refusals().join(u'\n'));

@@ -304,8 +304,9 @@ void TfrmStockBill::NewBill() {
     newBill_ = true;
     BillEdtNo_->setReadOnly(false);
     dateNo_->setDate(QDate::currentDate());
-    BillEdtNo_->setText(Counters::MakeBillNo(
-        settings_.kind == StockBillStore::StockIn ? Counters::StockIn : Counters::StockOut, dateNo_->date()));
+    BillEdtNo_->setText(Counters::MakeBillNo(settings_.kind == StockBillStore::StockIn ? Counters::StockIn
+                                                                                       : Counters::StockOut,
+                                             dateNo_->date(), &dm()));
     chosenClientId_.clear();
     if (ClientName_->count() > 0) {
         ClientName_->setCurrentIndex(0);

@@ -12,8 +12,7 @@
 #include <QSqlQuery>
 #include <QtTest>
 
-#include <quazip/quazip.h>
-#include <quazip/quazipfile.h>
+#include <unzip.h>
 
 namespace {
 
@@ -29,13 +28,21 @@ QList<GridColumn> specs() {
 }
 
 QByteArray zipEntry(const QString &zip, const QString &entry) {
-    QuaZip z(zip);
-    if (!z.open(QuaZip::mdUnzip) || !z.setCurrentFile(entry))
+    unzFile z = unzOpen64(QFile::encodeName(zip).constData());
+    if (!z)
         return {};
-    QuaZipFile f(&z);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return f.readAll();
+    QByteArray data;
+    unz_file_info64 info{};
+    if (unzLocateFile(z, entry.toUtf8().constData(), 1) == UNZ_OK &&
+        unzGetCurrentFileInfo64(z, &info, nullptr, 0, nullptr, 0, nullptr, 0) == UNZ_OK &&
+        unzOpenCurrentFile(z) == UNZ_OK) {
+        data.resize(qsizetype(info.uncompressed_size));
+        if (unzReadCurrentFile(z, data.data(), unsigned(data.size())) != data.size())
+            data.clear();
+        unzCloseCurrentFile(z);
+    }
+    unzClose(z);
+    return data;
 }
 
 } // namespace

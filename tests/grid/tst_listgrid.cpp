@@ -154,6 +154,32 @@ private Q_SLOTS:
         QCOMPARE(grid.selectedSourceRows(), (QList<int>{2, 0}));
     }
 
+    // Cells by field name: where a column stands is the grid's business, not the caller's.
+    void valueByField_data() {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QVariant>("expected");
+        QTest::newRow("as loaded") << 1 << "code" << QVariant(QStringLiteral("6901000000002"));
+        QTest::newRow("any letter case") << 2 << "NAME" << QVariant(QStringLiteral("棉线"));
+        QTest::newRow("unknown field") << 0 << "price" << QVariant();
+        QTest::newRow("row past the end") << 4 << "code" << QVariant();
+        QTest::newRow("negative row") << -1 << "code" << QVariant();
+    }
+    void valueByField() {
+        QFETCH(int, row);
+        QFETCH(QString, field);
+        QFETCH(QVariant, expected);
+        ListGrid grid;
+        fill(grid);
+        ListGridModel *m = grid.model();
+        // Sorting changes what is shown, not what a source row holds.
+        m->sortBy(3, Qt::AscendingOrder);
+        const QVariant v = m->value(row, field);
+        QCOMPARE(v.isValid(), expected.isValid());
+        if (expected.isValid())
+            QCOMPARE(v.toString(), expected.toString());
+    }
+
     void grouping() {
         ListGrid grid;
         fill(grid);

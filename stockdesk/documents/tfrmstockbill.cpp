@@ -611,8 +611,18 @@ void TfrmStockBill::printBill() {
 
 // Closing asks as moving to another document does: 否 and 取消 reset the document and keep the
 // window open, so that closing again closes it without a question.
-bool TfrmStockBill::maybeSave() {
-    return AskSave();
+bool TfrmStockBill::maybeSave(Closing why) {
+    if (!isChanged())
+        return true;
+    const auto answer = MessageService::instance().show(
+        this, MessageService::defaultTitle(), QStringLiteral("单据发生变化，是否保存？"),
+        QMessageBox::Question, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
+    if (answer == QMessageBox::Yes)
+        return saveBill();
+    if (answer == QMessageBox::Cancel && why == Closing::Program)
+        return false;
+    resetBill();
+    return why == Closing::Program;
 }
 
 void TfrmStockBill::windowClosing() {

@@ -70,8 +70,10 @@ public:
     bool isChanged() const;
     // Asks whether to save a changed document; false: do not go on (it was reset).
     bool AskSave();
-    // Before the window closes: AskSave.
-    bool maybeSave() override;
+    // Before the window closes. Closing the window itself asks as AskSave does, except that a save
+    // that was refused keeps the window open. Quitting the program: 是 saves (refused: the program
+    // stays open), 否 gives the handed-over barcodes back and lets it end, 取消 keeps everything.
+    bool maybeSave(Closing why) override;
 
     bool isNewBill() const { return newBill_; }
     QString currentId() const { return currentId_; }

@@ -38,7 +38,7 @@ QToolBar *MdiWindow::buildToolBar(const QList<ToolCommand> &commands) {
 }
 
 void MdiWindow::closeEvent(QCloseEvent *event) {
-    if (!MdiChild::confirmationRemoved(this) && !maybeSave()) {
+    if (!MdiChild::confirmationRemoved(this) && !maybeSave(Closing::Window)) {
         event->ignore();
         return;
     }

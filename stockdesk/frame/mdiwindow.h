@@ -34,8 +34,12 @@ public:
     ShellServices *shell() const { return context_.shell; }
 
     // Whether the window may close now; a window with unsaved work asks here. The main window asks
-    // every child before the program ends.
-    virtual bool maybeSave() { return true; }
+    // every child before the program ends (Closing::Program).
+    enum class Closing { Window, Program };
+    virtual bool maybeSave(Closing why) {
+        Q_UNUSED(why);
+        return true;
+    }
     // Commands open the window maximised unless it says otherwise.
     virtual bool opensMaximized() const { return true; }
 

@@ -339,7 +339,7 @@ void TfrmMain::closeEvent(QCloseEvent *event) {
         if (!w)
             continue;
         mdi_->setActiveSubWindow(sub);
-        if (!w->maybeSave()) {
+        if (!w->maybeSave(MdiWindow::Closing::Program)) {
             event->ignore();
             return;
         }

@@ -155,13 +155,13 @@ void TstProductFiles::refusesDamagedWorkbook() {
     const QString name = QStringLiteral("damaged.") + suffix;
     book.home().writeFile(name, bytes);
     RecordingMessageService messages;
-    int refreshed = 0;
-    const auto result = ProductImport::importFile(book.home().file(name), nullptr, [&] { ++refreshed; });
+    const auto result = ProductImport(*book.dm()).importFile(book.home().file(name));
     QVERIFY(!result.readOk);
     QCOMPARE(result.inserted, imported);
-    QCOMPARE(productRows().size(), imported);
-    QCOMPARE(refreshed, imported > 0 ? 1 : 0);
-    QCOMPARE(messages.lastText(), ProductImport::failureText());
+    QCOMPARE(productRows(book.dm()).size(), imported);
+    QCOMPARE(result.changed(), imported > 0);
+    QCOMPARE(result.summary(), ProductImport::failureText());
+    QVERIFY(messages.shown.isEmpty()); // the store says nothing; the registry shows the summary
 }
 
 void TstProductFiles::barcodeOf_data() {

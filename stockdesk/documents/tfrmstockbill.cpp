@@ -304,8 +304,9 @@ void TfrmStockBill::NewBill() {
     newBill_ = true;
     BillEdtNo_->setReadOnly(false);
     dateNo_->setDate(QDate::currentDate());
-    BillEdtNo_->setText(Counters::MakeBillNo(
-        settings_.kind == StockBillStore::StockIn ? Counters::StockIn : Counters::StockOut, dateNo_->date()));
+    BillEdtNo_->setText(Counters::MakeBillNo(settings_.kind == StockBillStore::StockIn ? Counters::StockIn
+                                                                                       : Counters::StockOut,
+                                             dateNo_->date(), &dm()));
     chosenClientId_.clear();
     if (ClientName_->count() > 0) {
         ClientName_->setCurrentIndex(0);
@@ -576,7 +577,7 @@ void TfrmStockBill::giveBackToImport() {
         deliverBarcodes(*copy, handed, handOver);
     else
         for (const QString &b : std::as_const(handed))
-            if (!HoldingArea::AddBarcode(b))
+            if (!HoldingArea(dm()).addBarcode(b))
                 handOver.refuse(b);
     if (!handOver.refusals().isEmpty())
         MessageService::warn(this, handOver.refusals().join(u'\n'));

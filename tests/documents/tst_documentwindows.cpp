@@ -25,6 +25,8 @@
 
 #include <memory>
 
+using namespace Qt::StringLiterals;
+
 using namespace docfixture;
 
 namespace {
@@ -659,5 +661,3 @@ private Q_SLOTS:
 
 QTEST_MAIN(TstDocumentWindows)
 #include "tst_documentwindows.moc"
-
-using namespace Qt::StringLiterals;

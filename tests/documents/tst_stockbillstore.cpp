@@ -7,6 +7,8 @@
 
 #include <QtTest>
 
+using namespace Qt::StringLiterals;
+
 using namespace docfixture;
 
 namespace {
@@ -416,5 +418,3 @@ private Q_SLOTS:
 
 QTEST_MAIN(TstStockBillStore)
 #include "tst_stockbillstore.moc"
-
-using namespace Qt::StringLiterals;

@@ -125,7 +125,7 @@ private:
             return fail(u"不认识的节 [%1]"_s.arg(name), error);
         }
         out_->items.append(item);
-        explicitKeys_.append({});
+        explicitKeys_.append(QStringList());
         section_ = Item;
         return true;
     }

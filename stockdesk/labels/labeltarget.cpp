@@ -79,10 +79,8 @@ QString LabelTarget::defaultPdfFolder() {
 void LabelTarget::setLabelPage(QPrinter &printer, const QSizeF &pageMm) {
     printer.setFullPage(true);
     const QPageSize size(pageMm, QPageSize::Millimeter, u"label"_s, QPageSize::ExactMatch);
-    // A label wider than high stays so: its size is given as it feeds, not turned to portrait.
     printer.setPageLayout(
-        QPageLayout(size, pageMm.width() > pageMm.height() ? QPageLayout::Landscape : QPageLayout::Portrait,
-                    QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter));
+        QPageLayout(size, QPageLayout::Portrait, QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter));
 }
 
 std::unique_ptr<QPrinter> LabelTarget::makePrinter(const QSizeF &pageMm, QString *pdfFile) const {

@@ -7,7 +7,7 @@ pkgs=(
     libzint-dev libfreexl-dev libquazip1-qt6-dev libxlsxwriter-dev libvips-dev libjpeg-dev
     qtkeychain-qt6-dev libsqlite3-dev libpq-dev libbenchmark-dev
     postgresql postgresql-contrib
-    xvfb xauth fonts-noto-cjk poppler-utils
+    xvfb xauth fonts-noto-cjk poppler-utils zbar-tools
 )
 missing=()
 for p in "${pkgs[@]}"; do

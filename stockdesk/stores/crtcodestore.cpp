@@ -56,34 +56,37 @@ int CrtCodeStore::record(const QStringList &codes, QString *error) const {
         return 0;
     }
     QSqlQuery q = dm_.storeQuery();
+    // Savepoints on a query of their own: after a refused insert the engine takes nothing but the
+    // rollback to the savepoint, not even freeing the insert's prepared statement.
+    QSqlQuery mark = dm_.storeQuery();
     int done = 0;
     while (done < codes.size()) {
         const int rows = int(qMin<qsizetype>(kChunk, codes.size() - done));
         const QVariantList values(codes.begin() + done, codes.begin() + done + rows);
-        if (!dm_.run(q, u"SAVEPOINT crtcode_chunk"_s, {}, error))
+        if (!dm_.run(mark, u"SAVEPOINT crtcode_chunk"_s, {}, error))
             return 0;
         if (dm_.run(q, insertOf(rows), values, error)) {
-            dm_.run(q, u"RELEASE SAVEPOINT crtcode_chunk"_s, {}, error);
+            dm_.run(mark, u"RELEASE SAVEPOINT crtcode_chunk"_s, {}, error);
             done += rows;
             continue;
         }
         // A refused chunk: find the first refused row, keep those before it.
-        if (!dm_.run(q, u"ROLLBACK TO SAVEPOINT crtcode_chunk"_s, {}, error))
+        if (!dm_.run(mark, u"ROLLBACK TO SAVEPOINT crtcode_chunk"_s, {}, error))
             return 0;
         QString refused;
         bool stopped = false;
         for (int i = 0; i < rows && !stopped; ++i) {
-            if (!dm_.run(q, u"SAVEPOINT crtcode_row"_s, {}, error))
+            if (!dm_.run(mark, u"SAVEPOINT crtcode_row"_s, {}, error))
                 return 0;
             if (dm_.run(q, insertOf(1), {codes.at(done)}, &refused)) {
-                dm_.run(q, u"RELEASE SAVEPOINT crtcode_row"_s);
+                dm_.run(mark, u"RELEASE SAVEPOINT crtcode_row"_s);
                 ++done;
             } else {
-                dm_.run(q, u"ROLLBACK TO SAVEPOINT crtcode_row"_s);
+                dm_.run(mark, u"ROLLBACK TO SAVEPOINT crtcode_row"_s);
                 stopped = true;
             }
         }
-        dm_.run(q, u"RELEASE SAVEPOINT crtcode_chunk"_s);
+        dm_.run(mark, u"RELEASE SAVEPOINT crtcode_chunk"_s);
         if (!stopped)
             continue;
         q.finish();

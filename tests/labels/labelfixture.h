@@ -1,11 +1,13 @@
 #pragma once
 
+#include "dmpublic.h"
 #include "testsupport.h"
 
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <QSqlQuery>
 #include <QStandardPaths>
 #include <QStringList>
 #include <QTest>
@@ -102,6 +104,42 @@ inline bool copyShippedLayouts(const testsupport::ScratchHome &home) {
             return false;
     }
     return true;
+}
+
+// A statement on the book's connection, outside the code under test.
+inline bool exec(TdmPublic *dm, const QString &sql) {
+    QSqlQuery q(dm->database());
+    if (!q.exec(sql)) {
+        qWarning("%s: %s", qPrintable(sql), qPrintable(TdmPublic::errorText(q)));
+        return false;
+    }
+    return true;
+}
+
+// The barcodes recorded in tabCrtCode, first first.
+inline QStringList recorded(TdmPublic *dm) {
+    QStringList out;
+    QSqlQuery q(dm->database());
+    q.exec(QStringLiteral("SELECT tmpCode FROM tabCrtCode ORDER BY ID"));
+    while (q.next())
+        out << q.value(0).toString();
+    return out;
+}
+
+// Makes the book refuse one barcode in tabCrtCode, as a failing disk or a constraint would.
+inline bool refuseInsertOf(TdmPublic *dm, const QString &code, bool postgres) {
+    if (postgres)
+        return exec(dm, QStringLiteral(
+                            "CREATE FUNCTION refuse_code() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+                            "IF NEW.tmpCode = '%1' THEN RAISE EXCEPTION 'refused %1'; END IF; "
+                            "RETURN NEW; END $$")
+                            .arg(code)) &&
+               exec(dm, QStringLiteral("CREATE TRIGGER refuse_code BEFORE INSERT ON tabCrtCode FOR EACH ROW "
+                                       "EXECUTE FUNCTION refuse_code()"));
+    return exec(
+        dm, QStringLiteral("CREATE TRIGGER refuse_code BEFORE INSERT ON tabCrtCode WHEN NEW.tmpCode = '%1' "
+                           "BEGIN SELECT RAISE(ABORT, 'refused %1'); END")
+                .arg(code));
 }
 
 } // namespace labelfixture

@@ -56,7 +56,8 @@ void runEngine(const QString &engine) {
             return;
         }
         if (!copyLayouts(book.home())) {
-            std::printf("%-8s skipped: the layout files were not found (set SD_SOURCE_DIR)\n", qPrintable(engine));
+            std::printf("%-8s skipped: the layout files were not found (set SD_SOURCE_DIR)\n",
+                        qPrintable(engine));
             return;
         }
         RecordingMessageService msgs;
@@ -109,8 +110,9 @@ void runEngine(const QString &engine) {
     const double total = median(whole);
     std::printf("%-8s %d barcodes made and printed to PDF in one job of %d labels (median of %d runs):\n",
                 qPrintable(engine), kBarcodes, kBarcodes / 2, kRuns);
-    std::printf("         whole command %8.1f ms  (target < 3000 ms: %s)  %6.2f ms a label, %5.2f ms a barcode\n",
-                total, total < 3000 ? "met" : "MISSED", total / (kBarcodes / 2), total / kBarcodes);
+    std::printf(
+        "         whole command %8.1f ms  (target < 3000 ms: %s)  %6.2f ms a label, %5.2f ms a barcode\n",
+        total, total < 3000 ? "met" : "MISSED", total / (kBarcodes / 2), total / kBarcodes);
     std::printf("         make (counter)  %8.1f ms   print and record %8.1f ms   PDF %lld KB\n", median(make),
                 median(print), pdfBytes / 1024);
     std::printf("         parts alone: drawing %d labels into one PDF job %8.1f ms (%5.2f ms a label), "
@@ -122,7 +124,8 @@ void runEngine(const QString &engine) {
 } // namespace
 
 int main(int argc, char **argv) {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    qputenv("QT_QPA_PLATFORM",
+            qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
     // The remembered label printer goes to a scratch configuration folder.
     QTemporaryDir config;

@@ -68,10 +68,13 @@ TfrmCrtCode::TfrmCrtCode(const WindowContext &context, QWidget *parent) : MdiWin
          [this] { printAndRecord(); }},
         {u"tbClose"_s, u"关闭"_s, QStyle::SP_DialogCloseButton, {}, [this] { closeWindow(); }, true},
     });
-    bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    for (const char *name : {"tbOk", "tbDel", "tbPreview", "tbCrtCode", "tbClose"})
-        toolButton(QLatin1String(name))->setText(toolButton(QLatin1String(name))->toolTip());
-    toolButton(u"tbPreview"_s)->setText(u"预览"_s);
+    // The commands carry their captions beside the icons.
+    for (QToolButton *b : bar->findChildren<QToolButton *>()) {
+        if (!b->objectName().startsWith(u"tb"_s))
+            continue;
+        b->setText(b->toolTip());
+        b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    }
 
     PageControl1 = new QTabWidget(this);
     PageControl1->setObjectName(u"PageControl1"_s);
@@ -131,6 +134,8 @@ TfrmCrtCode::TfrmCrtCode(const WindowContext &context, QWidget *parent) : MdiWin
     btnPrinter = new QPushButton(u"打印机..."_s, StatusBar1);
     btnPrinter->setObjectName(u"btnPrinter"_s);
     btnPrinter->setToolTip(u"选择标签打印机"_s);
+    for (QLabel *l : {lblCount, lblHeld, lblPrinter})
+        l->setContentsMargins(8, 0, 8, 0);
     StatusBar1->addPermanentWidget(lblCount);
     StatusBar1->addPermanentWidget(lblHeld);
     StatusBar1->addPermanentWidget(lblPrinter);

@@ -225,7 +225,17 @@ void TestCrtCodeWindow::openedFromTheMainWindow() {
     QCOMPARE(second.left(), first.left());
     QVERIFY(second.top() > first.top());
     QCOMPARE(w->lblCount->text(), u"条码数：12"_s);
-    QVERIFY(!w->grab().isNull());
+
+    // What a user sees on a 1366 x 768 screen: everything fits, the picture lands in the build
+    // folder beside the main window's.
+    frm.resize(1366, 768);
+    QCoreApplication::processEvents();
+    const QSize room = frm.mdiArea()->viewport()->size();
+    QVERIFY2(w->minimumSizeHint().width() <= room.width() && w->minimumSizeHint().height() <= room.height(),
+             qPrintable(u"%1x%2"_s.arg(w->minimumSizeHint().width()).arg(w->minimumSizeHint().height())));
+    const QImage shot = frm.grab().toImage();
+    QCOMPARE(shot.size(), QSize(1366, 768));
+    QVERIFY(shot.save(testsupport::binDir() + u"/../stockdesk-labels.png"_s));
 
     w->toolButton(u"tbClose"_s)->click();
     QTRY_VERIFY(frm.mdiArea()->subWindowList().isEmpty());

@@ -417,7 +417,7 @@ bool TfrmCrtCode::printHeldAlone() {
     return true;
 }
 
-bool TfrmCrtCode::maybeSave() {
+bool TfrmCrtCode::maybeSave(Closing) {
     if (held_.isEmpty())
         return true;
     // A recorded barcode must not go unprinted without the user saying so.

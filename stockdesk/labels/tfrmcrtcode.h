@@ -44,7 +44,8 @@ public:
     int lastJobLabels() const { return lastJobLabels_; }
     QString lastJobFile() const { return lastJobFile_; }
 
-    bool maybeSave() override;
+    // With a barcode held back: 是 prints it alone (stays open if that fails), 否 drops it, 取消 stays.
+    bool maybeSave(Closing why) override;
 
     QTabWidget *PageControl1 = nullptr;
     QWidget *tsCreate = nullptr; // " 生成打印 "

@@ -137,6 +137,8 @@ private Q_SLOTS:
     void printerChosenOnceAndRemembered();
     void heldBarcodeOnClose_data();
     void heldBarcodeOnClose();
+    void quittingAsksForTheHeldBarcode_data();
+    void quittingAsksForTheHeldBarcode();
     void previewShowsTheLabel_data();
     void previewShowsTheLabel();
     void thousandMadeInOneJob_data() { addEngineRows(); }
@@ -586,6 +588,37 @@ void TestCrtCodeWindow::heldBarcodeOnClose() {
                  (QList<QStringList>{{u"0000003"_s, QString()}}));
         QCOMPARE(wordsOf(pdfPages(b.pdfs().at(1)).value(0)), QStringList{u"0000003"_s});
     }
+}
+
+void TestCrtCodeWindow::quittingAsksForTheHeldBarcode_data() {
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("quits");
+    QTest::addColumn<int>("pdfs");
+    QTest::newRow("yes") << int(QMessageBox::Yes) << true << 2;
+    QTest::newRow("no") << int(QMessageBox::No) << true << 1;
+    QTest::newRow("cancel") << int(QMessageBox::Cancel) << false << 1;
+}
+
+void TestCrtCodeWindow::quittingAsksForTheHeldBarcode() {
+    QFETCH(int, answer);
+    QFETCH(bool, quits);
+    QFETCH(int, pdfs);
+    Bench b(u"sqlite"_s);
+    QVERIFY2(b.ok, qPrintable(b.book.error()));
+    TfrmMain frm(b.book.dm());
+    frm.show();
+    auto *w = qobject_cast<TfrmCrtCode *>(frm.openCommand(u"CrtCode"_s));
+    QVERIFY(w);
+    make(*w, 3);
+    printMade(*w);
+    QCOMPARE(w->heldBarcode(), u"0000003"_s);
+    b.msgs.answers.enqueue(QMessageBox::StandardButton(answer));
+    QCOMPARE(frm.close(), quits);
+    QCOMPARE(b.msgs.texts(),
+             QStringList{u"条码 0000003 已经记录，还没有打印。\n要把它单独打印在一张标签上吗？"_s});
+    QCOMPARE(b.pdfs().size(), pdfs);
+    if (!quits)
+        QCOMPARE(w->heldBarcode(), u"0000003"_s);
 }
 
 void TestCrtCodeWindow::previewShowsTheLabel_data() {

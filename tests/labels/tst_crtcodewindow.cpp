@@ -99,8 +99,8 @@ QList<QStringList> labelsIn(const QString &pdf, const QString &folder) {
         const QImage page(pages[i]);
         QStringList pair;
         for (int half = 0; half < 2; ++half) {
-            const QImage part = page.copy(0, half * page.height() / 2, page.width(), page.height() / 2);
-            const QStringList found = decode(part, folder + u"/half-%1-%2.png"_s.arg(i).arg(half));
+            const QImage halfImage = page.copy(0, half * page.height() / 2, page.width(), page.height() / 2);
+            const QStringList found = decode(halfImage, folder + u"/half-%1-%2.png"_s.arg(i).arg(half));
             pair << (found.isEmpty() ? QString() : found.join(u'+').section(u':', 1));
         }
         out << pair;
@@ -151,6 +151,11 @@ private:
 
 void TestCrtCodeWindow::initTestCase() {
     QVERIFY(config_.isValid() && scratch_.isValid());
+    // To look at the labels and previews read back: SD_KEEP_LABEL_IMAGES=1 keeps them and says where.
+    if (qEnvironmentVariableIsSet("SD_KEEP_LABEL_IMAGES")) {
+        scratch_.setAutoRemove(false);
+        qInfo("label images in %s", qPrintable(scratch_.path()));
+    }
     // The remembered printer goes to this scratch configuration folder, never to the user's own.
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(config_.path()));
     CommandTable::clearFactories();
@@ -237,7 +242,8 @@ void TestCrtCodeWindow::openedFromTheMainWindow() {
              qPrintable(u"%1x%2"_s.arg(w->minimumSizeHint().width()).arg(w->minimumSizeHint().height())));
     const QImage shot = frm.grab().toImage();
     QCOMPARE(shot.size(), QSize(1366, 768));
-    QVERIFY(shot.save(testsupport::binDir() + u"/../stockdesk-labels.png"_s));
+    if (!testsupport::binDir().isEmpty())
+        QVERIFY(shot.save(testsupport::binDir() + u"/../stockdesk-labels.png"_s));
 
     w->toolButton(u"tbClose"_s)->click();
     QTRY_VERIFY(frm.mdiArea()->subWindowList().isEmpty());

@@ -16,6 +16,7 @@
 #include <QScreen>
 
 #include <cstdio>
+#include <functional>
 
 SnapshotDriver *SnapshotDriver::installFromEnvironment(QObject *parent) {
     const QString png = qEnvironmentVariable("STOCKDESK_SNAPSHOT");
@@ -80,6 +81,16 @@ bool SnapshotDriver::grabScreen(const QString &step) {
     return saved;
 }
 
+namespace {
+
+// An action that may open a modal window runs outside the driver's timer: Qt does not fire a
+// timer again while its own handler is still running, so the tour could not go on inside it.
+void later(const std::function<void()> &action) {
+    QTimer::singleShot(0, frmMain, action);
+}
+
+} // namespace
+
 void SnapshotDriver::tourStep() {
     // Each step acts, then waits about a second for the screen to settle before its picture.
     if (settle_ > 0) {
@@ -93,57 +104,58 @@ void SnapshotDriver::tourStep() {
     };
     switch (step_) {
     case 0:
-        frmMain->triggerCommand(CommandId::Product);
         act(10);
+        later([] { frmMain->triggerCommand(CommandId::Product); });
         return;
     case 1:
         grabScreen(QStringLiteral("registry"));
-        frmMain->triggerCommand(CommandId::Copy);
         act(10);
+        later([] { frmMain->triggerCommand(CommandId::Copy); });
         return;
     case 2: {
         grabScreen(QStringLiteral("capture"));
         QStringList held;
         HoldingArea(*frmMain->windowContext().dm).heldNotInStock(&held);
-        if (auto *in = frmMain->openWindowAs<BarcodeReceiver>(CommandId::DuctIn)) {
-            HandOver handOver;
-            deliverBarcodes(*in, held, handOver);
-        }
         act(10);
+        later([held] {
+            if (auto *in = frmMain->openWindowAs<BarcodeReceiver>(CommandId::DuctIn)) {
+                HandOver handOver;
+                deliverBarcodes(*in, held, handOver);
+            }
+        });
         return;
     }
     case 3:
         if (modal) { // the refusals of the hand-over
+            if (waited_++ < 10)
+                return;
+            waited_ = 0;
             grabScreen(QStringLiteral("stockin-refusals"));
+            settle_ = 10;
             modal->close();
             return;
         }
         grabScreen(QStringLiteral("stockin"));
-        if (QWidget *in = frmMain->openedWindow(CommandId::DuctIn)) {
-            // Ctrl+P as the clerk presses it, with the focus in the document.
-            QKeyEvent press(QEvent::KeyPress, Qt::Key_P, Qt::ControlModifier);
-            QCoreApplication::sendEvent(in, &press);
-        }
         act(0);
+        if (QWidget *in = frmMain->openedWindow(CommandId::DuctIn)) // Ctrl+P as the clerk presses it
+            QCoreApplication::postEvent(in, new QKeyEvent(QEvent::KeyPress, Qt::Key_P, Qt::ControlModifier));
         return;
     case 4:
         // The print preview (or what stands in its way) is modal: its picture, then close it.
-        if (!modal)
+        if (!modal || waited_++ < 10)
             return;
-        if (++settle_ < 10)
-            return;
-        settle_ = 0;
+        waited_ = 0;
         grabScreen(QStringLiteral("stockin-print"));
-        modal->close();
         act(5);
+        modal->close();
         return;
     case 5:
         if (modal) {
             modal->close();
             return;
         }
-        frmMain->WindowCommand(0);
         act(10);
+        later([] { frmMain->WindowCommand(0); });
         return;
     case 6:
         grabScreen(QStringLiteral("tiled"));
@@ -152,8 +164,9 @@ void SnapshotDriver::tourStep() {
         act(10);
         return;
     case 7:
-        if (!modal)
+        if (!modal || waited_++ < 10)
             return;
+        waited_ = 0;
         grabScreen(QStringLiteral("quit-question"));
         modal->close(); // 取消: nothing is saved, the program stays
         act(5);

@@ -31,6 +31,7 @@ private:
     bool tour_ = false;
     int step_ = 0;
     int settle_ = 0;
+    int waited_ = 0;
     QTimer timer_;
     int mainShownTicks_ = 0;
     int ticks_ = 0;

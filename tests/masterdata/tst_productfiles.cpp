@@ -1,6 +1,8 @@
 // Workbook reading, the product import and the Rk.txt exports, on real files.
 #include "testbook.h"
 
+#include "damagedworkbooks.h"
+
 #include "gbk.h"
 #include "masterfixture.h"
 #include "messageservice.h"
@@ -15,9 +17,6 @@
 #include <QHash>
 #include <QSqlQuery>
 #include <QTest>
-
-#include <quazip/quazip.h>
-#include <quazip/quazipfile.h>
 
 using namespace Qt::StringLiterals;
 
@@ -80,6 +79,8 @@ private Q_SLOTS:
     void readsWorkbook();
     void refusesBrokenWorkbook_data();
     void refusesBrokenWorkbook();
+    void refusesDamagedWorkbook_data();
+    void refusesDamagedWorkbook();
     void barcodeOf_data();
     void barcodeOf();
     void importsWorkbook_data();
@@ -160,6 +161,31 @@ void TstProductFiles::refusesBrokenWorkbook() {
         QVERIFY(!sheet->read(path, 10));
     else
         QVERIFY(!why.isEmpty());
+}
+
+void TstProductFiles::refusesDamagedWorkbook_data() {
+    damagedworkbooks::addRows();
+}
+
+// The reader's side of these files is in tst_workbookfiles; here the import of each reports the
+// failure and keeps no more than the whole rows before the damage.
+void TstProductFiles::refusesDamagedWorkbook() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, suffix);
+    QFETCH(int, imported);
+    QVERIFY(!bytes.isEmpty());
+    TestBook book;
+    QVERIFY2(book.ok(), qPrintable(book.error()));
+    const QString name = QStringLiteral("damaged.") + suffix;
+    book.home().writeFile(name, bytes);
+    RecordingMessageService messages;
+    const auto result = ProductImport(*book.dm()).importFile(book.home().file(name));
+    QVERIFY(!result.readOk);
+    QCOMPARE(result.inserted, imported);
+    QCOMPARE(productRows(book.dm()).size(), imported);
+    QCOMPARE(result.changed(), imported > 0);
+    QCOMPARE(result.summary(), ProductImport::failureText());
+    QVERIFY(messages.shown.isEmpty()); // the store says nothing; the registry shows the summary
 }
 
 void TstProductFiles::barcodeOf_data() {
@@ -306,30 +332,19 @@ void TstProductFiles::brokenWorkbookKeepsRows() {
 
 // A copy of the .xlsx fixture whose sheet XML breaks inside row 4.
 static bool writeDamagedCopy(const QString &target) {
-    QuaZip in(fixture(QStringLiteral("products.xlsx")));
-    QuaZip out(target);
-    if (!in.open(QuaZip::mdUnzip) || !out.open(QuaZip::mdCreate))
-        return false;
-    for (bool more = in.goToFirstFile(); more; more = in.goToNextFile()) {
-        const QString name = in.getCurrentFileName();
-        QuaZipFile src(&in);
-        if (!src.open(QIODevice::ReadOnly))
-            return false;
-        QByteArray data = src.readAll();
-        src.close();
+    QList<QPair<QString, QByteArray>> entries =
+        damagedworkbooks::unzipAll(fixture(QStringLiteral("products.xlsx")));
+    bool cut = false;
+    for (auto &[name, data] : entries) {
         if (name == u"xl/worksheets/sheet1.xml") {
             const qsizetype at = data.indexOf("<row r=\"4\"");
             if (at < 0)
                 return false;
             data = data.left(at + 40) + "<<broken";
+            cut = true;
         }
-        QuaZipFile dst(&out);
-        if (!dst.open(QIODevice::WriteOnly, QuaZipNewInfo(name)) || dst.write(data) != data.size())
-            return false;
-        dst.close();
     }
-    out.close();
-    return out.getZipError() == 0;
+    return cut && damagedworkbooks::zipAll(target, entries);
 }
 
 void TstProductFiles::damagedSheetKeepsRowsBefore() {

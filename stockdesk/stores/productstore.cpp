@@ -59,11 +59,11 @@ bool ProductStore::remove(const QList<int> &ids, const QString &winFlag) {
                               QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")),
                               dm_.LocalIP, winFlag};
     for (qsizetype from = 0; from < ids.size(); from += kIdsPerStatement) {
-        const QList<int> part = ids.mid(from, kIdsPerStatement);
+        const QList<int> chunk = ids.mid(from, kIdsPerStatement);
         QVariantList idValues;
-        for (int id : part)
+        for (int id : chunk)
             idValues << id;
-        const QString in = QStringLiteral(" WHERE ID IN (") + marks(part.size()) + u')';
+        const QString in = QStringLiteral(" WHERE ID IN (") + marks(chunk.size()) + u')';
         if (!dm_.run(
                 log,
                 QStringLiteral("INSERT INTO TabOperRecord (ManID, OperDate, IpAddress, OperType, WinFlag, "

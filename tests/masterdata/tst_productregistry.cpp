@@ -208,9 +208,10 @@ void TstProductRegistry::deleteIsAllOrNothing() {
     QCOMPARE(messages.shown[1].title, u"Sql语句执行错误"_s);
     QCOMPARE(messages.shown[1].icon, QMessageBox::Critical);
     QVERIFY2(messages.shown[1].text.contains(u"refused"_s), qPrintable(messages.shown[1].text));
-    // The rows deleted before the failing one came back with it.
+    // The rows deleted before the failing one came back with it, and no log row stayed behind.
     QCOMPARE(count(dm, u"1=1"_s), 3);
     QCOMPARE(listed(w), (QStringList{u"A1"_s, u"A2"_s, u"A3"_s}));
+    QVERIFY(operLog(dm, u"删除"_s).isEmpty());
 }
 
 void TstProductRegistry::locatesAndSteps() {

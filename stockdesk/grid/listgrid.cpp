@@ -72,6 +72,39 @@ private:
     QPoint pressPos_;
 };
 
+// A group row is drawn here in one piece: its arrow and its text from the first shown column
+// across the row. QTreeView's own spanned row draws nothing when the query's first column is
+// a hidden key, which it nearly always is.
+class GridView : public QTreeView {
+public:
+    GridView(ListGridModel *model, QWidget *parent) : QTreeView(parent), model_(model) {}
+
+protected:
+    void drawRow(QPainter *painter, const QStyleOptionViewItem &option,
+                 const QModelIndex &index) const override {
+        if (model_->groupColumn() < 0 || index.parent().isValid()) {
+            QTreeView::drawRow(painter, option, index);
+            return;
+        }
+        const bool selected =
+            selectionModel() && selectionModel()->isRowSelected(index.row(), index.parent());
+        if (selected)
+            painter->fillRect(option.rect, palette().brush(QPalette::Highlight));
+        const int left = header()->sectionViewportPosition(treePosition());
+        drawBranches(painter, QRect(left, option.rect.top(), indentation(), option.rect.height()), index);
+        const QRect text(left + indentation(), option.rect.top(), viewport()->width() - left - indentation(),
+                         option.rect.height());
+        painter->save();
+        painter->setPen(palette().color(selected ? QPalette::HighlightedText : QPalette::Text));
+        painter->drawText(text.adjusted(2, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
+                          model_->groupText(index.row()));
+        painter->restore();
+    }
+
+private:
+    ListGridModel *model_;
+};
+
 } // namespace
 
 class GroupPanel : public QLabel {
@@ -137,7 +170,7 @@ private:
 };
 
 ListGrid::ListGrid(QWidget *parent)
-    : QWidget(parent), model_(new ListGridModel(this)), view_(new QTreeView(this)) {
+    : QWidget(parent), model_(new ListGridModel(this)), view_(new GridView(model_, this)) {
     view_->setHeader(new GridHeader(view_));
     view_->setModel(model_);
     view_->setUniformRowHeights(true); // the view then never measures 100,000 rows one by one
@@ -170,6 +203,10 @@ ListGrid::ListGrid(QWidget *parent)
         groupPanel_->refresh();
         view_->setRootIsDecorated(model_->groupColumn() >= 0);
         if (model_->groupColumn() >= 0) {
+            // The arrows go in the first shown column, not in a hidden key column.
+            applyColumns();
+            const QList<int> shown = shownColumns();
+            view_->setTreePosition(shown.isEmpty() ? 0 : shown.first());
             for (int g = 0; g < model_->groupCount(); ++g)
                 view_->setFirstColumnSpanned(g, QModelIndex(), true);
             view_->expandAll();
@@ -425,38 +462,50 @@ void ListGrid::render(const ListGridModel &model, const QList<int> &columns, con
     const double pad = 1.2 * dpi / 25.4;
     const double penWidth = qMax(1.0, 0.2 * dpi / 25.4);
 
-    // Each column at least as wide as its widest text, so that a barcode or a unit is never cut; when
-    // that is wider than the page, the widest columns give way and their text wraps.
+    // Each column at least as wide as its widest text, so that a barcode or a unit is never cut.
+    // When that is wider than the page, the widest columns give way and their text wraps, but
+    // not below their longest run of Latin letters and digits (a barcode stays on one line).
     const std::vector<int> &rows = model.shownRows();
-    QList<double> widths;
+    QList<double> widths, least;
+    auto longestRun = [&](const QString &text) {
+        double most = 0;
+        for (const QString &word : text.split(
+                 QRegularExpression(u"[\\s\\x{2e80}-\\x{9fff}\\x{ff00}-\\x{ffef}]+"_s), Qt::SkipEmptyParts))
+            most = qMax(most, body.width(word));
+        return most;
+    };
     for (int c : columns) {
         double w = head.width(model.column(c).caption);
-        for (int r : rows)
-            w = qMax(w, body.width(model.displayText(r, c)));
+        double run = 0;
+        for (int r : rows) {
+            const QString text = model.displayText(r, c);
+            w = qMax(w, body.width(text));
+            run = qMax(run, longestRun(text));
+        }
         w = qMax(w, body.width(model.footerText(c)));
         // Never narrower than on the screen, so that the page looks like the list.
         widths << qMax(w + 2 * pad, std::max(1, model.column(c).width) * dpi / 96.0);
+        least << qMin(run + 2 * pad, area.width() / 3);
     }
-    double total = std::accumulate(widths.cbegin(), widths.cend(), 0.0);
-    while (total > area.width() + 0.5) {
-        // Cap the widest columns at a level that makes the sum fit.
-        QList<double> sorted = widths;
-        std::sort(sorted.begin(), sorted.end(), std::greater<>());
-        double cap = sorted.first();
-        double rest = total;
-        for (int k = 0; k < sorted.size(); ++k) {
-            rest -= sorted[k];
-            const double level = (area.width() - rest) / (k + 1);
-            if (k + 1 == sorted.size() || level >= sorted[k + 1]) {
-                cap = level;
-                break;
-            }
+    auto totalAt = [&](double cap) {
+        double sum = 0;
+        for (int i = 0; i < widths.size(); ++i)
+            sum += qMax(least[i], qMin(widths[i], cap));
+        return sum;
+    };
+    if (std::accumulate(widths.cbegin(), widths.cend(), 0.0) > area.width()) {
+        // The highest cap on column widths that fits the page, found by halving.
+        double lo = 0, hi = area.width();
+        for (int k = 0; k < 40; ++k) {
+            const double mid = (lo + hi) / 2;
+            (totalAt(mid) <= area.width() ? lo : hi) = mid;
         }
-        for (double &w : widths)
-            w = qMin(w, qMax(cap, 2 * pad + body.width(u"0"_s)));
-        total = std::accumulate(widths.cbegin(), widths.cend(), 0.0);
-        if (cap <= 2 * pad + body.width(u"0"_s))
-            break;
+        for (int i = 0; i < widths.size(); ++i)
+            widths[i] = qMax(least[i], qMin(widths[i], lo));
+        const double sum = std::accumulate(widths.cbegin(), widths.cend(), 0.0);
+        if (sum > area.width()) // even the barcodes do not fit: everything narrows and wraps
+            for (double &w : widths)
+                w *= area.width() / sum;
     }
     auto cellLines = [&](const PrintText &t, int i, const QString &text) {
         return t.wrap(text, widths[i] - 2 * pad);

@@ -330,6 +330,36 @@ private Q_SLOTS:
         }
     }
 
+    // A list wider than the page wraps its Chinese text, never a barcode.
+    void printedWideListKeepsBarcodes() {
+        testsupport::ScratchHome home;
+        std::vector<QVariantList> rows;
+        QStringList fields;
+        QList<GridColumn> columns;
+        for (int c = 0; c < 11; ++c) {
+            fields << QString::number(c);
+            columns << GridColumn::plain(QStringLiteral("列%1").arg(c), 80 + 10 * c);
+        }
+        QStringList barcodes;
+        for (int r = 0; r < 5; ++r) {
+            barcodes << QStringLiteral("69010000000%1").arg(r, 6, 10, QLatin1Char('0'));
+            QVariantList row{barcodes.last()};
+            for (int c = 1; c < 11; ++c)
+                row << QStringLiteral("羊毛线混纺 %1 号").arg(r * c);
+            rows.push_back(row);
+        }
+        ListGrid grid;
+        grid.setRows(fields, columns, std::move(rows));
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        const QString pdf = home.file(QStringLiteral("wide.pdf"));
+        printer.setOutputFileName(pdf);
+        ListGrid::render(*grid.model(), grid.shownColumns(), QStringLiteral("商品资料表"), printer);
+        const QString text = pdfText(pdf);
+        for (const QString &b : barcodes)
+            QVERIFY2(text.contains(b), qPrintable(b + QStringLiteral(" in\n") + text));
+    }
+
     // The preview and its PDF need no printer; only paper does.
     void previewWithoutPrinter() {
         testsupport::ScratchHome home;
@@ -369,6 +399,17 @@ private Q_SLOTS:
         QVERIFY2(text.contains(QStringLiteral("棉线")) && text.contains(QStringLiteral("记录为: 2; ")),
                  qPrintable(text));
         QVERIFY(v->visualRect(shown).width() > 0);
+        // What the row shows: its text painted where the row is (the arrow beside it).
+        grid.resize(500, 250);
+        QTest::qWait(20);
+        const QImage picture = v->viewport()->grab().toImage();
+        const QRect row = v->visualRect(shown).intersected(picture.rect());
+        int ink = 0;
+        for (int y = row.top(); y <= row.bottom(); ++y)
+            for (int x = row.left(); x <= row.right(); ++x)
+                ink += qGray(picture.pixel(x, y)) < 128 ? 1 : 0;
+        QVERIFY2(ink > 50, qPrintable(QString::number(ink)));
+        QCOMPARE(v->treePosition(), 1);
     }
 
     void groupRowsOpenAndClose_data() {

@@ -599,8 +599,7 @@ BillPrintData TfrmStockBill::printData() const {
 }
 
 void TfrmStockBill::printBill() {
-    if (!deskkit::PrinterExist(this))
-        return;
+    // The preview needs no printer (it saves PDF too); its print button checks for one.
     const QString path = templatePath();
     if (!QFile::exists(path)) {
         MessageService::warn(this, QStringLiteral("报表模板文件不存在!"));

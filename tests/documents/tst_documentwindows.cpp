@@ -698,9 +698,8 @@ private Q_SLOTS:
         QVERIFY(addMan());
         TfrmDuctInBack w(ctx());
         w.printBill();
-        QCOMPARE(msgs.shown.size(), 1);
-        // Without a printer the printer check speaks; with one, the missing template does.
-        QVERIFY(msgs.shown.first().title == u"错误"_s || msgs.lastText() == u"报表模板文件不存在!"_s);
+        // The preview needs no printer: the missing template is what speaks.
+        QCOMPARE(msgs.texts(), QStringList{u"报表模板文件不存在!"_s});
     }
 
     void mainWindowOpensEachWindowOnce() {

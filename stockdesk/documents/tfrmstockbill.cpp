@@ -26,6 +26,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+using namespace Qt::StringLiterals;
+
 TfrmStockBill::TfrmStockBill(const Settings &settings, const WindowContext &context, QWidget *parent)
     : MdiWindow(context, parent), settings_(settings), store_(*context.dm, settings.kind) {
     setWindowTitle(settings_.caption);
@@ -459,11 +461,6 @@ bool TfrmStockBill::saveBill() {
     };
     if (BillEdtNo_->text().trimmed().isEmpty())
         return refuse(QStringLiteral("单号不能为空!"), BillEdtNo_);
-    if (newBill_ && store_.numberTaken(BillEdtNo_->text().trimmed())) {
-        if (!store_.error().isEmpty())
-            showStoreError(this, store_.error());
-        return refuse(QStringLiteral("已有相同的单号存在,请输入新的单号!"), BillEdtNo_);
-    }
     if (ClientName_->currentText().trimmed().isEmpty())
         return refuse(QStringLiteral("供应商名称不能为空!"), ClientName_);
     if (comboPlace_->currentIndex() < 0)
@@ -471,16 +468,29 @@ bool TfrmStockBill::saveBill() {
     if (edtGiveIt_->currentText().trimmed().isEmpty())
         return refuse(QStringLiteral("交库人不能为空！"), edtGiveIt_);
 
-    // The chosen entry's client; a typed name that matches no entry saves under client 2.
+    // The chosen entry's client; a typed name must be one of the list's.
     const QString typed = ClientName_->currentText();
     int idx = ClientName_->currentIndex();
     if (idx < 0 || ClientName_->itemText(idx) != typed)
         idx = ClientName_->findText(typed, Qt::MatchExactly);
-    const QString clientId = idx >= 0 ? clientIds_.value(idx) : QStringLiteral("2");
+    if (idx < 0 || clientIds_.value(idx).isEmpty())
+        return refuse(settings_.kind == StockBillStore::StockIn ? u"供应商不在列表中,请从列表中选择!"_s
+                                                                : u"客户不在列表中,请从列表中选择!"_s,
+                      ClientName_);
+    const QString clientId = clientIds_.value(idx);
 
     BillHeader h = currentHeader();
     h.supplyId = clientId;
     if (!store_.save(&h, newBill_, model_.lines())) {
+        // Another workstation got there first: say what it took and keep the document open.
+        const StockBillStore::SaveRefusal &why = store_.refusal();
+        if (why.reason == StockBillStore::SaveRefusal::NumberTaken) {
+            const QString text = StockBillStore::refusalText(why, h.number);
+            BillEdtNo_->setText(why.proposedNumber);
+            return refuse(text, BillEdtNo_);
+        }
+        if (why.reason != StockBillStore::SaveRefusal::None)
+            return refuse(StockBillStore::refusalText(why, h.number), tlSaleItem_);
         showStoreError(this, store_.error());
         MessageService::warn(this, QStringLiteral("数据保存失败,单据没有保存!"));
         return false;

@@ -4,7 +4,10 @@
 #include "dmpublic.h"
 #include "money.h"
 
+#include <QSet>
 #include <QSqlError>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -249,16 +252,125 @@ bool StockBillStore::forEachChunk(const QString &head, const QVariantList &value
     return true;
 }
 
+QString StockBillStore::refusalText(const SaveRefusal &refusal, const QString &number) {
+    const QString barcodes = refusal.barcodes.join(u',');
+    switch (refusal.reason) {
+    case SaveRefusal::NumberTaken:
+        return QString(u"单号"_s + number + u"已被其他单据使用,新的单号为"_s + refusal.proposedNumber +
+                       u",请再保存!"_s);
+    case SaveRefusal::AlreadyInStock:
+        return QString(u"库存中已有相同的条码"_s + barcodes + u",单据没有保存!"_s);
+    case SaveRefusal::LeftStock:
+        return QString(u"条码"_s + barcodes + u"已被其他单据出库,单据没有保存!"_s);
+    case SaveRefusal::None:
+        break;
+    }
+    return {};
+}
+
+QString StockBillStore::freeNumber(const QDate &date) {
+    const int counter = kind_ == StockIn ? Counters::StockIn : Counters::StockOut;
+    const QString year = Counters::yearOf(date);
+    qint64 sequence = 0;
+    QSqlQuery q = dm_.storeQuery();
+    if (exec(q, u"SELECT COALESCE(AuthorNum, 0) FROM tabAuthor WHERE ID = ? AND YearNo = ?"_s,
+             {counter, year}) &&
+        q.next())
+        sequence = q.value(0).toLongLong();
+    q.finish();
+    // Typed numbers may sit ahead of the counter: step past them.
+    QString number;
+    do
+        number = Counters::billNo(counter, year, ++sequence);
+    while (numberTaken(number) && error_.isEmpty());
+    return number;
+}
+
+namespace {
+
+QVariantList variants(const QStringList &texts) {
+    QVariantList out;
+    out.reserve(texts.size());
+    for (const QString &t : texts)
+        out << t;
+    return out;
+}
+
+// Barcodes compare as the columns do, without letter case.
+QSet<QString> foldedSet(const QStringList &barcodes) {
+    QSet<QString> set;
+    set.reserve(barcodes.size());
+    for (const QString &b : barcodes)
+        set.insert(b.toCaseFolded());
+    return set;
+}
+
+} // namespace
+
+bool StockBillStore::barcodesInStock(const QStringList &barcodes, QStringList *found) {
+    QSqlQuery q = dm_.storeQuery();
+    QSet<QString> hit;
+    for (qsizetype from = 0; from < barcodes.size(); from += kChunk) {
+        const QStringList chunk = barcodes.mid(from, kChunk);
+        const QStringList marks(chunk.size(), u"?"_s);
+        if (!exec(q,
+                  QString(u"SELECT BarRecNo FROM tabStorage WHERE BarRecNo IN ("_s + marks.join(u", "_s) +
+                          u')'),
+                  variants(chunk)))
+            return false;
+        while (q.next())
+            hit.insert(q.value(0).toString().toCaseFolded());
+        q.finish();
+    }
+    for (const QString &b : barcodes)
+        if (hit.contains(b.toCaseFolded()))
+            *found << b;
+    return true;
+}
+
+bool StockBillStore::removeStock(const QStringList &barcodes, QStringList *removed) {
+    // The rows the delete actually hit: a row another document removed meanwhile is not among
+    // them (on PostgreSQL the delete waits for that document's transaction to end).
+    QSqlQuery q = dm_.storeQuery();
+    for (qsizetype from = 0; from < barcodes.size(); from += kChunk) {
+        const QStringList chunk = barcodes.mid(from, kChunk);
+        const QStringList marks(chunk.size(), u"?"_s);
+        if (!exec(q,
+                  QString(u"DELETE FROM tabStorage WHERE BarRecNo IN ("_s + marks.join(u", "_s) +
+                          u") RETURNING BarRecNo"_s),
+                  variants(chunk)))
+            return false;
+        while (q.next())
+            *removed << q.value(0).toString();
+        q.finish();
+    }
+    return true;
+}
+
 bool StockBillStore::save(BillHeader *header, bool isNew, const QList<RepairRecordsub> &lines) {
     error_.clear();
+    refusal_ = SaveRefusal();
     SaveTransaction trans(&dm_);
     if (!trans.started()) {
-        transactionFailed(QStringLiteral("BEGIN"));
+        transactionFailed(u"BEGIN"_s);
         return false;
     }
+    auto refuse = [this](SaveRefusal::Reason reason, const QStringList &barcodes) {
+        refusal_.reason = reason;
+        refusal_.barcodes = barcodes;
+        return false;
+    };
     const QString date = dateParam(header->date);
     QString newId = header->id;
     if (isNew) {
+        // The number was free when the document was opened; another workstation may have saved
+        // under it since. The unique index stops a save that slips in after this check.
+        if (numberTaken(header->number)) {
+            if (!error_.isEmpty())
+                return false;
+            refusal_.proposedNumber = freeNumber(header->date);
+            return refuse(SaveRefusal::NumberTaken, {});
+        }
         // The counters still report through the data module's compatibility face; their
         // engine text is kept here all the same.
         const QString wholeNo = Counters::NextWholeNo(&dm_);
@@ -275,8 +387,16 @@ bool StockBillStore::save(BillHeader *header, bool isNew, const QList<RepairReco
                                  "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING ID"),
                   {int(kind_), idValue(header->supplyId), idValue(header->placeId), header->number, date,
                    header->contractNo, header->testNo, header->giveMan, header->getMan, header->remark,
-                   wholeNo.toLongLong()}))
+                   wholeNo.toLongLong()})) {
+            // Lost the race for the number to a save that committed after the check above.
+            const QString engine = error_;
+            if (numberTaken(header->number) && error_.isEmpty()) {
+                refusal_.proposedNumber = freeNumber(header->date);
+                return refuse(SaveRefusal::NumberTaken, {});
+            }
+            error_ = engine;
             return false;
+        }
         const bool got = q.next();
         if (got)
             newId = q.value(0).toString();
@@ -293,11 +413,12 @@ bool StockBillStore::save(BillHeader *header, bool isNew, const QList<RepairReco
     } else {
         QString sql =
             QStringLiteral("UPDATE tabDuctIn SET SupplyID = ?, PlaceID = ?, CurDate = ?, ContractNo = ?, "
-                           "TestNo = ?, GiveMan = ?, GetMan = ?, Remark = ? WHERE InComeNo = ?");
+                           "TestNo = ?, GiveMan = ?, GetMan = ?, Remark = ? WHERE ID = ?");
         if (kind_ == StockIn)
             sql += QStringLiteral(" AND Flag = 0");
-        if (!exec(sql, {idValue(header->supplyId), idValue(header->placeId), date, header->contractNo,
-                        header->testNo, header->giveMan, header->getMan, header->remark, header->number}))
+        if (!exec(sql,
+                  {idValue(header->supplyId), idValue(header->placeId), date, header->contractNo,
+                   header->testNo, header->giveMan, header->getMan, header->remark, idValue(header->id)}))
             return false;
     }
 
@@ -308,6 +429,7 @@ bool StockBillStore::save(BillHeader *header, bool isNew, const QList<RepairReco
     // hand-over brings thousands of items at once.
     std::vector<QVariantList> duct, stock;
     QVariantList barcodes;
+    QStringList codes;
     for (const RepairRecordsub &line : lines) {
         if (line.state != 1)
             continue;
@@ -318,6 +440,16 @@ bool StockBillStore::save(BillHeader *header, bool isNew, const QList<RepairReco
             stock.push_back({line.BarCode, place, idValue(line.productId),
                              Money::toVariant(line.quantity, &dm_), supplier, date});
         barcodes << line.BarCode;
+        codes << line.BarCode;
+    }
+    if (kind_ == StockIn) {
+        // The hand-over found these barcodes out of stock; another document may have taken
+        // them in since.
+        QStringList taken;
+        if (!barcodesInStock(codes, &taken))
+            return false;
+        if (!taken.isEmpty())
+            return refuse(SaveRefusal::AlreadyInStock, taken);
     }
     if (!insertRows(
             QStringLiteral("INSERT INTO TabStoreDuct (PID, BarCode, DuctID, PlaceID, pNumber, RecDate, "
@@ -331,8 +463,19 @@ bool StockBillStore::save(BillHeader *header, bool isNew, const QList<RepairReco
                 QStringLiteral("(?, ?, ?, ?, ?, ?, '')"), stock))
             return false;
     } else {
-        if (!forEachChunk(QStringLiteral("DELETE FROM tabStorage WHERE BarRecNo IN "), barcodes) ||
-            !forEachChunk(QStringLiteral("UPDATE tabProduct SET isOut = 1 WHERE ProductNO IN "), barcodes))
+        const QStringList &wanted = codes;
+        QStringList removed;
+        if (!removeStock(wanted, &removed))
+            return false;
+        if (removed.size() != wanted.size()) {
+            const QSet<QString> hit = foldedSet(removed);
+            QStringList gone;
+            for (const QString &b : wanted)
+                if (!hit.contains(b.toCaseFolded()))
+                    gone << b;
+            return refuse(SaveRefusal::LeftStock, gone);
+        }
+        if (!forEachChunk(QStringLiteral("UPDATE tabProduct SET isOut = 1 WHERE ProductNO IN "), barcodes))
             return false;
     }
     if (!trans.commit()) {
@@ -392,12 +535,13 @@ StockBillStore::Outcome StockBillStore::deleteBill(const BillHeader &header,
             if (!exec(q, QStringLiteral("DELETE FROM tabStorage WHERE BarRecNo = ?"), {line.BarCode}))
                 return Outcome::Failed;
     }
-    if (!exec(QStringLiteral("DELETE FROM TabStoreDuct WHERE StoreFlag = ? AND PID IN "
-                             "(SELECT ID FROM tabDuctIn WHERE InComeNo = ?)"),
-              {int(kind_), header.number}))
+    // By the document's ID: a book from before the unique number may hold two documents under
+    // one number.
+    if (!exec(QStringLiteral("DELETE FROM TabStoreDuct WHERE StoreFlag = ? AND PID = ?"),
+              {int(kind_), idValue(header.id)}))
         return Outcome::Failed;
-    if (!exec(QStringLiteral("DELETE FROM tabDuctIn WHERE InComeNo = ? AND Flag = ?"),
-              {header.number, int(kind_)}))
+    if (!exec(QStringLiteral("DELETE FROM tabDuctIn WHERE ID = ? AND Flag = ?"),
+              {idValue(header.id), int(kind_)}))
         return Outcome::Failed;
     if (kind_ == StockOut) {
         for (const RepairRecordsub &line : lines)
@@ -436,9 +580,8 @@ StockBillStore::Outcome StockBillStore::deleteLine(const BillHeader &header, con
     } else if (!putBack(header, line)) {
         return Outcome::Failed;
     }
-    if (!exec(QStringLiteral("DELETE FROM TabStoreDuct WHERE StoreFlag = ? AND BarCode = ? AND PID IN "
-                             "(SELECT ID FROM tabDuctIn WHERE InComeNo = ?)"),
-              {int(kind_), line.BarCode, header.number}))
+    if (!exec(QStringLiteral("DELETE FROM TabStoreDuct WHERE StoreFlag = ? AND BarCode = ? AND PID = ?"),
+              {int(kind_), line.BarCode, idValue(header.id)}))
         return Outcome::Failed;
     if (!trans.commit()) {
         transactionFailed(QStringLiteral("COMMIT"));

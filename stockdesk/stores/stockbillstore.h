@@ -61,9 +61,26 @@ public:
     // error() set.
     bool numberTaken(const QString &number);
 
+    // Why a save was refused: another workstation got there between the hand-over and the save.
+    struct SaveRefusal {
+        enum Reason { None, NumberTaken, AlreadyInStock, LeftStock };
+        Reason reason = None;
+        QStringList barcodes;   // AlreadyInStock / LeftStock: the barcodes another document took
+        QString proposedNumber; // NumberTaken: the next free number of the document's year
+    };
+
     // New document: header row, counter of the year, every line; sets header->id. Saved
-    // document: the header row only, plus any new lines. One transaction.
+    // document: the header row only, plus any new lines. One transaction, which checks again
+    // what the hand-over checked: the number is free (new document), no new stock-in item is in
+    // stock, every stock-out item is still in stock. False with refusal() set when one is not,
+    // with error() set when a statement failed; nothing is written either way.
     bool save(BillHeader *header, bool isNew, const QList<RepairRecordsub> &lines);
+    const SaveRefusal &refusal() const { return refusal_; }
+    // The refusal as the window shows it.
+    static QString refusalText(const SaveRefusal &refusal, const QString &number);
+
+    // The first number of the kind's sequence of that year that no document uses.
+    QString freeNumber(const QDate &date);
 
     // Deletes a saved document: stock-in when every item is still in stock, stock-out when no
     // item is in stock again (it would stand in stock twice). `placeId`, `clientId` and `date`
@@ -94,9 +111,15 @@ private:
     // The query of one hand-over lookup, made anew when the book's connection changed.
     QSqlQuery &lookup(std::optional<QSqlQuery> &slot);
 
+    // Inside the save's transaction: the barcodes that already have a stock row.
+    bool barcodesInStock(const QStringList &barcodes, QStringList *found);
+    // Inside the save's transaction: removes the stock rows, collecting the barcodes removed.
+    bool removeStock(const QStringList &barcodes, QStringList *removed);
+
     TdmPublic &dm_;
     Kind kind_;
     QString error_;
+    SaveRefusal refusal_;
     // A hand-over offers thousands of barcodes one by one: its lookups stay prepared in between.
     std::optional<QSqlQuery> stockLookup_, placeLookup_, productLookup_;
 };

@@ -183,8 +183,13 @@ private Q_SLOTS:
                                                           << "BillEdtNo";
             QTest::newRow(qPrintable(k + u"number of the other kind"_s))
                 << kind << "duplicate"
-                << "已有相同的单号存在,请输入新的单号!"
+                << u"单号taken-1已被其他单据使用,新的单号为%1,请再保存!"_s.arg((kind ? u"CK-"_s : u"RK-"_s) +
+                                                                               year() + u"-00001"_s)
                 << "BillEdtNo";
+            QTest::newRow(qPrintable(k + u"client not in the list"_s))
+                << kind << "unknown client"
+                << (kind ? u"客户不在列表中,请从列表中选择!"_s : u"供应商不在列表中,请从列表中选择!"_s)
+                << "ClientName";
             QTest::newRow(qPrintable(k + u"no client"_s)) << kind << "client"
                                                           << "供应商名称不能为空!"
                                                           << "ClientName";
@@ -224,6 +229,8 @@ private Q_SLOTS:
             w->numberBox()->setText(u"taken-1"_s);
         if (breakIt == QLatin1String("client"))
             w->clientBox()->setEditText(QString());
+        if (breakIt == QLatin1String("unknown client"))
+            w->clientBox()->setEditText(u"没有的客户"_s);
         if (breakIt == QLatin1String("place"))
             w->placeBox()->setCurrentIndex(-1);
         if (breakIt == QLatin1String("person"))
@@ -261,20 +268,77 @@ private Q_SLOTS:
         QCOMPARE(out.numberBox()->text(), u"CK-"_s + year() + u"-00001"_s);
     }
 
-    void typedClientSavesUnderClient2() {
-        TestBook book;
+    // Two workstations on one book, in a fixed order: hand-over A, hand-over B, save A, save B.
+    // B's save is refused with what A took named, and B's document stays open as it was.
+    void secondWorkstationSaveRefused_data() {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("clash");
+        for (const QString &e : testsupport::engines())
+            for (int kind : {0, 1})
+                for (const char *clash : {"items", "number"})
+                    QTest::newRow(qPrintable(e + (kind ? u":out:"_s : u":in:"_s) + QLatin1String(clash)))
+                        << e << kind << QString::fromLatin1(clash);
+    }
+    void secondWorkstationSaveRefused() {
+        QFETCH(QString, engine);
+        QFETCH(int, kind);
+        QFETCH(QString, clash);
+        TestBook book(engine);
         QVERIFY2(book.ok(), qPrintable(book.error()));
         RecordingMessageService msgs;
+        TdmPublic other;
+        QVERIFY(other.ConnectDB(book.connString()));
         QVERIFY(addMan());
-        QVERIFY(addProduct(u"T1"_s));
-        TfrmDuctIn w(ctx());
-        accept(w, u"T1"_s);
-        endHandOver(w);
-        w.clientBox()->setEditText(u"没有的供应商"_s);
-        QVERIFY(w.saveBill());
-        QCOMPARE(scalar(u"SELECT SupplyID FROM tabDuctIn"_s).toInt(), 2);
-        QCOMPARE(w.clientBox()->currentText(), u"1普通客户"_s);
-        QCOMPARE(w.chosenClientId(), u"2"_s);
+        for (const QString &b : {u"Y1"_s, u"Y2"_s, u"Y3"_s}) {
+            QVERIFY(addProduct(b));
+            if (kind == 1)
+                QVERIFY(run(u"INSERT INTO tabStorage (BarRecNo, PlaceID, ProductID, SNumber) "
+                            "SELECT ProductNO, 1, ID, 100 FROM tabProduct WHERE ProductNO = ?"_s,
+                            {b}));
+        }
+        auto window = [kind](const WindowContext &c) -> std::unique_ptr<TfrmStockBill> {
+            if (kind == 0)
+                return std::make_unique<TfrmDuctIn>(c);
+            return std::make_unique<TfrmDuctInBack>(c);
+        };
+        auto a = window(ctx());
+        auto b = window({&other, nullptr, nullptr});
+        a->show();
+        b->show();
+        const bool items = clash == QLatin1String("items");
+        for (const QString &code : {u"Y1"_s, u"Y2"_s})
+            offer(a.get(), code);
+        endHandOver(*a);
+        for (const QString &code : items ? QStringList{u"Y3"_s, u"Y2"_s} : QStringList{u"Y3"_s})
+            offer(b.get(), code);
+        endHandOver(*b);
+        QCOMPARE(b->numberBox()->text(), a->numberBox()->text());
+        if (items)
+            b->numberBox()->setText(u"B-1"_s);
+        QVERIFY(a->saveBill());
+        const QList<int> rows = {count(u"tabDuctIn"_s), count(u"TabStoreDuct"_s), count(u"tabStorage"_s)};
+        const int lines = b->lines().size();
+        msgs.clear();
+        QVERIFY(!b->saveBill());
+        const QString number = (kind ? u"CK-"_s : u"RK-"_s) + year();
+        const QString expected =
+            !items ? u"单号%1-00001已被其他单据使用,新的单号为%1-00002,请再保存!"_s.arg(number)
+            : kind ? u"条码Y2已被其他单据出库,单据没有保存!"_s
+                   : u"库存中已有相同的条码Y2,单据没有保存!"_s;
+        QCOMPARE(msgs.texts(), QStringList{expected});
+        QCOMPARE(msgs.shown.first().icon, QMessageBox::Warning);
+        QCOMPARE(rows, (QList<int>{count(u"tabDuctIn"_s), count(u"TabStoreDuct"_s), count(u"tabStorage"_s)}));
+        QVERIFY(b->isNewBill());
+        QCOMPARE(b->lines().size(), lines);
+        QCOMPARE(b->focusWidget() ? b->focusWidget()->objectName() : QString(),
+                 items ? u"tlSaleItem"_s : u"BillEdtNo"_s);
+        if (!items) {
+            // The number proposed is free: the second save goes through under it.
+            QCOMPARE(b->numberBox()->text(), number + u"-00002"_s);
+            QVERIFY(b->saveBill());
+            QCOMPARE(count(u"tabDuctIn"_s, u"InComeNo = ?"_s, {QString(number + u"-00002"_s)}), 1);
+        }
     }
 
     void priorAndNextStates() {

@@ -18,6 +18,7 @@
 #include <QDateEdit>
 #include <QFile>
 #include <QGridLayout>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QStyle>
@@ -315,25 +316,42 @@ void TfrmStockBill::BeginHandOver(HandOver &handOver) {
     }
 }
 
-void TfrmStockBill::offerBarcode(const QString &barcode, HandOver &handOver, const Check &check) {
+void TfrmStockBill::offerBarcodes(const QStringList &barcodes, HandOver &handOver, const Check &check) {
+    if (barcodes.isEmpty())
+        return;
     if (!newBill_)
         NewBill();
-    const QString code = cleanBarcode(barcode);
-    if (code.isEmpty() || model_.contains(code))
-        return;
-    RepairRecordsub line;
-    QString refusal;
-    switch (check(code, &line, &refusal)) {
-    case StockBillStore::Verdict::Accepted:
-        line.state = 1;
-        line.ID = QStringLiteral("-1");
-        model_.add(line);
-        break;
-    case StockBillStore::Verdict::Refused:
-        handOver.refuse(refusal);
-        break;
-    case StockBillStore::Verdict::Dropped:
-        break;
+    QStringList codes;
+    codes.reserve(barcodes.size());
+    QStringList asked;
+    QHash<QString, int> at;
+    for (const QString &b : barcodes) {
+        const QString code = cleanBarcode(b);
+        codes << code;
+        if (code.isEmpty() || model_.contains(code) || at.contains(code))
+            continue;
+        at.insert(code, int(asked.size()));
+        asked << code;
+    }
+    const QList<StockBillStore::Check> checks = check(asked);
+    for (const QString &code : std::as_const(codes)) {
+        if (code.isEmpty() || model_.contains(code))
+            continue;
+        const StockBillStore::Check &c = checks.at(at.value(code));
+        switch (c.verdict) {
+        case StockBillStore::Verdict::Accepted: {
+            RepairRecordsub line = c.line;
+            line.state = 1;
+            line.ID = u"-1"_s;
+            model_.add(line);
+            break;
+        }
+        case StockBillStore::Verdict::Refused:
+            handOver.refuse(c.refusal);
+            break;
+        case StockBillStore::Verdict::Dropped:
+            break;
+        }
     }
 }
 

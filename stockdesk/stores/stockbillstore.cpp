@@ -4,6 +4,7 @@
 #include "dmpublic.h"
 #include "money.h"
 
+#include <QHash>
 #include <QSet>
 #include <QSqlError>
 
@@ -23,22 +24,28 @@ QString dateParam(const QDate &date) {
     return date.toString(QStringLiteral("yyyy-MM-dd"));
 }
 
-const QString kProductLookup =
-    QStringLiteral("SELECT ID, ProductNO, ProductName, Specs, CUnit, Ply, ColorText, chishu, typeNO "
-                   "FROM tabProduct WHERE ProductNO = ?");
-
-void lineFromProduct(QSqlQuery &q, const QString &barcode, RepairRecordsub *line) {
+// A product row from column `at` on: ID, ProductNO, ProductName, Specs, CUnit, Ply, ColorText,
+// chishu, typeNO.
+void lineFromProduct(QSqlQuery &q, int at, const QString &barcode, RepairRecordsub *line) {
     *line = RepairRecordsub();
-    line->productId = q.value(0).toString();
-    line->ProductNo = q.value(1).toString();
-    line->ProductName = q.value(2).toString();
-    line->Specs = q.value(3).toString();
-    line->CUnit = q.value(4).toString();
-    line->Ply = q.value(5).toString();
-    line->ColorText = q.value(6).toString();
-    line->quantity = Money::fromVariant(q.value(7)); // chishu, the length count
-    line->TypeNO = q.value(8).toString();
+    line->productId = q.value(at).toString();
+    line->ProductNo = q.value(at + 1).toString();
+    line->ProductName = q.value(at + 2).toString();
+    line->Specs = q.value(at + 3).toString();
+    line->CUnit = q.value(at + 4).toString();
+    line->Ply = q.value(at + 5).toString();
+    line->ColorText = q.value(at + 6).toString();
+    line->quantity = Money::fromVariant(q.value(at + 7)); // chishu, the length count
+    line->TypeNO = q.value(at + 8).toString();
     line->BarCode = barcode;
+}
+
+QVariantList variants(const QStringList &texts) {
+    QVariantList out;
+    out.reserve(texts.size());
+    for (const QString &t : texts)
+        out << t;
+    return out;
 }
 
 // Rows per multi-row statement: well inside both engines' limits on bound parameters.
@@ -84,56 +91,134 @@ bool StockBillStore::nextId(QString *id) {
     return true;
 }
 
-// The product lookup shared by both checks: a failure drops the barcode without a refusal.
-StockBillStore::Verdict StockBillStore::productCheck(const QString &barcode, RepairRecordsub *line,
-                                                     QString *refusal) {
-    QSqlQuery &q = lookup(productLookup_);
-    if (!exec(q, kProductLookup, {barcode}))
-        return Verdict::Dropped;
-    if (!q.next()) {
+namespace {
+
+// Barcodes a batch statement takes at once: few round trips, inside both engines' limits on
+// bound parameters.
+constexpr int kBatch = 1000;
+
+} // namespace
+
+bool StockBillStore::stockRows(const QStringList &barcodes, const QString &placeId, QSet<QString> *found) {
+    QSqlQuery &q = lookup(stockLookup_);
+    // The requested barcode comes back as given: it is compared as the column compares (without
+    // letter case), which citext does on PostgreSQL only when the value is citext too.
+    const QString code = dm_.isPostgres() ? u"CAST(? AS citext)"_s : u"?"_s;
+    for (qsizetype from = 0; from < barcodes.size(); from += kBatch) {
+        const QStringList chunk = barcodes.mid(from, kBatch);
+        QString sql = u"WITH r(code) AS (VALUES ("_s + QStringList(chunk.size(), code).join(u"), ("_s) +
+                      u")) SELECT r.code FROM r WHERE EXISTS (SELECT 1 FROM tabStorage s WHERE "_s;
+        QVariantList params = variants(chunk);
+        if (!placeId.isNull()) {
+            sql += u"s.PlaceID = ? AND "_s;
+            params << idValue(placeId);
+        }
+        sql += u"s.BarRecNo = r.code)"_s;
+        if (!exec(q, sql, params))
+            return false;
+        while (q.next())
+            found->insert(q.value(0).toString());
         q.finish();
-        *refusal =
-            QStringLiteral("商品资料表中没有条码为：") + barcode + QStringLiteral("的商品,该条码不能导入!");
-        return Verdict::Refused;
     }
-    lineFromProduct(q, barcode, line);
-    q.finish();
-    return Verdict::Accepted;
+    return true;
+}
+
+void StockBillStore::productChecks(const QStringList &barcodes, QList<Check> *checks) {
+    QHash<QString, int> at;
+    QStringList asked;
+    for (int i = 0; i < barcodes.size(); ++i)
+        if ((*checks)[i].verdict == Verdict::Dropped) {
+            at.insert(barcodes.at(i), i);
+            asked << barcodes.at(i);
+        }
+    QSqlQuery &q = lookup(productLookup_);
+    const QString code = dm_.isPostgres() ? u"CAST(? AS citext)"_s : u"?"_s;
+    QSet<QString> seen;
+    for (qsizetype from = 0; from < asked.size(); from += kBatch) {
+        const QStringList chunk = asked.mid(from, kBatch);
+        // A barcode registered twice takes its first product.
+        const QString sql = u"WITH r(code) AS (VALUES ("_s + QStringList(chunk.size(), code).join(u"), ("_s) +
+                            u")) SELECT r.code, p.ID, p.ProductNO, p.ProductName, p.Specs, p.CUnit, p.Ply, "
+                            u"p.ColorText, p.chishu, p.typeNO FROM r INNER JOIN tabProduct p ON "
+                            u"p.ProductNO = r.code ORDER BY p.ID"_s;
+        // A failed lookup drops the barcodes without a refusal.
+        if (!exec(q, sql, variants(chunk)))
+            return;
+        while (q.next()) {
+            const QString barcode = q.value(0).toString();
+            if (seen.contains(barcode))
+                continue;
+            seen.insert(barcode);
+            Check &c = (*checks)[at.value(barcode)];
+            lineFromProduct(q, 1, barcode, &c.line);
+            c.verdict = Verdict::Accepted;
+        }
+        q.finish();
+        for (const QString &b : chunk)
+            if (!seen.contains(b)) {
+                Check &c = (*checks)[at.value(b)];
+                c.verdict = Verdict::Refused;
+                c.refusal = u"商品资料表中没有条码为："_s + b + u"的商品,该条码不能导入!"_s;
+            }
+    }
+}
+
+QList<StockBillStore::Check> StockBillStore::checkStockIn(const QStringList &barcodes) {
+    error_.clear();
+    QList<Check> checks(barcodes.size());
+    // A failing stock lookup counts as not in stock.
+    QSet<QString> stocked;
+    if (!stockRows(barcodes, QString(), &stocked))
+        stocked.clear();
+    for (int i = 0; i < barcodes.size(); ++i)
+        if (stocked.contains(barcodes.at(i))) {
+            checks[i].verdict = Verdict::Refused;
+            checks[i].refusal = u"库存中已有相同的条码"_s + barcodes.at(i) + u",该条码不能导入!"_s;
+        }
+    productChecks(barcodes, &checks);
+    return checks;
+}
+
+QList<StockBillStore::Check> StockBillStore::checkStockOut(const QStringList &barcodes,
+                                                           const QString &placeId, const QString &placeName) {
+    error_.clear();
+    QList<Check> checks(barcodes.size());
+    // A failing stock lookup refuses like a missing stock row.
+    QSet<QString> stocked;
+    if (!stockRows(barcodes, placeId.isNull() ? u""_s : placeId, &stocked))
+        stocked.clear();
+    for (int i = 0; i < barcodes.size(); ++i)
+        if (!stocked.contains(barcodes.at(i))) {
+            checks[i].verdict = Verdict::Refused;
+            checks[i].refusal =
+                placeName + u"库存中没有相同的条码"_s + barcodes.at(i) + u",该条码不能导入!"_s;
+        }
+    productChecks(barcodes, &checks);
+    for (Check &c : checks)
+        if (c.verdict == Verdict::Accepted)
+            c.line.placeId = placeId;
+    return checks;
 }
 
 StockBillStore::Verdict StockBillStore::checkStockIn(const QString &barcode, RepairRecordsub *line,
                                                      QString *refusal) {
-    error_.clear();
-    // A failing stock lookup counts as not in stock.
-    QSqlQuery &q = lookup(stockLookup_);
-    const bool found =
-        exec(q, QStringLiteral("SELECT ID FROM tabStorage WHERE BarRecNo = ?"), {barcode}) && q.next();
-    q.finish();
-    if (found) {
-        *refusal = QStringLiteral("库存中已有相同的条码") + barcode + QStringLiteral(",该条码不能导入!");
-        return Verdict::Refused;
-    }
-    return productCheck(barcode, line, refusal);
+    const Check c = checkStockIn(QStringList{barcode}).constFirst();
+    if (c.verdict == Verdict::Accepted)
+        *line = c.line;
+    if (c.verdict == Verdict::Refused)
+        *refusal = c.refusal;
+    return c.verdict;
 }
 
 StockBillStore::Verdict StockBillStore::checkStockOut(const QString &barcode, const QString &placeId,
                                                       const QString &placeName, RepairRecordsub *line,
                                                       QString *refusal) {
-    error_.clear();
-    QSqlQuery &q = lookup(placeLookup_);
-    const bool found = exec(q, QStringLiteral("SELECT ID FROM tabStorage WHERE PlaceID = ? AND BarRecNo = ?"),
-                            {idValue(placeId), barcode}) &&
-                       q.next();
-    q.finish();
-    if (!found) {
-        *refusal =
-            placeName + QStringLiteral("库存中没有相同的条码") + barcode + QStringLiteral(",该条码不能导入!");
-        return Verdict::Refused;
-    }
-    const Verdict v = productCheck(barcode, line, refusal);
-    if (v == Verdict::Accepted)
-        line->placeId = placeId;
-    return v;
+    const Check c = checkStockOut(QStringList{barcode}, placeId, placeName).constFirst();
+    if (c.verdict == Verdict::Accepted)
+        *line = c.line;
+    if (c.verdict == Verdict::Refused)
+        *refusal = c.refusal;
+    return c.verdict;
 }
 
 bool StockBillStore::loadHeader(Seek seek, const QString &id, BillHeader *header) {
@@ -287,14 +372,6 @@ QString StockBillStore::freeNumber(const QDate &date) {
 }
 
 namespace {
-
-QVariantList variants(const QStringList &texts) {
-    QVariantList out;
-    out.reserve(texts.size());
-    for (const QString &t : texts)
-        out << t;
-    return out;
-}
 
 // Barcodes compare as the columns do, without letter case.
 QSet<QString> foldedSet(const QStringList &barcodes) {

@@ -4,6 +4,7 @@
 #include "repairrecordsub.h"
 
 #include <QList>
+#include <QSet>
 #include <QSqlQuery>
 #include <QString>
 #include <QStringList>
@@ -49,6 +50,17 @@ public:
     // a failed stock lookup refuses like a missing stock row.
     Verdict checkStockOut(const QString &barcode, const QString &placeId, const QString &placeName,
                           RepairRecordsub *line, QString *refusal);
+
+    // The verdict on one barcode of a hand-over, as checkStockIn / checkStockOut give it.
+    struct Check {
+        Verdict verdict = Verdict::Dropped;
+        RepairRecordsub line;
+        QString refusal;
+    };
+    // The checks of a whole hand-over as a few statements per batch of barcodes: one result per
+    // barcode, in order, exactly as the single checks give them. The barcodes are distinct.
+    QList<Check> checkStockIn(const QStringList &barcodes);
+    QList<Check> checkStockOut(const QStringList &barcodes, const QString &placeId, const QString &placeName);
 
     // The header by ID (stock-in: any kind; stock-out: Flag 1), or the nearest one of this kind
     // below (Prior) or above (Next) `id`. False when there is none (error() empty) or the lookup
@@ -102,7 +114,12 @@ private:
     bool exec(QSqlQuery &query, const QString &statement, const QVariantList &params = {});
     // Whether the barcode has a stock row (any warehouse); false when the lookup failed.
     bool inStock(const QString &barcode, bool *found);
-    Verdict productCheck(const QString &barcode, RepairRecordsub *line, QString *refusal);
+    // Which barcodes have a stock row (in that warehouse when `placeId` is given); false when
+    // the lookup failed.
+    bool stockRows(const QStringList &barcodes, const QString &placeId, QSet<QString> *found);
+    // The product checks of the barcodes whose checks are still Dropped: Accepted with the line,
+    // or Refused; a failed lookup leaves them Dropped.
+    void productChecks(const QStringList &barcodes, QList<Check> *checks);
     bool putBack(const BillHeader &header, const RepairRecordsub &line);
     bool insertRows(const QString &head, const QString &tuple, const std::vector<QVariantList> &rows);
     bool forEachChunk(const QString &head, const QVariantList &values);
@@ -120,6 +137,6 @@ private:
     Kind kind_;
     QString error_;
     SaveRefusal refusal_;
-    // A hand-over offers thousands of barcodes one by one: its lookups stay prepared in between.
-    std::optional<QSqlQuery> stockLookup_, placeLookup_, productLookup_;
+    // A hand-over offers thousands of barcodes: its lookups stay prepared in between.
+    std::optional<QSqlQuery> stockLookup_, productLookup_;
 };

@@ -341,6 +341,92 @@ private Q_SLOTS:
         }
     }
 
+    // A whole hand-over checked in batches gives the lines and refusals, in the same order and
+    // with the same texts, that single scans give.
+    void batchHandOverMatchesSingleScans_data() {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QStringList>("barcodes");
+        const QStringList mixed = {u"R1"_s, u"R2"_s,    u"ZZZ"_s,  u"R3"_s,      u"R4"_s,
+                                   u"R1"_s, u" "_s,     QString(), u"\tR5 \n"_s, u"ZZZ"_s,
+                                   u"R2"_s, u"GHOST"_s, u"r6"_s,   u"R6"_s,      u"R5"_s};
+        // Past one batch: registered, unregistered and in stock items spread over 2,500.
+        QStringList large;
+        for (int i = 0; i < 2500; ++i)
+            large << (i % 7 == 3 ? u"NOPE%1"_s.arg(i) : u"L%1"_s.arg(i % 2200));
+        for (const QString &e : testsupport::engines())
+            for (int kind : {0, 1}) {
+                const QString k = e + (kind ? u":out:"_s : u":in:"_s);
+                QTest::newRow(qPrintable(k + u"mixed"_s)) << e << kind << mixed;
+                QTest::newRow(qPrintable(k + u"blanks only"_s)) << e << kind << QStringList{u""_s, u" \t"_s};
+                QTest::newRow(qPrintable(k + u"one"_s)) << e << kind << QStringList{u"R2"_s};
+                QTest::newRow(qPrintable(k + u"more than one batch"_s)) << e << kind << large;
+            }
+    }
+    void batchHandOverMatchesSingleScans() {
+        QFETCH(QString, engine);
+        QFETCH(int, kind);
+        QFETCH(QStringList, barcodes);
+        TestBook book(engine);
+        QVERIFY2(book.ok(), qPrintable(book.error()));
+        RecordingMessageService msgs;
+        const QString other = addPlace(u"二号库"_s);
+        for (const QString &b : {u"R1"_s, u"R2"_s, u"R3"_s, u"R4"_s, u"R5"_s, u"R6"_s})
+            QVERIFY(addProduct(b));
+        QVERIFY(run(u"UPDATE tabProduct SET isOut = 1 WHERE ProductNO = 'R4'"_s));
+        QVERIFY(run(
+            u"INSERT INTO tabStorage (BarRecNo, PlaceID, ProductID, SNumber) VALUES ('R2', 1, 2, 100)"_s));
+        QVERIFY(
+            run(u"INSERT INTO tabStorage (BarRecNo, PlaceID, ProductID, SNumber) VALUES ('R3', ?, 3, 100)"_s,
+                {other.toInt()}));
+        QVERIFY(run(
+            u"INSERT INTO tabStorage (BarRecNo, PlaceID, ProductID, SNumber) VALUES ('GHOST', 1, 99, 1)"_s));
+        QVERIFY(run(
+            u"INSERT INTO tabStorage (BarRecNo, PlaceID, ProductID, SNumber) VALUES ('R5', 1, 5, 100)"_s));
+        // The large fixture: every third L item registered and in stock, every other one registered.
+        QVERIFY(run(
+            u"INSERT INTO tabProduct (ProductNO, ProductName, CUnit, chishu, isOut) "
+            "SELECT 'L' || CAST(n AS VARCHAR(10)), '线轴', '个', 100, 0 FROM (WITH RECURSIVE c(n) AS "
+            "(SELECT 0 UNION ALL SELECT n + 1 FROM c WHERE n < 2199) SELECT n FROM c) t WHERE n % 2 = 0"_s));
+        QVERIFY(
+            run(u"INSERT INTO tabStorage (BarRecNo, PlaceID, ProductID, SNumber) "
+                "SELECT ProductNO, 1, ID, 100 FROM tabProduct WHERE ProductNO LIKE 'L%' AND ID % 3 = 0"_s));
+
+        const auto window = [kind]() -> std::unique_ptr<TfrmStockBill> { return makeWindow(kind); };
+        auto batch = window();
+        auto single = window();
+        HandOver batchHandOver(u"1"_s);
+        batch->BeginHandOver(batchHandOver);
+        batch->AcceptBarcodes(barcodes, batchHandOver);
+        HandOver singleHandOver(u"1"_s);
+        single->BeginHandOver(singleHandOver);
+        for (const QString &b : std::as_const(barcodes))
+            single->AcceptBarcode(b, singleHandOver);
+
+        const auto cells = [](const TfrmStockBill &w) {
+            QList<QStringList> rows;
+            for (const QVariantList &row : w.model().lineRows()) {
+                QStringList texts;
+                for (const QVariant &v : row)
+                    texts << v.toString();
+                rows << texts;
+            }
+            return rows;
+        };
+        QCOMPARE(cells(*batch), cells(*single));
+        QCOMPARE(batchHandOver.refusals(), singleHandOver.refusals());
+        for (int i = 0; i < batch->lines().size(); ++i) {
+            QCOMPARE(batch->lines()[i].productId, single->lines()[i].productId);
+            QCOMPARE(batch->lines()[i].placeId, single->lines()[i].placeId);
+            QCOMPARE(batch->lines()[i].state, 1);
+        }
+        if (barcodes.size() > 2) {
+            QVERIFY(!batch->lines().isEmpty());
+            QVERIFY(!batchHandOver.refusals().isEmpty());
+        }
+        QVERIFY(msgs.shown.isEmpty());
+    }
+
     void priorAndNextStates() {
         TestBook book;
         QVERIFY2(book.ok(), qPrintable(book.error()));

@@ -21,6 +21,7 @@
 #include <QHash>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollArea>
 #include <QStyle>
 #include <QTabWidget>
 #include <QToolBar>
@@ -120,8 +121,14 @@ void TfrmStockBill::buildUi() {
     bar->addWidget(pnlHint_);
     lay->addWidget(bar);
 
-    // The header card.
-    card_ = new BillCard(this);
+    // The header card. Tiled windows get little height: the card scrolls rather than squeezing
+    // its fields away.
+    auto *cardScroll = new QScrollArea(this);
+    cardScroll->setObjectName(u"cardScroll"_s);
+    cardScroll->setFrameShape(QFrame::NoFrame);
+    cardScroll->setWidgetResizable(true);
+    auto *cardHolder = new QWidget(cardScroll);
+    card_ = new BillCard(cardHolder);
     auto *cardLay = new QVBoxLayout(card_);
     cardLay->setContentsMargins(14, 10, 14, 12);
     auto *title = new QLabel(settings_.title, card_);
@@ -191,11 +198,13 @@ void TfrmStockBill::buildUi() {
     cardLay->addLayout(fields);
     separator();
 
-    auto *cardRow = new QHBoxLayout;
+    auto *cardRow = new QHBoxLayout(cardHolder);
     cardRow->setContentsMargins(4, 0, 4, 0);
     cardRow->addWidget(card_);
     cardRow->addStretch(1);
-    lay->addLayout(cardRow);
+    cardScroll->setWidget(cardHolder);
+    cardScroll->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    lay->addWidget(cardScroll);
 
     tabs_ = new QTabWidget(this);
     tabs_->setObjectName(QStringLiteral("PageControl1"));

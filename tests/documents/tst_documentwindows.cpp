@@ -18,6 +18,8 @@
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStandardPaths>
 #include <QTabWidget>
 #include <QToolButton>
@@ -425,6 +427,37 @@ private Q_SLOTS:
             QVERIFY(!batchHandOver.refusals().isEmpty());
         }
         QVERIFY(msgs.shown.isEmpty());
+    }
+
+    // Tiled windows are short: the header card scrolls instead of squeezing its fields, and its
+    // fields can be reached.
+    void shortWindowScrollsTheHeaderCard_data() {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("in") << 0;
+        QTest::newRow("out") << 1;
+    }
+    void shortWindowScrollsTheHeaderCard() {
+        QFETCH(int, kind);
+        TestBook book;
+        QVERIFY2(book.ok(), qPrintable(book.error()));
+        RecordingMessageService msgs;
+        auto w = makeWindow(kind);
+        w->resize(640, 480);
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        const int fieldHeight = w->remarkBox()->height();
+        auto *scroll = w->findChild<QScrollArea *>(u"cardScroll"_s);
+        QVERIFY(scroll);
+        QCOMPARE(scroll->verticalScrollBar()->maximum(), 0); // room enough: the whole card shows
+        w->resize(640, 170);
+        QApplication::processEvents();
+        QVERIFY(scroll->isAncestorOf(w->clientBox()));
+        QVERIFY(scroll->verticalScrollBar()->maximum() > 0);
+        QCOMPARE(w->remarkBox()->height(), fieldHeight); // not squeezed
+        scroll->ensureWidgetVisible(w->remarkBox());
+        QApplication::processEvents();
+        QVERIFY(!w->remarkBox()->visibleRegion().isEmpty());
+        QVERIFY(w->tlSaleItem()->height() > 0);
     }
 
     void priorAndNextStates() {

@@ -15,11 +15,13 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTabWidget>
 #include <QToolButton>
@@ -884,6 +886,55 @@ private Q_SLOTS:
         QCOMPARE(msgs.shown.size(), 1);
         // Without a printer the printer check speaks; with one, the missing template does.
         QVERIFY(msgs.shown.first().title == u"错误"_s || msgs.lastText() == u"报表模板文件不存在!"_s);
+    }
+
+    // The window's keys reach their commands with the focus in the line grid, inside the main
+    // window; Ctrl+Z is also a main-window command, and the document's key wins while it has the
+    // focus.
+    void keysReachCommandsFromTheGrid_data() {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("button");
+        QTest::newRow("Ctrl+S") << "Ctrl+S"
+                                << "tbOk";
+        QTest::newRow("Ctrl+Z") << "Ctrl+Z"
+                                << "tbRetry";
+        QTest::newRow("F3") << "F3"
+                            << "tbPrior";
+        QTest::newRow("F4") << "F4"
+                            << "tbNext";
+        QTest::newRow("Ctrl+P") << "Ctrl+P"
+                                << "tbPreview";
+    }
+    void keysReachCommandsFromTheGrid() {
+        QFETCH(QString, key);
+        QFETCH(QString, button);
+        TestBook book;
+        QVERIFY2(book.ok(), qPrintable(book.error()));
+        RecordingMessageService msgs;
+        QVERIFY(addMan());
+        registerDocumentWindows();
+        TfrmMain frm(book.dm());
+        frm.show();
+        QVERIFY(QTest::qWaitForWindowActive(&frm));
+        auto *in = qobject_cast<TfrmDuctIn *>(frm.openCommand(u"DuctIn"_s));
+        QVERIFY(in);
+        QToolButton *target = in->button(button);
+        QVERIFY(target);
+        target->setEnabled(true); // a disabled button ignores its key
+        QSignalSpy clicked(target, &QToolButton::clicked);
+        in->tlSaleItem()->setFocus();
+        QApplication::processEvents();
+        QWidget *focus = QApplication::focusWidget();
+        QVERIFY(focus);
+        QVERIFY(in->tlSaleItem() == focus || in->tlSaleItem()->isAncestorOf(focus));
+        const int windows = int(frm.mdiArea()->subWindowList().size());
+        const QKeyCombination combo = QKeySequence(key)[0];
+        QTest::keyClick(focus, combo.key(), combo.keyboardModifiers());
+        QCOMPARE(clicked.size(), 1);
+        QCOMPARE(frm.mdiArea()->subWindowList().size(), windows); // no main-window command ran
+        // Resetting an empty document says nothing.
+        if (key == QLatin1String("Ctrl+Z"))
+            QVERIFY2(msgs.shown.isEmpty(), qPrintable(msgs.texts().join(u'\n')));
     }
 
     void mainWindowOpensEachWindowOnce() {

@@ -275,13 +275,8 @@ QString TfrmStockBill::currentAcct() const {
 }
 
 QString TfrmStockBill::cleanBarcode(const QString &text) {
-    auto blank = [](QChar c) { return c.unicode() <= 32 || c.isSpace(); };
-    qsizetype from = 0, to = text.size();
-    while (from < to && blank(text.at(from)))
-        ++from;
-    while (to > from && blank(text.at(to - 1)))
-        --to;
-    return text.mid(from, to - from);
+    // One trimming for every barcode the program takes in: the holding area's.
+    return HoldingArea::cleanBarcode(text);
 }
 
 void TfrmStockBill::setStatus(const QString &text) {

@@ -20,6 +20,7 @@
 #include <QSqlQuery>
 
 #include <cstdio>
+#include <ctime>
 #include <functional>
 
 using namespace Qt::StringLiterals;
@@ -88,24 +89,34 @@ bool seed(TdmPublic *dm, int count, int stockFrom, QString *error) {
 
 struct Figure {
     double ms = 0;
+    double cpuMs = 0;
     qint64 trips = -1;
 };
+
+// This process's processor time: on a machine shared with others it moves less than the clock.
+double cpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
 
 Figure measure(LatencyProxy *proxy, const std::function<void()> &step) {
     if (proxy)
         proxy->resetRoundTrips();
+    const double cpu = cpuMs();
     QElapsedTimer t;
     t.start();
     step();
     Figure f;
     f.ms = double(t.nsecsElapsed()) / 1e6;
+    f.cpuMs = cpuMs() - cpu;
     if (proxy)
         f.trips = qint64(proxy->roundTrips());
     return f;
 }
 
 QString show(const Figure &f) {
-    QString s = u"%1 ms"_s.arg(f.ms, 0, 'f', 0);
+    QString s = u"%1 ms (%2 ms cpu here)"_s.arg(f.ms, 0, 'f', 0).arg(f.cpuMs, 0, 'f', 0);
     if (f.trips >= 0)
         s += u", %1 round trips"_s.arg(f.trips);
     return s;
@@ -144,11 +155,8 @@ void runBook(const QString &engine, const QString &network, LatencyProxy *proxy)
 
     HoldingArea holding(*book.dm());
     QStringList left, right;
-    bool differs = false;
     bool checkOk = false;
-    const Figure check = measure(proxy, [&] {
-        checkOk = holding.differs(&differs) && holding.heldNotInStock(&left) && holding.stockNotHeld(&right);
-    });
+    const Figure check = measure(proxy, [&] { checkOk = holding.compareWithStock(&left, &right); });
 
     QStringList all;
     for (int r = 0; r < listed; ++r)

@@ -49,19 +49,20 @@ enum Col { cId, cNo, cName, cType, cColor, cDNumber, cSpecs, cPly, cChishu, cPri
 QList<GridColumn> listColumns() {
     GridColumn id = GridColumn::hiddenColumn();
     id.width = 0;
-    QList<GridColumn> c = {id,
-                           GridColumn::counted(QStringLiteral("条码"), 80),
-                           GridColumn::plain(QStringLiteral("产品名称"), 120),
-                           GridColumn::plain(QStringLiteral("样号"), 70),
-                           GridColumn::plain(QStringLiteral("地色"), 80),
-                           GridColumn::plain(QStringLiteral("道数"), 80),
-                           GridColumn::plain(QStringLiteral("规格"), 80),
-                           GridColumn::plain(QStringLiteral("厚度"), 120),
-                           GridColumn::plain(QStringLiteral("尺数"), 120),
-                           GridColumn::plain(QStringLiteral("价格"), 80),
-                           GridColumn::plain(QStringLiteral("生产厂家"), 80),
-                           GridColumn::hiddenColumn(),
-                           GridColumn::hiddenColumn()};
+    QList<GridColumn> c = {
+        id,
+        GridColumn::counted(QStringLiteral("条码"), 130), // wide enough for a 14-character barcode
+        GridColumn::plain(QStringLiteral("产品名称"), 120),
+        GridColumn::plain(QStringLiteral("样号"), 70),
+        GridColumn::plain(QStringLiteral("地色"), 80),
+        GridColumn::plain(QStringLiteral("道数"), 80),
+        GridColumn::plain(QStringLiteral("规格"), 80),
+        GridColumn::plain(QStringLiteral("厚度"), 120),
+        GridColumn::plain(QStringLiteral("尺数"), 120),
+        GridColumn::plain(QStringLiteral("价格"), 80),
+        GridColumn::plain(QStringLiteral("生产厂家"), 80),
+        GridColumn::hiddenColumn(),
+        GridColumn::hiddenColumn()};
     return c;
 }
 

@@ -3,6 +3,7 @@
 #include "capturewindows.h"
 #include "commandtable.h"
 #include "documentwindows.h"
+#include "labelwindows.h"
 #include "masterdatawindows.h"
 
 // Each subsystem registers its windows by the target their commands name in the command table
@@ -12,4 +13,5 @@ void registerShellWindows() {
     registerCaptureWindows();
     registerDocumentWindows();
     registerMasterdataWindows();
+    registerLabelWindows();
 }

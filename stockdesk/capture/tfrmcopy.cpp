@@ -39,12 +39,13 @@ const QString kSelectNone = u"全消"_s;
 const QString kImported = u"数据导入成功!"_s;
 const QString kNothingMarked = u"请先确认所选的行记录! "_s;
 
-// 商品编号 is wider than the old 70 pixels, which cut every product number (a barcode) short.
+// 商品编号 and 商品名称 are wider than the old 70 and 90 pixels, which cut every product number (a
+// barcode) and most names short.
 QList<GridColumn> listColumns() {
     const QColor paleYellow = deskkit::colourFromBgr(0xECFFFF);
     QList<GridColumn> cols{
         GridColumn::counted(u"条形码"_s, 200), GridColumn::plain(u"商品编号"_s, 110),
-        GridColumn::plain(u"商品名称"_s, 90),  GridColumn::plain(u"规格型号"_s, 80),
+        GridColumn::plain(u"商品名称"_s, 180), GridColumn::plain(u"规格型号"_s, 80),
         GridColumn::plain(u"厚度"_s, 50),      GridColumn::plain(u"地色"_s, 110),
         GridColumn::plain(u"道数"_s, 80),      GridColumn::plain(u"样号"_s, 60),
         GridColumn::plain(u"选择"_s, 60),

@@ -260,27 +260,34 @@ bool HoldingArea::heldList(QStringList *fields, std::vector<QVariantList> *rows)
     return true;
 }
 
-// NOT EXISTS rather than NOT IN: a stock row without a barcode must not empty the whole list. Two
-// statements rather than one UNION: each side then comes in its index's order, unsorted.
-bool HoldingArea::compareWithStock(QStringList *heldOnly, QStringList *stockOnly) {
-    heldOnly->clear();
-    stockOnly->clear();
-    const auto read = [this](const QString &statement, QStringList *out) {
-        QSqlQuery q = dm_.storeQuery();
-        if (!dm_.run(q, statement, {}, &error_))
-            return false;
-        while (q.next())
-            out->append(q.value(0).toString());
-        return true;
-    };
-    if (!read(u"SELECT BarRecNo FROM tabGetTxt WHERE NOT EXISTS (SELECT 1 FROM tabStorage "
-              u"WHERE tabStorage.BarRecNo = tabGetTxt.BarRecNo) ORDER BY BarRecNo"_s,
-              heldOnly) ||
-        !read(u"SELECT BarRecNo FROM tabStorage WHERE NOT EXISTS (SELECT 1 FROM tabGetTxt "
-              u"WHERE tabGetTxt.BarRecNo = tabStorage.BarRecNo) ORDER BY BarRecNo"_s,
-              stockOnly)) {
-        heldOnly->clear(); // half a comparison is none
+// NOT EXISTS rather than NOT IN: a stock row without a barcode must not empty the whole list.
+// Each side in its index's order, so the engine need not sort.
+bool HoldingArea::readColumn(const QString &statement, QStringList *out) {
+    out->clear();
+    QSqlQuery q = dm_.storeQuery();
+    if (!dm_.run(q, statement, {}, &error_))
         return false;
-    }
+    while (q.next())
+        out->append(q.value(0).toString());
     return true;
+}
+
+bool HoldingArea::heldNotInStock(QStringList *barcodes) {
+    return readColumn(u"SELECT BarRecNo FROM tabGetTxt WHERE NOT EXISTS (SELECT 1 FROM tabStorage "
+                      u"WHERE tabStorage.BarRecNo = tabGetTxt.BarRecNo) ORDER BY BarRecNo"_s,
+                      barcodes);
+}
+
+bool HoldingArea::stockNotHeld(QStringList *barcodes) {
+    return readColumn(u"SELECT BarRecNo FROM tabStorage WHERE NOT EXISTS (SELECT 1 FROM tabGetTxt "
+                      u"WHERE tabGetTxt.BarRecNo = tabStorage.BarRecNo) ORDER BY BarRecNo"_s,
+                      barcodes);
+}
+
+bool HoldingArea::compareWithStock(QStringList *heldOnly, QStringList *stockOnly) {
+    stockOnly->clear();
+    if (heldNotInStock(heldOnly) && stockNotHeld(stockOnly))
+        return true;
+    heldOnly->clear(); // half a comparison is none
+    return false;
 }

@@ -42,6 +42,8 @@ public:
     // Stock check, one statement a side: held barcodes that are not in stock, and stock barcodes
     // not held, each in ascending order. Both empty: the two sides agree.
     bool compareWithStock(QStringList *heldOnly, QStringList *stockOnly);
+    bool heldNotInStock(QStringList *barcodes);
+    bool stockNotHeld(QStringList *barcodes);
 
     // The engine's text of the last failed statement.
     QString error() const { return error_; }
@@ -56,6 +58,7 @@ private:
     bool holdStaged(QSqlQuery &q, const QStringList &barcodes, int *inserted);
     bool stage(QSqlQuery &q, const QStringList &barcodes);
     bool unstage(QSqlQuery &q);
+    bool readColumn(const QString &statement, QStringList *out);
 
     TdmPublic &dm_;
     QString error_;

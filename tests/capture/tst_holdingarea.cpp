@@ -466,6 +466,11 @@ void TestHoldingArea::stockCheck() {
     QStringList left{u"stale"_s}, right{u"stale"_s};
     QVERIFY(holding.compareWithStock(&left, &right));
     QCOMPARE(left, heldOnly);
+    QStringList half{u"stale"_s};
+    QVERIFY(holding.heldNotInStock(&half));
+    QCOMPARE(half, heldOnly);
+    QVERIFY(holding.stockNotHeld(&half));
+    QCOMPARE(half.size(), stockOnly.size());
     QCOMPARE(right.size(), stockOnly.size());
     for (int i = 0; i < right.size(); ++i)
         QCOMPARE(right[i].isEmpty(), stockOnly[i].isEmpty());

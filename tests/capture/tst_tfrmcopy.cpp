@@ -274,7 +274,7 @@ void TestTfrmCopy::windowAsOpened() {
     const ListGridModel *m = w->grid->model();
     const QStringList captions{u"条形码"_s, u"商品编号"_s, u"商品名称"_s, u"规格型号"_s, u"厚度"_s,
                                u"地色"_s,   u"道数"_s,     u"样号"_s,     u"选择"_s};
-    const QList<int> widths{200, 110, 90, 80, 50, 110, 80, 60, 60};
+    const QList<int> widths{200, 110, 180, 80, 50, 110, 80, 60, 60};
     QCOMPARE(m->columnCountAll(), 9);
     for (int c = 0; c < 9; ++c) {
         QCOMPARE(m->column(c).caption, captions[c]);
@@ -893,7 +893,7 @@ void TestTfrmCopy::pictures() {
     TdmPublic *dm = book.dm();
     const QStringList items{u"6901000001"_s, u"6901000002"_s, u"6901000003"_s, u"6901000004"_s};
     for (const QString &b : items) {
-        QVERIFY(addProduct(dm, b, u"涤纶缝纫线"_s));
+        QVERIFY(addProduct(dm, b, u"涤纶低弹丝线轴 12 号"_s));
         QVERIFY(hold(dm, b));
     }
     for (const QString &b : {u"6909999001"_s, u"C01,001,6901000009,涤纶,0.3,12,YH-1"_s})

@@ -13,21 +13,46 @@
 #include <QSplitter>
 #include <QStyle>
 #include <QStyledItemDelegate>
+#include <QTextLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <utility>
 
 namespace {
 
 // Rows 18 pixels high: the icon 2 pixels from the left, the text 18 pixels after it and 4
-// pixels below the row's top.
+// pixels below the row's top. A list holding text that a taller fallback font draws (a whole
+// line held as a barcode, with Chinese in it) gets taller rows, so that its text is not cut.
 class BarcodeRowDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
 
+    static constexpr int kRowHeight = 18;
+    int rowHeight = kRowHeight; // one height for all rows: the list has uniform item sizes
+
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override {
         QSize s = QStyledItemDelegate::sizeHint(option, index);
-        s.setHeight(18);
+        s.setHeight(rowHeight);
         return s;
+    }
+
+    // The row height the texts need in this font.
+    static int rowHeightFor(const QStringList &texts, const QFont &font) {
+        const int fontHeight = QFontMetrics(font).height();
+        int extra = 0;
+        for (const QString &t : texts) {
+            // Only text beyond ASCII can fall back to another font.
+            if (std::all_of(t.cbegin(), t.cend(), [](QChar c) { return c.unicode() < 0x80; }))
+                continue;
+            QTextLayout layout(t, font);
+            layout.beginLayout();
+            const QTextLine line = layout.createLine();
+            layout.endLayout();
+            extra = qMax(extra, qCeil(line.height()) - fontHeight);
+        }
+        return kRowHeight + extra;
     }
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option,
@@ -104,10 +129,12 @@ QWidget *TfrmCompare::half(const QString &title, QLabel **label, QToolButton **s
 }
 
 void TfrmCompare::fill(const QStringList &heldOnly, const QStringList &stockOnly) {
-    lstLeft->clear();
-    lstLeft->addItems(heldOnly);
-    lstRight->clear();
-    lstRight->addItems(stockOnly);
+    for (const auto &[list, texts] : {std::pair{lstLeft, &heldOnly}, std::pair{lstRight, &stockOnly}}) {
+        list->clear();
+        static_cast<BarcodeRowDelegate *>(list->itemDelegate())->rowHeight =
+            BarcodeRowDelegate::rowHeightFor(*texts, list->font());
+        list->addItems(*texts);
+    }
 }
 
 void TfrmCompare::showEvent(QShowEvent *event) {

@@ -8,6 +8,7 @@
 #include "messageservice.h"
 #include "picklists.h"
 #include "programfolder.h"
+#include "programwindow.h"
 #include "shellservices.h"
 #include "storeerror.h"
 #include "tfrmcompare.h"
@@ -17,29 +18,37 @@
 #include <QComboBox>
 #include <QFile>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMdiSubWindow>
 #include <QProcess>
+#include <QSet>
 #include <QStyle>
 #include <QThread>
 #include <QToolBar>
+#include <QTreeView>
 #include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString kTitle = QStringLiteral("系统提示");
-const QString kSelectAll = QStringLiteral("全选");
-const QString kSelectNone = QStringLiteral("全消");
-const QString kImported = QStringLiteral("数据导入成功!");
+const QString kTitle = u"系统提示"_s;
+const QString kSelectAll = u"全选"_s;
+const QString kSelectNone = u"全消"_s;
+const QString kImported = u"数据导入成功!"_s;
+const QString kNothingMarked = u"请先确认所选的行记录! "_s;
 
+// 商品编号 and 商品名称 are wider than the old 70 and 90 pixels, which cut every product number (a
+// barcode) and most names short.
 QList<GridColumn> listColumns() {
     const QColor paleYellow = deskkit::colourFromBgr(0xECFFFF);
     QList<GridColumn> cols{
-        GridColumn::counted(QStringLiteral("条形码"), 200), GridColumn::plain(QStringLiteral("商品编号"), 70),
-        GridColumn::plain(QStringLiteral("商品名称"), 90),  GridColumn::plain(QStringLiteral("规格型号"), 80),
-        GridColumn::plain(QStringLiteral("厚度"), 50),      GridColumn::plain(QStringLiteral("地色"), 110),
-        GridColumn::plain(QStringLiteral("道数"), 80),      GridColumn::plain(QStringLiteral("样号"), 60),
-        GridColumn::plain(QStringLiteral("选择"), 60),
+        GridColumn::counted(u"条形码"_s, 200), GridColumn::plain(u"商品编号"_s, 110),
+        GridColumn::plain(u"商品名称"_s, 180), GridColumn::plain(u"规格型号"_s, 80),
+        GridColumn::plain(u"厚度"_s, 50),      GridColumn::plain(u"地色"_s, 110),
+        GridColumn::plain(u"道数"_s, 80),      GridColumn::plain(u"样号"_s, 60),
+        GridColumn::plain(u"选择"_s, 60),
     };
     cols[TfrmCopy::kMarkColumn].checkBox = true;
     cols[TfrmCopy::kMarkColumn].alignment = Qt::AlignCenter;
@@ -51,19 +60,30 @@ QList<GridColumn> listColumns() {
 } // namespace
 
 TfrmCopy::TfrmCopy(const WindowContext &context, QWidget *parent) : MdiWindow(context, parent) {
-    setObjectName(QStringLiteral("TfrmCopy"));
-    setWindowTitle(QStringLiteral("导入条形码"));
+    setObjectName(u"TfrmCopy"_s);
+    setWindowTitle(u"导入条形码"_s);
     buildToolbar();
     grid = new ListGrid(this);
     grid->setGroupPanelVisible(true);
-    grid->view()->setToolTip(QStringLiteral("双击一行编辑"));
+    grid->view()->setToolTip(u"双击一行编辑"_s);
     grid->view()->setEditTriggers(QAbstractItemView::NoEditTriggers);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(toolBar);
     layout->addWidget(grid, 1);
-    connect(grid, &ListGrid::rowActivated, this, &TfrmCopy::toggleMark);
+    // A click on the check box flips the mark, and so does a double click anywhere else in the
+    // row (on the box that would flip it twice); Space flips the marks of the selected rows.
+    connect(grid->view(), &QAbstractItemView::clicked, this, [this](const QModelIndex &index) {
+        if (index.column() == kMarkColumn)
+            toggleMark(grid->model()->sourceRow(index));
+    });
+    connect(grid->view(), &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &index) {
+        if (index.column() != kMarkColumn)
+            toggleMark(grid->model()->sourceRow(index));
+    });
+    grid->view()->installEventFilter(this);
+    linkWindow = new ProgramWindow(this);
 
     pollTimer_.setInterval(kPollMs);
     connect(&pollTimer_, &QTimer::timeout, this, &TfrmCopy::pollTick);
@@ -78,57 +98,55 @@ void TfrmCopy::buildToolbar() {
     toolBar = new QToolBar(this);
     QStyle *s = style();
     auto add = [&](QStyle::StandardPixmap icon, const QString &text, const QString &hint, const char *name,
-                   void (TfrmCopy::*slot)()) {
+                   void (TfrmCopy::*slot)(), const QKeySequence &key = {}) {
         QAction *a = toolBar->addAction(s->standardIcon(icon), text);
         a->setToolTip(hint);
         a->setObjectName(QLatin1String(name));
         if (slot)
             connect(a, &QAction::triggered, this, slot);
+        if (!key.isEmpty())
+            keys_.append({key[0], a});
         return a;
     };
-    tbRefresh = add(QStyle::SP_BrowserReload, QStringLiteral("重新计算"), QStringLiteral("重新计算(F5)"),
-                    "tbRefresh", &TfrmCopy::RefreshList);
-    tbTextFile = add(QStyle::SP_DialogOpenButton, QStringLiteral("从文本文件导入进来"),
-                     QStringLiteral("从文本文件导入进来"), "tbTextFile", &TfrmCopy::importTextFile);
-    tbExcel = add(QStyle::SP_DialogSaveButton, QStringLiteral("保存到Excel"),
-                  QStringLiteral("保存到Excel(Alt+S)"), "tbExcel", &TfrmCopy::exportExcel);
-    tbPreview = add(QStyle::SP_FileDialogContentsView, QStringLiteral("打印预览"),
-                    QStringLiteral("打印预览(Alt+P)"), "tbPreview", nullptr);
-    tbPrint = add(QStyle::SP_FileDialogDetailedView, QStringLiteral("打印"), QStringLiteral("打印(Ctrl+P)"),
-                  "tbPrint", nullptr);
+    tbRefresh = add(QStyle::SP_BrowserReload, u"重新计算"_s, u"重新计算(F5)"_s, "tbRefresh",
+                    &TfrmCopy::RefreshList, Qt::Key_F5);
+    tbTextFile = add(QStyle::SP_DialogOpenButton, u"从文本文件导入进来"_s, u"从文本文件导入进来"_s,
+                     "tbTextFile", &TfrmCopy::importTextFile);
+    tbExcel = add(QStyle::SP_DialogSaveButton, u"保存到Excel"_s, u"保存到Excel(Alt+S)"_s, "tbExcel",
+                  &TfrmCopy::exportExcel, QKeySequence(Qt::ALT | Qt::Key_S));
+    tbPreview = add(QStyle::SP_FileDialogContentsView, u"打印预览"_s, u"打印预览(Alt+P)"_s, "tbPreview",
+                    nullptr, QKeySequence(Qt::ALT | Qt::Key_P));
+    tbPrint = add(QStyle::SP_FileDialogDetailedView, u"打印"_s, u"打印(Ctrl+P)"_s, "tbPrint", nullptr,
+                  QKeySequence(Qt::CTRL | Qt::Key_P));
     connect(tbPreview, &QAction::triggered, this, [this] { printList(true); });
     connect(tbPrint, &QAction::triggered, this, [this] { printList(false); });
     toolBar->addSeparator();
-    tbImport = add(QStyle::SP_ArrowDown, QStringLiteral("导入条码..."), QStringLiteral("导入条码..."),
-                   "tbImport", &TfrmCopy::terminalImport);
-    tbSelect = add(QStyle::SP_DialogApplyButton, QStringLiteral("设置选择标志"), kSelectAll, "tbSelect",
+    tbImport =
+        add(QStyle::SP_ArrowDown, u"导入条码..."_s, u"导入条码..."_s, "tbImport", &TfrmCopy::terminalImport);
+    tbSelect = add(QStyle::SP_DialogApplyButton, u"设置选择标志"_s, kSelectAll, "tbSelect",
                    &TfrmCopy::selectAllOrNone);
-    tbDelete = add(QStyle::SP_TrashIcon, QStringLiteral("删除条码"), QStringLiteral("删除条码"), "tbDelete",
-                   &TfrmCopy::deleteMarked);
+    tbDelete = add(QStyle::SP_TrashIcon, u"删除条码"_s, u"删除条码"_s, "tbDelete", &TfrmCopy::deleteMarked);
     toolBar->addSeparator();
-    tbDuctIn = add(QStyle::SP_ArrowRight, QStringLiteral("生成入库单..."), QStringLiteral("生成入库单"),
-                   "tbDuctIn", nullptr);
-    tbDuctOut = add(QStyle::SP_ArrowLeft, QStringLiteral("生成出库单..."), QStringLiteral("生成出库单..."),
-                    "tbDuctOut", nullptr);
+    tbDuctIn = add(QStyle::SP_ArrowRight, u"生成入库单..."_s, u"生成入库单"_s, "tbDuctIn", nullptr);
+    tbDuctOut = add(QStyle::SP_ArrowLeft, u"生成出库单..."_s, u"生成出库单..."_s, "tbDuctOut", nullptr);
     connect(tbDuctIn, &QAction::triggered, this, [this] { handOver(false); });
     connect(tbDuctOut, &QAction::triggered, this, [this] { handOver(true); });
     toolBar->addSeparator();
-    tbCheck = add(QStyle::SP_FileDialogListView, QStringLiteral("盘点"), QStringLiteral("盘点"), "tbCheck",
-                  &TfrmCopy::stockCheck);
+    tbCheck = add(QStyle::SP_FileDialogListView, u"盘点"_s, u"盘点"_s, "tbCheck", &TfrmCopy::stockCheck);
     toolBar->addSeparator();
-    lblPlace = new QLabel(QStringLiteral("选择仓库："), toolBar);
+    lblPlace = new QLabel(u"选择仓库："_s, toolBar);
     lblPlace->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     QPalette pal = lblPlace->palette();
     pal.setColor(QPalette::WindowText, QColor(128, 0, 0)); // maroon
     lblPlace->setPalette(pal);
     toolBar->addWidget(lblPlace);
     comboPlace = new QComboBox(toolBar);
-    comboPlace->setObjectName(QStringLiteral("comboPlace"));
+    comboPlace->setObjectName(u"comboPlace"_s);
     comboPlace->setEditable(false);
     comboPlace->setMinimumWidth(120);
     toolBar->addWidget(comboPlace);
-    tbLoader = add(QStyle::SP_DriveHDIcon, QStringLiteral("DT900导入"), QStringLiteral("DT900导入"),
-                   "tbLoader", &TfrmCopy::loaderImport);
+    tbLoader =
+        add(QStyle::SP_DriveHDIcon, u"DT900导入"_s, u"DT900导入"_s, "tbLoader", &TfrmCopy::loaderImport);
 }
 
 void TfrmCopy::loadPlaces() {
@@ -160,33 +178,48 @@ void TfrmCopy::RefreshList() {
     QStringList fields;
     std::vector<QVariantList> rows;
     HoldingArea holding(dm());
-    if (!holding.heldProducts(&fields, &rows))
+    if (!holding.heldList(&fields, &rows))
         showStoreError(this, holding.error());
     if (!fields.isEmpty())
-        fields << QStringLiteral("isSel");
-    for (QVariantList &row : rows)
-        row.append(QStringLiteral("0"));
+        fields << u"isSel"_s;
+    for (QVariantList &row : rows) {
+        // Held but no product has it: listed, so that it can be seen and deleted.
+        if (!HoldingArea::isRegistered(row))
+            row[kNameColumn] = unregisteredText();
+        row.append(u"0"_s);
+    }
     grid->setRows(fields, listColumns(), std::move(rows));
+    updateSelectHint();
 }
 
 void TfrmCopy::importTextFile() {
-    const QString path = MessageService::instance().openFileName(this, QStringLiteral("从文本文件导入进来"),
-                                                                 kit::ProgramFolder::path(),
-                                                                 QStringLiteral("文本文件 (*.txt)"));
+    const QString path = MessageService::instance().openFileName(
+        this, u"从文本文件导入进来"_s, kit::ProgramFolder::path(), u"文本文件 (*.txt)"_s);
     if (path.isEmpty())
         return;
-    QStringList lines;
+    QStringList barcodes;
     QString error;
-    if (!BarcodeFile::readLines(path, &lines, &error)) {
+    if (!BarcodeFile::readBarcodeList(path, &barcodes, &error)) {
         MessageService::warn(this, error);
         return;
     }
     HoldingArea holding(dm());
-    if (!holding.addBarcodes(lines)) {
+    int added = 0, alreadyHeld = 0;
+    if (!holding.addBarcodes(barcodes, &added, &alreadyHeld)) {
         showStoreError(this, holding.error());
-        MessageService::warn(this, QStringLiteral("条码没有导入，请检查数据库连接后重试。"));
+        MessageService::warn(this, u"条码没有导入，请检查数据库连接后重试。"_s);
+        return;
     }
     RefreshList();
+    const QString name = QFileInfo(path).fileName();
+    if (added + alreadyHeld == 0)
+        MessageService::warn(this, u"文件 %1 中没有条码。"_s.arg(name));
+    else if (alreadyHeld == 0)
+        MessageService::info(this, u"从文件 %1 导入了 %2 个条码。"_s.arg(name).arg(added));
+    else
+        MessageService::info(
+            this, u"从文件 %1 导入了 %2 个条码，另有 %3 个条码已在导入表中。"_s.arg(name).arg(added).arg(
+                      alreadyHeld));
 }
 
 void TfrmCopy::exportExcel() {
@@ -197,24 +230,29 @@ void TfrmCopy::printList(bool preview) {
     grid->print(windowTitle(), preview);
 }
 
-bool TfrmCopy::startProgram(const QString &exeName) {
+qint64 TfrmCopy::startProgram(const QString &exeName) {
     const QString program = kit::ProgramFolder::programPath(exeName);
     if (!QFileInfo(program).isFile())
-        return false; // not installed here: the button does nothing
-    if (!QProcess::startDetached(program, {}, kit::ProgramFolder::path())) {
-        MessageService::warn(this, QStringLiteral("无法启动程序 %1").arg(program));
-        return false;
+        return 0; // not installed here: the button does nothing
+    qint64 pid = 0;
+    if (!QProcess::startDetached(program, {}, kit::ProgramFolder::path(), &pid)) {
+        MessageService::warn(this, u"无法启动程序 %1"_s.arg(program));
+        return 0;
     }
-    return true;
+    return pid > 0 ? pid : 1;
 }
 
 void TfrmCopy::terminalImport() {
-    if (startProgram(QStringLiteral("scanlink.exe")))
-        pollTimer_.start();
+    const qint64 pid = startProgram(u"scanlink.exe"_s);
+    if (pid == 0)
+        return;
+    // The user works in scanlink next; its window should not open behind this one.
+    linkWindow->bringToFront(pid);
+    pollTimer_.start();
 }
 
 void TfrmCopy::pollTick() {
-    const QString path = kit::ProgramFolder::filePath(QStringLiteral("BARCODE.txt"));
+    const QString path = kit::ProgramFolder::filePath(u"BARCODE.txt"_s);
     const QFileInfo info(path);
     if (!info.isFile())
         return;
@@ -248,25 +286,24 @@ bool TfrmCopy::importFile(const QString &path, bool passHeader) {
     HoldingArea holding(dm());
     if (!holding.addBarcodes(barcodes)) {
         showStoreError(this, holding.error());
-        MessageService::warn(this, QStringLiteral("条码没有导入，文件 %1 已保留，请检查数据库连接后重试。")
-                                       .arg(QFileInfo(path).fileName()));
+        MessageService::warn(this, u"条码没有导入，文件 %1 已保留，请检查数据库连接后重试。"_s.arg(
+                                       QFileInfo(path).fileName()));
         return false;
     }
     RefreshList();
     QFile file(path);
     if (!file.remove())
-        MessageService::warn(
-            this, QStringLiteral("条码已导入，但无法删除文件 %1: %2").arg(path, file.errorString()));
+        MessageService::warn(this, u"条码已导入，但无法删除文件 %1: %2"_s.arg(path, file.errorString()));
     MessageService::warn(this, kImported);
     return true;
 }
 
 void TfrmCopy::loaderImport() {
-    if (!startProgram(QStringLiteral("load.exe")))
+    if (startProgram(u"load.exe"_s) == 0)
         return;
     // The loader is given a fixed time to leave its file; the window does not respond meanwhile.
     QThread::msleep(kLoaderWaitMs);
-    const QString path = kit::ProgramFolder::filePath(QStringLiteral("temp.txt"));
+    const QString path = kit::ProgramFolder::filePath(u"temp.txt"_s);
     if (QFileInfo(path).isFile())
         importFile(path, false);
 }
@@ -275,11 +312,27 @@ bool TfrmCopy::isMarked(int sourceRow) const {
     return grid->model()->value(sourceRow, kMarkColumn).toString() == QLatin1String("1");
 }
 
+bool TfrmCopy::isRegistered(int sourceRow) const {
+    return !grid->model()->value(sourceRow, 1).isNull();
+}
+
 void TfrmCopy::toggleMark(int sourceRow) {
     if (sourceRow < 0 || sourceRow >= grid->model()->sourceRowCount())
         return;
-    grid->model()->setValue(sourceRow, kMarkColumn,
-                            isMarked(sourceRow) ? QStringLiteral("0") : QStringLiteral("1"));
+    grid->model()->setValue(sourceRow, kMarkColumn, isMarked(sourceRow) ? u"0"_s : u"1"_s);
+    updateSelectHint();
+}
+
+bool TfrmCopy::allMarked() const {
+    const int n = grid->model()->sourceRowCount();
+    for (int r = 0; r < n; ++r)
+        if (!isMarked(r))
+            return false;
+    return n > 0;
+}
+
+void TfrmCopy::updateSelectHint() {
+    tbSelect->setToolTip(allMarked() ? kSelectNone : kSelectAll);
 }
 
 void TfrmCopy::selectAllOrNone() {
@@ -287,11 +340,11 @@ void TfrmCopy::selectAllOrNone() {
     const int n = m->sourceRowCount();
     if (n == 0)
         return;
-    const bool all = tbSelect->toolTip() == kSelectAll;
-    const QString mark = all ? QStringLiteral("1") : QStringLiteral("0");
+    // Marks all unless all are marked already: every press changes something.
+    const QString mark = allMarked() ? u"0"_s : u"1"_s;
     for (int r = 0; r < n; ++r)
         m->setValue(r, kMarkColumn, mark);
-    tbSelect->setToolTip(all ? kSelectNone : kSelectAll);
+    updateSelectHint();
 }
 
 QStringList TfrmCopy::markedBarcodes() const {
@@ -311,10 +364,15 @@ QStringList TfrmCopy::markedBarcodes() const {
 }
 
 void TfrmCopy::deleteMarked() {
-    if (!MessageService::ask(this, QStringLiteral("是否真要删除所选条码记录？"), kTitle, QMessageBox::No))
+    const QStringList barcodes = markedBarcodes();
+    if (barcodes.isEmpty()) {
+        MessageService::info(this, kNothingMarked);
+        return;
+    }
+    if (!MessageService::ask(this, u"是否真要删除所选条码记录？"_s, kTitle, QMessageBox::No))
         return;
     HoldingArea holding(dm());
-    if (!holding.removeBarcodes(markedBarcodes()))
+    if (!holding.removeBarcodes(barcodes))
         showStoreError(this, holding.error());
     RefreshList();
 }
@@ -322,17 +380,17 @@ void TfrmCopy::deleteMarked() {
 void TfrmCopy::handOver(bool stockOut) {
     const QStringList barcodes = markedBarcodes();
     if (barcodes.isEmpty()) {
-        MessageService::info(this, QStringLiteral("请先确认所选的行记录! "));
+        MessageService::info(this, kNothingMarked);
         return;
     }
     const int place = comboPlace->currentIndex();
     if (stockOut && (place < 0 || place >= placeIds.size())) {
-        MessageService::warn(this, QStringLiteral("仓库名称不能为空!"));
+        MessageService::warn(this, u"仓库名称不能为空!"_s);
         return;
     }
     if (!MessageService::ask(this,
-                             stockOut ? QStringLiteral("是否确认所选条码记录导入到《商品出库单》？")
-                                      : QStringLiteral("是否确认所选条码记录导入到《商品入库单》？"),
+                             stockOut ? u"是否确认所选条码记录导入到《商品出库单》？"_s
+                                      : u"是否确认所选条码记录导入到《商品入库单》？"_s,
                              kTitle, QMessageBox::No))
         return;
     if (!shell())
@@ -345,37 +403,48 @@ void TfrmCopy::handOver(bool stockOut) {
             MessageService::warn(this, why);
         return;
     }
+    // Every offered barcode leaves the holding area, taken or refused. They leave it first, in
+    // one transaction, and only what left is offered: a barcode still held never sits in a
+    // document as well, where it could be handed over a second time.
+    HoldingArea holding(dm());
+    QStringList removed;
+    if (!holding.removeBarcodes(barcodes, &removed)) {
+        showStoreError(this, holding.error());
+        MessageService::warn(this, u"所选条码没有转入单据，请检查数据库连接后重试。"_s);
+        return;
+    }
+    QSet<QString> left;
+    for (const QString &b : std::as_const(removed))
+        left.insert(b.toCaseFolded());
     HandOver handOver(place >= 0 && place < placeIds.size() ? placeIds[place] : QString());
     doc->BeginHandOver(handOver);
-    doc->AcceptBarcodes(barcodes, handOver);
-    // Every offered barcode leaves the holding area, taken or refused.
-    HoldingArea holding(dm());
-    if (!holding.removeBarcodes(barcodes))
-        showStoreError(this, holding.error());
+    QStringList offered;
+    for (const QString &b : barcodes) {
+        if (left.contains(b.toCaseFolded()))
+            offered << b;
+        else // another workstation handed it over or deleted it since the list was filled
+            handOver.refuse(u"条码%1已不在导入表中,该条码不能导入!"_s.arg(b));
+    }
+    doc->AcceptBarcodes(offered, handOver);
     RefreshList();
     doc->EndHandOver(handOver);
 }
 
 void TfrmCopy::AcceptBarcode(const QString &barcode, HandOver &handOver) {
     if (!AddBarcode(barcode))
-        handOver.refuse(QStringLiteral("条码%1没有放回导入表。").arg(barcode));
+        handOver.refuse(u"条码%1没有放回导入表。"_s.arg(barcode));
 }
 
 void TfrmCopy::stockCheck() {
     HoldingArea holding(dm());
-    bool differs = false;
-    if (!holding.differs(&differs)) {
-        showStoreError(this, holding.error());
-        return;
-    }
-    if (!differs) {
-        MessageService::info(this, QStringLiteral("库存的条码与采集器中的条码完全相同！"));
-        return;
-    }
     QStringList heldOnly, stockOnly;
     // Half a comparison would mislead: a failed look-up shows its error instead of the lists.
-    if (!holding.heldNotInStock(&heldOnly) || !holding.stockNotHeld(&stockOnly)) {
+    if (!holding.compareWithStock(&heldOnly, &stockOnly)) {
         showStoreError(this, holding.error());
+        return;
+    }
+    if (heldOnly.isEmpty() && stockOnly.isEmpty()) {
+        MessageService::info(this, u"库存的条码与采集器中的条码完全相同！"_s);
         return;
     }
     TfrmCompare dlg(this);
@@ -386,4 +455,38 @@ void TfrmCopy::stockCheck() {
 void TfrmCopy::windowClosing() {
     pollTimer_.stop();
     settling_ = false;
+}
+
+// The keys the toolbar's hints name work wherever the focus is in this window. They are taken
+// here rather than bound as shortcuts: Alt+S is also the main menu's 系统(&S), and an ambiguous
+// shortcut does nothing at all. Claiming the key at its override keeps it for this window while
+// the focus is inside; elsewhere the menu has it.
+bool TfrmCopy::event(QEvent *event) {
+    if (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) {
+        const QKeyCombination pressed = static_cast<QKeyEvent *>(event)->keyCombination();
+        for (const auto &[key, action] : std::as_const(keys_)) {
+            if (key != pressed)
+                continue;
+            if (event->type() == QEvent::KeyPress && action->isEnabled())
+                action->trigger();
+            event->accept();
+            return true;
+        }
+    }
+    return MdiWindow::event(event);
+}
+
+bool TfrmCopy::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == grid->view() && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Space && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            QList<int> rows = grid->selectedSourceRows();
+            if (rows.isEmpty())
+                rows << grid->currentSourceRow();
+            for (int r : std::as_const(rows))
+                toggleMark(r);
+            return true;
+        }
+    }
+    return MdiWindow::eventFilter(watched, event);
 }

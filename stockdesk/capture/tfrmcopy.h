@@ -3,18 +3,23 @@
 #include "handover.h"
 #include "mdiwindow.h"
 
+#include <QKeyCombination>
+#include <QList>
 #include <QStringList>
 #include <QTimer>
 
+#include <utility>
+
 class ListGrid;
+class ProgramWindow;
 class QAction;
 class QComboBox;
 class QLabel;
 class QToolBar;
 
 // "导入条形码": the holding area for barcodes brought in from the terminal, a text file or the
-// loader. Shows the held barcodes of registered products, marks rows, hands the marked ones to a
-// stock-in or stock-out, deletes them, and checks all held barcodes against stock.
+// loader. Shows every held barcode (those no product has marked as such), marks rows, hands the
+// marked ones to a stock-in or stock-out, deletes them, and checks all held barcodes against stock.
 class TfrmCopy : public MdiWindow, public BarcodeReceiver {
     Q_OBJECT
 public:
@@ -48,12 +53,16 @@ public:
 
     void toggleMark(int sourceRow);
     bool isMarked(int sourceRow) const;
+    // Whether the row's barcode belongs to a product; the others show unregisteredText() as name.
+    bool isRegistered(int sourceRow) const;
     // Barcodes of the marked rows, in the order the list shows them.
     QStringList markedBarcodes() const;
     // Waiting for BARCODE.txt, or giving a found one its moment before reading it.
     bool polling() const { return pollTimer_.isActive() || settling_; }
 
     static constexpr int kMarkColumn = 8;
+    static constexpr int kNameColumn = 2;
+    static QString unregisteredText() { return QStringLiteral("未登记"); }
 
     QToolBar *toolBar = nullptr;
     QAction *tbRefresh = nullptr;
@@ -71,7 +80,8 @@ public:
     QLabel *lblPlace = nullptr;
     QComboBox *comboPlace = nullptr;
     ListGrid *grid = nullptr;
-    QStringList placeIds; // tabPlace.ID beside each entry of comboPlace
+    QStringList placeIds;                // tabPlace.ID beside each entry of comboPlace
+    ProgramWindow *linkWindow = nullptr; // brings scanlink's window to the front
 
     // What the terminal import waits for, and how long the loader gets.
     static constexpr int kPollMs = 1000;
@@ -80,14 +90,21 @@ public:
 
 protected:
     void windowClosing() override;
+    bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void buildToolbar();
     void loadPlaces();
     void pollTick();
     void readArrived(const QString &path, qint64 sizeSeen);
-    bool startProgram(const QString &exeName);
+    // The program's process ID once started, 0 when it is not installed or did not start.
+    qint64 startProgram(const QString &exeName);
+    bool allMarked() const;
+    // The select button's hint says what its next press does.
+    void updateSelectHint();
 
     QTimer pollTimer_;
     bool settling_ = false;
+    QList<std::pair<QKeyCombination, QAction *>> keys_; // the keys the toolbar's hints name
 };

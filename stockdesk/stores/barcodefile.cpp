@@ -6,28 +6,56 @@
 #include <QFile>
 #include <QSaveFile>
 
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
 namespace {
 
 QString cannotRead(const QString &path, const QString &why) {
-    return QStringLiteral("无法读取文件 %1: %2").arg(path, why);
+    return u"无法读取文件 %1: %2"_s.arg(path, why);
+}
+
+// Field 2 of every line that has one, split as deskkit::ReadTextColumn splits; with `passHeader`
+// a first value that is the column name is dropped.
+QStringList barcodeColumn(const QStringList &lines, bool passHeader) {
+    QStringList out;
+    out.reserve(lines.size());
+    for (const QString &line : lines) {
+        if (line.isEmpty())
+            continue;
+        const QStringList fields = deskkit::splitTextLine(line);
+        if (fields.size() > 2)
+            out.append(fields[2]);
+    }
+    if (passHeader && !out.isEmpty() && out.first() == BarcodeFile::headerField())
+        out.removeFirst();
+    return out;
 }
 
 } // namespace
 
 bool BarcodeFile::readBarcodeColumn(const QString &path, bool passHeader, QStringList *barcodes,
                                     QString *error) {
-    QStringList values;
-    if (!deskkit::ReadTextColumn(path, 2, values)) {
-        if (error) {
-            QFile f(path);
-            f.open(QIODevice::ReadOnly);
-            *error = cannotRead(path, f.errorString());
-        }
+    QStringList lines;
+    if (!readLines(path, &lines, error))
         return false;
-    }
-    if (passHeader && !values.isEmpty() && values.first() == headerField())
-        values.removeFirst();
-    barcodes->append(values);
+    barcodes->append(barcodeColumn(lines, passHeader));
+    return true;
+}
+
+bool BarcodeFile::readBarcodeList(const QString &path, QStringList *barcodes, QString *error,
+                                  bool *linkLayout) {
+    QStringList lines;
+    if (!readLines(path, &lines, error))
+        return false;
+    // The link program's layout is known by its column-name line; a plain list has none.
+    const auto first =
+        std::find_if(lines.cbegin(), lines.cend(), [](const QString &l) { return !l.isEmpty(); });
+    const bool link = first != lines.cend() && deskkit::splitTextLine(*first).value(2) == headerField();
+    if (linkLayout)
+        *linkLayout = link;
+    barcodes->append(link ? barcodeColumn(lines, true) : lines);
     return true;
 }
 
@@ -68,7 +96,7 @@ bool BarcodeFile::writeLines(const QString &path, const QStringList &lines, QStr
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
         if (error)
-            *error = QStringLiteral("无法写入文件 %1: %2").arg(path, file.errorString());
+            *error = u"无法写入文件 %1: %2"_s.arg(path, file.errorString());
         return false;
     }
     QByteArray bytes;
@@ -78,7 +106,7 @@ bool BarcodeFile::writeLines(const QString &path, const QStringList &lines, QStr
     }
     if (file.write(bytes) != bytes.size() || !file.commit()) {
         if (error)
-            *error = QStringLiteral("无法写入文件 %1: %2").arg(path, file.errorString());
+            *error = u"无法写入文件 %1: %2"_s.arg(path, file.errorString());
         file.cancelWriting();
         return false;
     }

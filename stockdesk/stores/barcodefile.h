@@ -14,6 +14,12 @@ public:
     static bool readBarcodeColumn(const QString &path, bool passHeader, QStringList *barcodes,
                                   QString *error = nullptr);
 
+    // A list the user picked: a file in the link program's layout (its column-name line first)
+    // gives its barcode column as readBarcodeColumn does; any other file gives every line whole.
+    // `linkLayout`, when given, tells which of the two it was.
+    static bool readBarcodeList(const QString &path, QStringList *barcodes, QString *error = nullptr,
+                                bool *linkLayout = nullptr);
+
     // Every line of the file, whole (lines end at CR, LF or CR LF).
     static bool readLines(const QString &path, QStringList *lines, QString *error = nullptr);
 

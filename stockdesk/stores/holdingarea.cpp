@@ -8,6 +8,8 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 // Blanks of any kind (the ideographic space of a Chinese keyboard too) and control characters.
@@ -15,15 +17,43 @@ bool isBlankOrControl(QChar c) {
     return c.unicode() <= 32 || c.isSpace() || c.category() == QChar::Other_Control;
 }
 
+// Both engines compare barcodes without letter case; ASCII letters at least fold alike on both.
+QString foldedAscii(const QString &text) {
+    QString out = text;
+    for (QChar &c : out)
+        if (c >= u'A' && c <= u'Z')
+            c = QChar(c.unicode() + 32);
+    return out;
+}
+
 // The unique index on tabGetTxt.BarRecNo turns a barcode that is held already (also one that
 // another workstation held a moment ago) into a statement that changes nothing.
-const QString kInsert =
-    QStringLiteral("INSERT INTO tabGetTxt (BarRecNo, CrtDate) VALUES (?, ?) ON CONFLICT DO NOTHING");
+const QString kInsert = u"INSERT INTO tabGetTxt (BarRecNo, CrtDate) VALUES (?, ?) ON CONFLICT DO NOTHING"_s;
+
+// On a server a batch goes over once into a scratch table of this connection; one statement then
+// matches all of it against the holding area, which costs the server far less than looking each
+// row up in the unique index as ON CONFLICT does. The copy keeps the column's type, so it compares
+// as the table does.
+const QString kStage =
+    u"CREATE TEMP TABLE capture_staged AS SELECT id AS pos, BarRecNo FROM tabGetTxt WHERE 1 = 0"_s;
+const QString kHoldStaged =
+    u"INSERT INTO tabGetTxt (BarRecNo, CrtDate) SELECT s.BarRecNo, ? FROM capture_staged s "
+    u"WHERE NOT EXISTS (SELECT 1 FROM tabGetTxt g WHERE g.BarRecNo = s.BarRecNo) "
+    u"ORDER BY s.pos"_s;
+
+// `rows` times `row` after `head`, joined by `glue`: the many-row form of a statement.
+QString repeated(const QString &head, const QString &row, const QString &glue, int rows,
+                 const QString &tail = {}) {
+    QString s = head + row;
+    for (int i = 1; i < rows; ++i)
+        s += glue + row;
+    return s + tail;
+}
 
 // A transaction that could not begin or end has no statement of its own to blame.
 QString transactionError(TdmPublic &dm) {
     const QString text = dm.database().lastError().text();
-    return text.isEmpty() ? QStringLiteral("事务处理失败") : text;
+    return text.isEmpty() ? u"事务处理失败"_s : text;
 }
 
 } // namespace
@@ -39,17 +69,7 @@ QString HoldingArea::cleanBarcode(const QString &text) {
 }
 
 QString HoldingArea::today() {
-    return QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
-}
-
-bool HoldingArea::readColumn(const QString &statement, QStringList *out) {
-    out->clear();
-    QSqlQuery q = dm_.storeQuery();
-    if (!dm_.run(q, statement, {}, &error_))
-        return false;
-    while (q.next())
-        out->append(q.value(0).toString());
-    return true;
+    return QDate::currentDate().toString(u"yyyy-MM-dd"_s);
 }
 
 bool HoldingArea::addBarcode(const QString &text) {
@@ -60,56 +80,128 @@ bool HoldingArea::addBarcode(const QString &text) {
     return dm_.run(q, kInsert, {barcode, today()}, &error_);
 }
 
-bool HoldingArea::addBarcodes(const QStringList &texts) {
-    // Each barcode once, in file order; the statement then takes many rows at a time, which
-    // matters on a server where every statement is a round trip.
-    QStringList barcodes;
-    barcodes.reserve(texts.size());
-    QSet<QString> seen;
-    for (const QString &text : texts) {
-        const QString barcode = cleanBarcode(text);
-        if (!barcode.isEmpty() && !seen.contains(barcode)) {
-            seen.insert(barcode);
-            barcodes << barcode;
-        }
-    }
-    // One query for every batch: full batches reuse the statement prepared for the first. It is
-    // made before the transaction so that a rollback comes first when leaving early: a server
-    // refuses to free a prepared statement inside an aborted transaction.
-    QSqlQuery q = dm_.storeQuery();
-    SaveTransaction trans(&dm_);
-    if (!trans.started()) {
-        error_ = transactionError(dm_);
+// Fills capture_staged with the barcodes and their positions, many rows a statement; inside the
+// caller's transaction, so that a rollback takes the table away too.
+bool HoldingArea::stage(QSqlQuery &q, const QStringList &barcodes) {
+    if (!dm_.run(q, kStage, {}, &error_))
         return false;
+    QString statement;
+    int statementRows = 0;
+    for (qsizetype from = 0; from < barcodes.size(); from += kRowsPerStatement) {
+        const int rows = int(qMin<qsizetype>(kRowsPerStatement, barcodes.size() - from));
+        // Full batches reuse the statement prepared for the first.
+        if (rows != statementRows) {
+            statementRows = rows;
+            statement =
+                repeated(u"INSERT INTO capture_staged (pos, BarRecNo) VALUES "_s, u"(?, ?)"_s, u", "_s, rows);
+        }
+        QVariantList params;
+        params.reserve(2 * rows);
+        for (int i = 0; i < rows; ++i)
+            params << int(from + i) << barcodes[from + i];
+        if (!dm_.run(q, statement, params, &error_))
+            return false;
     }
+    return true;
+}
+
+bool HoldingArea::unstage(QSqlQuery &q) {
+    return dm_.run(q, u"DROP TABLE capture_staged"_s, {}, &error_);
+}
+
+// The embedded engine has no network between it and the program: many-row statements that pass
+// over what is held are its quickest way.
+bool HoldingArea::holdInBatches(QSqlQuery &q, const QStringList &barcodes, int *inserted) {
     const QString date = today();
     QString statement;
     int statementRows = 0;
     for (qsizetype from = 0; from < barcodes.size(); from += kRowsPerStatement) {
         const int rows = int(qMin<qsizetype>(kRowsPerStatement, barcodes.size() - from));
+        // Full batches reuse the statement prepared for the first.
         if (rows != statementRows) {
             statementRows = rows;
-            statement = QStringLiteral("INSERT INTO tabGetTxt (BarRecNo, CrtDate) VALUES (?, ?)");
-            for (int i = 1; i < rows; ++i)
-                statement += QStringLiteral(", (?, ?)");
-            statement += QStringLiteral(" ON CONFLICT DO NOTHING");
+            statement = repeated(u"INSERT INTO tabGetTxt (BarRecNo, CrtDate) VALUES "_s, u"(?, ?)"_s, u", "_s,
+                                 rows, u" ON CONFLICT DO NOTHING"_s);
         }
         QVariantList params;
         params.reserve(2 * rows);
         for (int i = 0; i < rows; ++i)
             params << barcodes[from + i] << date;
         if (!dm_.run(q, statement, params, &error_))
-            return false; // rolled back: nothing of this batch is held
+            return false;
+        *inserted += qMax(0, q.numRowsAffected());
     }
+    return true;
+}
+
+bool HoldingArea::holdStaged(QSqlQuery &q, const QStringList &barcodes, int *inserted) {
+    if (!stage(q, barcodes))
+        return false;
+    // The plain statement leaves the index one look-up a row. A barcode another workstation held
+    // meanwhile, or one the engine folds where addBarcodes did not, makes it fail; it then runs
+    // again from the savepoint, passing over what is held. The savepoint has a query of its own:
+    // q keeps its prepared statement until the transaction is usable again.
+    const QString date = today();
+    QSqlQuery savepoint = dm_.storeQuery();
+    if (!dm_.run(savepoint, u"SAVEPOINT capture_hold"_s, {}, &error_))
+        return false;
+    if (!dm_.run(q, kHoldStaged, {date}, &error_)) {
+        if (!dm_.run(savepoint, u"ROLLBACK TO SAVEPOINT capture_hold"_s, {}, &error_) ||
+            !dm_.run(q, kHoldStaged + u" ON CONFLICT DO NOTHING"_s, {date}, &error_))
+            return false;
+        error_.clear();
+    }
+    *inserted = qMax(0, q.numRowsAffected());
+    return unstage(q);
+}
+
+bool HoldingArea::addBarcodes(const QStringList &texts, int *added, int *alreadyHeld) {
+    if (added)
+        *added = 0;
+    if (alreadyHeld)
+        *alreadyHeld = 0;
+    // Each barcode once, in file order.
+    QStringList barcodes;
+    barcodes.reserve(texts.size());
+    QSet<QString> seen;
+    for (const QString &text : texts) {
+        const QString barcode = cleanBarcode(text);
+        if (barcode.isEmpty())
+            continue;
+        const QString key = foldedAscii(barcode);
+        if (!seen.contains(key)) {
+            seen.insert(key);
+            barcodes << barcode;
+        }
+    }
+    if (barcodes.isEmpty())
+        return true;
+    // The query is made before the transaction so that a rollback comes first when leaving
+    // early: a server refuses to free a prepared statement inside an aborted transaction.
+    QSqlQuery q = dm_.storeQuery();
+    SaveTransaction trans(&dm_);
+    if (!trans.started()) {
+        error_ = transactionError(dm_);
+        return false;
+    }
+    int inserted = 0;
+    if (!(dm_.isPostgres() ? holdStaged(q, barcodes, &inserted) : holdInBatches(q, barcodes, &inserted)))
+        return false; // rolled back: nothing of this batch is held
     q.finish();
     if (!trans.commit()) {
         error_ = transactionError(dm_);
         return false;
     }
+    if (added)
+        *added = inserted;
+    if (alreadyHeld)
+        *alreadyHeld = int(barcodes.size()) - inserted;
     return true;
 }
 
-bool HoldingArea::removeBarcodes(const QStringList &barcodes) {
+bool HoldingArea::removeBarcodes(const QStringList &barcodes, QStringList *removed) {
+    if (removed)
+        removed->clear();
     if (barcodes.isEmpty())
         return true;
     QSqlQuery q = dm_.storeQuery(); // before the transaction, see addBarcodes
@@ -118,27 +210,42 @@ bool HoldingArea::removeBarcodes(const QStringList &barcodes) {
         error_ = transactionError(dm_);
         return false;
     }
-    for (const QString &barcode : barcodes)
-        if (!dm_.run(q, QStringLiteral("DELETE FROM tabGetTxt WHERE BarRecNo = ?"), {barcode}, &error_))
+    QStringList gone;
+    QString statement;
+    int statementRows = 0;
+    for (qsizetype from = 0; from < barcodes.size(); from += kRowsPerStatement) {
+        const int rows = int(qMin<qsizetype>(kRowsPerStatement, barcodes.size() - from));
+        if (rows != statementRows) {
+            statementRows = rows;
+            statement = repeated(u"DELETE FROM tabGetTxt WHERE BarRecNo IN ("_s, u"?"_s, u", "_s, rows,
+                                 u") RETURNING BarRecNo"_s);
+        }
+        const QVariantList params(barcodes.cbegin() + from, barcodes.cbegin() + from + rows);
+        if (!dm_.run(q, statement, params, &error_))
             return false; // rolled back: every barcode stays held
+        while (q.next())
+            gone << q.value(0).toString();
+    }
     q.finish();
     if (!trans.commit()) {
         error_ = transactionError(dm_);
         return false;
     }
+    if (removed)
+        *removed = gone;
     return true;
 }
 
-bool HoldingArea::heldProducts(QStringList *fields, std::vector<QVariantList> *rows) {
+bool HoldingArea::heldList(QStringList *fields, std::vector<QVariantList> *rows) {
     fields->clear();
     rows->clear();
     QSqlQuery q = dm_.storeQuery();
-    if (!dm_.run(q,
-                 QStringLiteral("SELECT  tabProduct.ProductNo, tabProduct.ProductNO, tabProduct.ProductName, "
-                                "tabProduct.specs,tabProduct.Ply,tabProduct.ColorText,tabProduct.dNumber,"
-                                "tabProduct.TypeNO FROM (tabGetTxt INNER JOIN  tabProduct  on "
-                                "tabProduct.ProductNo = tabGetTxt.BarRecNo ) "),
-                 {}, &error_))
+    if (!dm_.run(
+            q,
+            u"SELECT tabGetTxt.BarRecNo, tabProduct.ProductNO, tabProduct.ProductName, tabProduct.specs, "
+            u"tabProduct.Ply, tabProduct.ColorText, tabProduct.dNumber, tabProduct.TypeNO FROM tabGetTxt "
+            u"LEFT JOIN tabProduct ON tabProduct.ProductNO = tabGetTxt.BarRecNo ORDER BY tabGetTxt.id"_s,
+            {}, &error_))
         return false;
     const QSqlRecord rec = q.record();
     for (int i = 0; i < rec.count(); ++i)
@@ -155,34 +262,33 @@ bool HoldingArea::heldProducts(QStringList *fields, std::vector<QVariantList> *r
 }
 
 // NOT EXISTS rather than NOT IN: a stock row without a barcode must not empty the whole list.
+// Each side in its index's order, so the engine need not sort.
+bool HoldingArea::readColumn(const QString &statement, QStringList *out) {
+    out->clear();
+    QSqlQuery q = dm_.storeQuery();
+    if (!dm_.run(q, statement, {}, &error_))
+        return false;
+    while (q.next())
+        out->append(q.value(0).toString());
+    return true;
+}
+
 bool HoldingArea::heldNotInStock(QStringList *barcodes) {
-    return readColumn(
-        QStringLiteral("SELECT BarRecNo FROM tabGetTxt WHERE NOT EXISTS (SELECT 1 FROM tabStorage "
-                       "WHERE tabStorage.BarRecNo = tabGetTxt.BarRecNo) ORDER BY BarRecNo"),
-        barcodes);
+    return readColumn(u"SELECT BarRecNo FROM tabGetTxt WHERE NOT EXISTS (SELECT 1 FROM tabStorage "
+                      u"WHERE tabStorage.BarRecNo = tabGetTxt.BarRecNo) ORDER BY BarRecNo"_s,
+                      barcodes);
 }
 
 bool HoldingArea::stockNotHeld(QStringList *barcodes) {
-    return readColumn(
-        QStringLiteral("SELECT BarRecNo FROM tabStorage WHERE NOT EXISTS (SELECT 1 FROM tabGetTxt "
-                       "WHERE tabGetTxt.BarRecNo = tabStorage.BarRecNo) ORDER BY BarRecNo"),
-        barcodes);
+    return readColumn(u"SELECT BarRecNo FROM tabStorage WHERE NOT EXISTS (SELECT 1 FROM tabGetTxt "
+                      u"WHERE tabGetTxt.BarRecNo = tabStorage.BarRecNo) ORDER BY BarRecNo"_s,
+                      barcodes);
 }
 
-bool HoldingArea::differs(bool *result) {
-    *result = false;
-    QStringList found;
-    if (!readColumn(
-            QStringLiteral("SELECT BarRecNo FROM tabGetTxt WHERE NOT EXISTS (SELECT 1 FROM tabStorage "
-                           "WHERE tabStorage.BarRecNo = tabGetTxt.BarRecNo) LIMIT 1"),
-            &found))
-        return false;
-    if (found.isEmpty() &&
-        !readColumn(
-            QStringLiteral("SELECT BarRecNo FROM tabStorage WHERE NOT EXISTS (SELECT 1 FROM tabGetTxt "
-                           "WHERE tabGetTxt.BarRecNo = tabStorage.BarRecNo) LIMIT 1"),
-            &found))
-        return false;
-    *result = !found.isEmpty();
-    return true;
+bool HoldingArea::compareWithStock(QStringList *heldOnly, QStringList *stockOnly) {
+    stockOnly->clear();
+    if (heldNotInStock(heldOnly) && stockNotHeld(stockOnly))
+        return true;
+    heldOnly->clear(); // half a comparison is none
+    return false;
 }

@@ -110,6 +110,13 @@ private Q_SLOTS:
     void cleanupTestCase();
     void scanToStockAndBack_data();
     void scanToStockAndBack();
+    void failedTakeOutHandsNothingOver_data() { engineRows(); }
+    void failedTakeOutHandsNothingOver();
+    void barcodesGoneMeanwhileAreRefused_data() { engineRows(); }
+    void barcodesGoneMeanwhileAreRefused();
+
+private:
+    static void engineRows();
 };
 
 void TestCaptureFlow::initTestCase() {
@@ -122,10 +129,14 @@ void TestCaptureFlow::cleanupTestCase() {
     CommandTable::clearFactories();
 }
 
-void TestCaptureFlow::scanToStockAndBack_data() {
+void TestCaptureFlow::engineRows() {
     QTest::addColumn<QString>("engine");
     for (const QString &e : testsupport::engines())
         QTest::newRow(qPrintable(e)) << e;
+}
+
+void TestCaptureFlow::scanToStockAndBack_data() {
+    engineRows();
 }
 
 void TestCaptureFlow::scanToStockAndBack() {
@@ -255,7 +266,7 @@ void TestCaptureFlow::scanToStockAndBack() {
     QCOMPARE(right, (QStringList{u"6901000003"_s, u"6901000004"_s, u"6901000006"_s}));
 
     // 6. Stock-out of P1 and P2 from the main warehouse.
-    QCOMPARE(copy->grid->model()->sourceRowCount(), 2);
+    QCOMPARE(copy->grid->model()->sourceRowCount(), 3); // X-UNKNOWN listed too, as unregistered
     markRows(copy, {u"6901000001"_s, u"6901000002"_s});
     msgs.clear();
     msgs.answers.enqueue(QMessageBox::Yes);
@@ -309,6 +320,85 @@ void TestCaptureFlow::scanToStockAndBack() {
     QCOMPARE(q.value(0).toInt(), 0);
     QVERIFY(q.exec(u"SELECT COUNT(*) FROM tabDuctIn"_s) && q.next());
     QCOMPARE(q.value(0).toInt(), 1);
+}
+
+void TestCaptureFlow::failedTakeOutHandsNothingOver() {
+    QFETCH(QString, engine);
+    TestBook book(engine);
+    QVERIFY2(book.ok(), qPrintable(book.error()));
+    RecordingMessageService msgs;
+    TdmPublic *dm = book.dm();
+    const QStringList items{u"6901000001"_s, u"6901000002"_s, u"6901000003"_s};
+    for (const QString &b : items) {
+        QVERIFY(addProduct(dm, b));
+        QVERIFY(hold(dm, b));
+    }
+    QVERIFY(failDeletesOf(dm, u"6901000002"_s));
+    TfrmMain frm(dm);
+    frm.show();
+    auto *copy = qobject_cast<TfrmCopy *>(frm.openCommand(u"Copy"_s));
+    QVERIFY(copy);
+    copy->tbSelect->trigger();
+    QStringList errorLists;
+    msgs.onDialog<TfrmShwErrMsg>([&](TfrmShwErrMsg &d) {
+        errorLists << d.moError()->toPlainText();
+        return 0;
+    });
+    msgs.answers.enqueue(QMessageBox::Yes);
+    copy->tbDuctIn->trigger();
+    // The barcodes could not leave the holding area: the hand-over fails as a whole.
+    QCOMPARE(msgs.shown.size(), 3);
+    QCOMPARE(msgs.shown[1].title, u"Sql语句执行错误"_s);
+    QVERIFY2(msgs.shown[1].text.contains(u"kept"_s), qPrintable(msgs.shown[1].text));
+    QCOMPARE(msgs.shown[2].text, u"所选条码没有转入单据，请检查数据库连接后重试。"_s);
+    auto *in = qobject_cast<TfrmDuctIn *>(frm.GetFrmDuctIn());
+    QVERIFY(in);
+    QVERIFY(in->lines().isEmpty());
+    QVERIFY(errorLists.isEmpty());
+    QCOMPARE(held(dm), items);
+    QCOMPARE(copy->grid->model()->sourceRowCount(), 3); // still listed and marked, to try again
+    QVERIFY(copy->isMarked(0) && copy->isMarked(1) && copy->isMarked(2));
+
+    // Once the removal works, the same press hands every barcode over and none stays held.
+    QVERIFY(run(dm, u"DROP TRIGGER capture_keep"_s + (dm->isPostgres() ? u" ON tabGetTxt"_s : QString())));
+    msgs.clear();
+    msgs.answers.enqueue(QMessageBox::Yes);
+    copy->tbDuctIn->trigger();
+    QCOMPARE(msgs.texts(), QStringList{u"是否确认所选条码记录导入到《商品入库单》？"_s});
+    QCOMPARE(in->lines().size(), 3);
+    QVERIFY(held(dm).isEmpty());
+    QCOMPARE(copy->grid->model()->sourceRowCount(), 0);
+}
+
+void TestCaptureFlow::barcodesGoneMeanwhileAreRefused() {
+    QFETCH(QString, engine);
+    TestBook book(engine);
+    QVERIFY2(book.ok(), qPrintable(book.error()));
+    RecordingMessageService msgs;
+    TdmPublic *dm = book.dm();
+    for (const QString &b : {u"6901000001"_s, u"6901000002"_s, u"6901000003"_s}) {
+        QVERIFY(addProduct(dm, b));
+        QVERIFY(hold(dm, b));
+    }
+    TfrmMain frm(dm);
+    frm.show();
+    auto *copy = qobject_cast<TfrmCopy *>(frm.openCommand(u"Copy"_s));
+    QVERIFY(copy);
+    copy->tbSelect->trigger();
+    // Another workstation hands one of them over meanwhile: it left the holding area there.
+    QVERIFY(run(dm, u"DELETE FROM tabGetTxt WHERE BarRecNo = '6901000002'"_s));
+    QString errorText;
+    msgs.onDialog<TfrmShwErrMsg>([&](TfrmShwErrMsg &d) {
+        errorText = d.moError()->toPlainText();
+        return 0;
+    });
+    msgs.answers.enqueue(QMessageBox::Yes);
+    copy->tbDuctIn->trigger();
+    auto *in = qobject_cast<TfrmDuctIn *>(frm.GetFrmDuctIn());
+    QVERIFY(in);
+    QCOMPARE(in->lines().size(), 2);
+    QVERIFY2(errorText.contains(u"条码6901000002已不在导入表中"_s), qPrintable(errorText));
+    QVERIFY(held(dm).isEmpty());
 }
 
 QTEST_MAIN(TestCaptureFlow)

@@ -40,6 +40,8 @@ private Q_SLOTS:
     void cleanBarcode();
     void readBarcodeColumn_data();
     void readBarcodeColumn();
+    void readBarcodeList_data();
+    void readBarcodeList();
     void unreadableFileIsAnError();
     void looksComplete_data();
     void looksComplete();
@@ -50,8 +52,12 @@ private Q_SLOTS:
     void addBarcodeHoldsOnceWithTodaysDate();
     void batchIsAllOrNothing_data() { addEngineRows(); }
     void batchIsAllOrNothing();
-    void listShowsOnlyRegisteredItems_data() { addEngineRows(); }
-    void listShowsOnlyRegisteredItems();
+    void manyBatches_data() { addEngineRows(); }
+    void manyBatches();
+    void caseVariantsAsTheEngineFoldsThem_data() { addEngineRows(); }
+    void caseVariantsAsTheEngineFoldsThem();
+    void listShowsEveryHeldBarcode_data() { addEngineRows(); }
+    void listShowsEveryHeldBarcode();
     void removeBarcodes_data() { addEngineRows(); }
     void removeBarcodes();
     void removeIsAllOrNothing_data() { addEngineRows(); }
@@ -113,6 +119,41 @@ void TestHoldingArea::readBarcodeColumn() {
     QVERIFY(error.isEmpty());
 }
 
+void TestHoldingArea::readBarcodeList_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("barcodes");
+    QTest::addColumn<bool>("linkLayout");
+    QTest::newRow("link layout: its barcode column")
+        << scanFile({u"C01,001,6901000001,涤纶,0.3,12,YH-1,白,150D,1.5,华东纺织,厂甲"_s, QString(),
+                     u"C01,002, 6901000002 ,涤纶,,,,,,,,"_s, u"C01,003"_s})
+        << QStringList{u"6901000001"_s, u"6901000002"_s} << true;
+    QTest::newRow("link layout after blank lines")
+        << QByteArray("\r\n\r\n") + scanFile({u"C01,001,6901000001,,,,,,,,,"_s})
+        << QStringList{u"6901000001"_s} << true;
+    QTest::newRow("plain list: whole lines")
+        << kit::Gbk::encode(u"6901000001\r\nA,B,C\n条码甲\r"_s)
+        << QStringList{u"6901000001"_s, u"A,B,C"_s, u"条码甲"_s} << false;
+    QTest::newRow("column name further down is a line like any")
+        << kit::Gbk::encode(u"6901000001\r\nx,y,条码\r\n"_s) << QStringList{u"6901000001"_s, u"x,y,条码"_s}
+        << false;
+    QTest::newRow("empty file") << QByteArray() << QStringList{} << false;
+}
+
+void TestHoldingArea::readBarcodeList() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, barcodes);
+    QFETCH(bool, linkLayout);
+    testsupport::ScratchHome home;
+    home.writeFile(u"list.txt"_s, bytes);
+    QStringList got;
+    QString error;
+    bool link = !linkLayout;
+    QVERIFY(BarcodeFile::readBarcodeList(home.file(u"list.txt"_s), &got, &error, &link));
+    QCOMPARE(got, barcodes);
+    QCOMPARE(link, linkLayout);
+    QVERIFY(error.isEmpty());
+}
+
 void TestHoldingArea::unreadableFileIsAnError() {
     testsupport::ScratchHome home;
     QStringList got{u"kept"_s};
@@ -121,6 +162,8 @@ void TestHoldingArea::unreadableFileIsAnError() {
     QCOMPARE(got, QStringList{u"kept"_s});
     QVERIFY(error.contains(u"missing.txt"_s));
     QVERIFY(!BarcodeFile::readLines(home.file(u"missing.txt"_s), &got, &error));
+    QVERIFY(!BarcodeFile::readBarcodeList(home.file(u"missing.txt"_s), &got, &error));
+    QCOMPARE(got, QStringList{u"kept"_s});
 }
 
 void TestHoldingArea::looksComplete_data() {
@@ -165,7 +208,14 @@ void TestHoldingArea::addBarcodeHoldsOnceWithTodaysDate() {
     QVERIFY(holding.addBarcode(u" 6901000001\t"_s));
     QVERIFY(holding.addBarcode(u"6901000001"_s)); // held already: nothing more
     QVERIFY(holding.addBarcode(u"  "_s));         // nothing left after cleaning
-    QVERIFY(holding.addBarcodes({u"6901000002"_s, u""_s, u"6901000002 "_s, u"6901000001"_s}));
+    int added = -1, alreadyHeld = -1;
+    QVERIFY(holding.addBarcodes({u"6901000002"_s, u""_s, u"6901000002 "_s, u"6901000001"_s}, &added,
+                                &alreadyHeld));
+    QCOMPARE(added, 1);
+    QCOMPARE(alreadyHeld, 1);
+    QVERIFY(holding.addBarcodes({u" "_s, QString()}, &added, &alreadyHeld));
+    QCOMPARE(added, 0);
+    QCOMPARE(alreadyHeld, 0);
     QCOMPARE(column(dm, u"SELECT BarRecNo FROM tabGetTxt ORDER BY BarRecNo"_s),
              (QStringList{u"6901000001"_s, u"6901000002"_s}));
     QSqlQuery q(dm->database());
@@ -203,7 +253,78 @@ void TestHoldingArea::batchIsAllOrNothing() {
     QVERIFY(msgs.shown.isEmpty());
 }
 
-void TestHoldingArea::listShowsOnlyRegisteredItems() {
+void TestHoldingArea::manyBatches() {
+    QFETCH(QString, engine);
+    TestBook book(engine);
+    QVERIFY2(book.ok(), qPrintable(book.error()));
+    RecordingMessageService msgs;
+    TdmPublic *dm = book.dm();
+    NoGlobalModule noGlobal;
+    // More than two statements' worth, the last one short; duplicates across batches, in other
+    // letter case, and barcodes held before.
+    const int n = 2 * HoldingArea::kRowsPerStatement + 37;
+    QStringList texts;
+    for (int i = 0; i < n; ++i)
+        texts << u"B%1"_s.arg(n - i, 5, 10, QLatin1Char('0'));
+    texts << u"b00007"_s << u"B00100 "_s;
+    QVERIFY(hold(dm, u"B00005"_s));
+    QVERIFY(hold(dm, u"b00006"_s));
+    HoldingArea holding(*dm);
+    int added = -1, alreadyHeld = -1;
+    QVERIFY2(holding.addBarcodes(texts, &added, &alreadyHeld), qPrintable(holding.error()));
+    QCOMPARE(added, n - 2);
+    QCOMPARE(alreadyHeld, 2);
+    QCOMPARE(count(dm, u"tabGetTxt"_s), n);
+    // The list keeps the order of holding: the two held before, then the file's order.
+    QStringList fields;
+    std::vector<QVariantList> rows;
+    QVERIFY(holding.heldList(&fields, &rows));
+    QCOMPARE(int(rows.size()), n);
+    QCOMPARE(rows[0][0].toString(), u"B00005"_s);
+    QCOMPARE(rows[1][0].toString(), u"b00006"_s);
+    QCOMPARE(rows[2][0].toString(), texts[0]);
+    QCOMPARE(rows[n - 1][0].toString(), texts[n - 1]);
+
+    // Taking out spans batches as well; barcodes not held are simply not among the removed.
+    QStringList out = texts.mid(0, HoldingArea::kRowsPerStatement + 10);
+    out << u"NOT-HELD"_s;
+    QStringList removed;
+    QVERIFY2(holding.removeBarcodes(out, &removed), qPrintable(holding.error()));
+    QCOMPARE(removed.size(), HoldingArea::kRowsPerStatement + 10);
+    QVERIFY(!removed.contains(u"NOT-HELD"_s));
+    QCOMPARE(count(dm, u"tabGetTxt"_s), n - HoldingArea::kRowsPerStatement - 10);
+    QVERIFY(msgs.shown.isEmpty());
+}
+
+void TestHoldingArea::caseVariantsAsTheEngineFoldsThem() {
+    QFETCH(QString, engine);
+    TestBook book(engine);
+    QVERIFY2(book.ok(), qPrintable(book.error()));
+    RecordingMessageService msgs;
+    TdmPublic *dm = book.dm();
+    NoGlobalModule noGlobal;
+    // Letters beyond ASCII: one engine tells the two apart, the other does not; either way the
+    // batch lands and each text finds its barcode held afterwards.
+    const QStringList texts{u"ÄB-1"_s, u"äb-1"_s, u"Ab-2"_s, u"aB-2"_s};
+    HoldingArea holding(*dm);
+    int added = -1, alreadyHeld = -1;
+    QVERIFY2(holding.addBarcodes(texts, &added, &alreadyHeld), qPrintable(holding.error()));
+    QVERIFY(holding.error().isEmpty());
+    const int held = count(dm, u"tabGetTxt"_s);
+    QVERIFY(held == 2 || held == 3);
+    QCOMPARE(added, held);
+    QCOMPARE(added + alreadyHeld, 3); // the ASCII pair counts once before the engine is asked
+    for (const QString &t : texts) {
+        QSqlQuery q(dm->database());
+        QVERIFY(q.prepare(u"SELECT COUNT(*) FROM tabGetTxt WHERE BarRecNo = ?"_s));
+        q.addBindValue(t);
+        QVERIFY(q.exec() && q.next());
+        QCOMPARE(q.value(0).toInt(), 1);
+    }
+    QVERIFY(msgs.shown.isEmpty());
+}
+
+void TestHoldingArea::listShowsEveryHeldBarcode() {
     QFETCH(QString, engine);
     TestBook book(engine);
     QVERIFY2(book.ok(), qPrintable(book.error()));
@@ -213,18 +334,25 @@ void TestHoldingArea::listShowsOnlyRegisteredItems() {
     QVERIFY(addProduct(dm, u"6901000001"_s, u"涤纶线"_s));
     QVERIFY(addProduct(dm, u"6901000003"_s, u"锦纶线"_s));
     HoldingArea holding(*dm);
-    QVERIFY(holding.addBarcodes({u"6901000001"_s, u"UNREGISTERED"_s}));
+    QVERIFY(holding.addBarcodes({u"UNREGISTERED"_s, u"6901000001"_s}));
     QStringList fields;
     std::vector<QVariantList> rows;
-    QVERIFY(holding.heldProducts(&fields, &rows));
+    QVERIFY(holding.heldList(&fields, &rows));
     QCOMPARE(fields.size(), 8);
-    QCOMPARE(int(rows.size()), 1);
-    QCOMPARE(rows[0][0].toString(), u"6901000001"_s);
-    QCOMPARE(rows[0][1].toString(), rows[0][0].toString());
-    QCOMPARE(rows[0][2].toString(), u"涤纶线"_s);
-    QCOMPARE(rows[0][3].toString(), u"150D"_s);
-    QCOMPARE(rows[0][5].toString(), u"白"_s);
-    QCOMPARE(rows[0][7].toString(), u"YH-1"_s);
+    QCOMPARE(int(rows.size()), 2);
+    // A barcode no product has is listed with its barcode alone.
+    QCOMPARE(rows[0][0].toString(), u"UNREGISTERED"_s);
+    QVERIFY(!HoldingArea::isRegistered(rows[0]));
+    for (int c = 1; c < 8; ++c)
+        QVERIFY(rows[0][c].isNull());
+    QVERIFY(HoldingArea::isRegistered(rows[1]));
+    QCOMPARE(rows[1][0].toString(), u"6901000001"_s);
+    QCOMPARE(rows[1][1].toString(), rows[1][0].toString());
+    QCOMPARE(rows[1][2].toString(), u"涤纶线"_s);
+    QCOMPARE(rows[1][3].toString(), u"150D"_s);
+    QCOMPARE(rows[1][5].toString(), u"白"_s);
+    QCOMPARE(rows[1][7].toString(), u"YH-1"_s);
+    QVERIFY(msgs.shown.isEmpty());
 }
 
 void TestHoldingArea::removeBarcodes() {
@@ -235,8 +363,13 @@ void TestHoldingArea::removeBarcodes() {
     NoGlobalModule noGlobal;
     HoldingArea holding(*book.dm());
     QVERIFY(holding.addBarcodes({u"A"_s, u"B"_s, u"C"_s}));
-    QVERIFY(holding.removeBarcodes({u"A"_s, u"C"_s, u"NOT-HELD"_s}));
+    QStringList removed{u"stale"_s};
+    QVERIFY(holding.removeBarcodes({u"a"_s, u"C"_s, u"NOT-HELD"_s}, &removed));
     QCOMPARE(column(book.dm(), u"SELECT BarRecNo FROM tabGetTxt"_s), QStringList{u"B"_s});
+    removed.sort();
+    QCOMPARE(removed, (QStringList{u"A"_s, u"C"_s})); // as held
+    QVERIFY(holding.removeBarcodes({}, &removed));
+    QVERIFY(removed.isEmpty());
     QVERIFY(msgs.shown.isEmpty());
 }
 
@@ -252,7 +385,9 @@ void TestHoldingArea::removeIsAllOrNothing() {
     QVERIFY(failDeletesOf(dm, u"KEEP"_s));
     HoldingArea holding(*dm);
     // A is deleted before the failing row: the one transaction takes it back.
-    QVERIFY(!holding.removeBarcodes({u"A"_s, u"KEEP"_s, u"C"_s}));
+    QStringList removed{u"stale"_s};
+    QVERIFY(!holding.removeBarcodes({u"A"_s, u"KEEP"_s, u"C"_s}, &removed));
+    QVERIFY(removed.isEmpty());
     QVERIFY2(holding.error().contains(u"kept"_s), qPrintable(holding.error()));
     QCOMPARE(column(dm, u"SELECT BarRecNo FROM tabGetTxt ORDER BY BarRecNo"_s),
              (QStringList{u"A"_s, u"C"_s, u"KEEP"_s}));
@@ -274,18 +409,16 @@ void TestHoldingArea::failedLookUpsReportTheEngine() {
     NoGlobalModule noGlobal;
     QVERIFY(run(dm, u"DROP TABLE tabGetTxt"_s));
     HoldingArea holding(*dm);
-    QStringList fields{u"stale"_s}, barcodes{u"stale"_s};
+    QStringList fields{u"stale"_s}, left{u"stale"_s}, right{u"stale"_s};
     std::vector<QVariantList> rows(1);
-    bool differs = true;
-    QVERIFY(!holding.heldProducts(&fields, &rows));
+    QVERIFY(!holding.heldList(&fields, &rows));
     QVERIFY(fields.isEmpty() && rows.empty());
     QVERIFY(!holding.error().isEmpty());
-    QVERIFY(!holding.differs(&differs));
-    QVERIFY(!differs);
-    QVERIFY(!holding.heldNotInStock(&barcodes));
-    QVERIFY(barcodes.isEmpty());
-    QVERIFY(!holding.stockNotHeld(&barcodes));
+    QVERIFY(!holding.compareWithStock(&left, &right));
+    QVERIFY(left.isEmpty() && right.isEmpty());
     QVERIFY(holding.error().contains(u"tabgettxt"_s, Qt::CaseInsensitive));
+    QVERIFY(!holding.addBarcodes({u"A"_s}));
+    QVERIFY(!holding.removeBarcodes({u"A"_s}));
     QVERIFY(msgs.shown.isEmpty());
 }
 
@@ -330,13 +463,14 @@ void TestHoldingArea::stockCheck() {
     for (const QString &b : stock)
         QVERIFY(b.isNull() ? run(dm, u"INSERT INTO tabStorage (PlaceID) VALUES (1)"_s) : addStock(dm, b));
     HoldingArea holding(*dm);
-    bool differs = true;
-    QVERIFY(holding.differs(&differs));
-    QCOMPARE(differs, !heldOnly.isEmpty() || !stockOnly.isEmpty());
-    QStringList left, right;
-    QVERIFY(holding.heldNotInStock(&left));
-    QVERIFY(holding.stockNotHeld(&right));
+    QStringList left{u"stale"_s}, right{u"stale"_s};
+    QVERIFY(holding.compareWithStock(&left, &right));
     QCOMPARE(left, heldOnly);
+    QStringList half{u"stale"_s};
+    QVERIFY(holding.heldNotInStock(&half));
+    QCOMPARE(half, heldOnly);
+    QVERIFY(holding.stockNotHeld(&half));
+    QCOMPARE(half.size(), stockOnly.size());
     QCOMPARE(right.size(), stockOnly.size());
     for (int i = 0; i < right.size(); ++i)
         QCOMPARE(right[i].isEmpty(), stockOnly[i].isEmpty());

@@ -4,10 +4,10 @@ set -euo pipefail
 pkgs=(
     build-essential cmake ninja-build pkg-config git ccache
     qt6-base-dev libqt6sql6-sqlite libqt6sql6-psql qt6-serialport-dev libgl-dev
-    libzint-dev libfreexl-dev libquazip1-qt6-dev libxlsxwriter-dev libvips-dev libjpeg-dev
+    libzint-dev libfreexl-dev libminizip-dev libxlsxwriter-dev libvips-dev libjpeg-dev
     qtkeychain-qt6-dev libsqlite3-dev libpq-dev libbenchmark-dev
     postgresql postgresql-contrib
-    xvfb xauth fonts-noto-cjk poppler-utils
+    xvfb xauth fonts-noto-cjk poppler-utils qt6-translations-l10n
 )
 missing=()
 for p in "${pkgs[@]}"; do

@@ -1,15 +1,17 @@
-#include "schema.h"
 #include "messageservice.h"
+#include "demobook.h"
 #include "dmpublic.h"
 #include "shellwindows.h"
 #include "snapshotdriver.h"
 #include "tfrmbook.h"
 #include "tfrmmain.h"
+#include "qttranslation.h"
 
 #include <QApplication>
 
 int main(int argc, char *argv[]) {
     QApplication app(argc, argv);
+    kit::installQtTranslations(app);
     QApplication::setOrganizationName(QStringLiteral("Q.R.N"));
     QApplication::setApplicationName(QStringLiteral("Invenza"));
     SnapshotDriver::installFromEnvironment(&app);
@@ -21,13 +23,16 @@ int main(int argc, char *argv[]) {
         MessageService::instance().show(nullptr, title, text, QMessageBox::Critical, QMessageBox::Ok,
                                         QMessageBox::Ok);
     });
-    dm.StartUp(&TFrmBook::choose);
-    // An embedded book is created and seeded on its first use; a server book comes from the wizard.
-    if (dm.Connected && dm.engine() == TdmPublic::Engine::SQLite) {
-        QString error;
-        if (!Schema::ensureCreated(&dm, &error))
-            MessageService::error(nullptr, QStringLiteral("帐套数据库无法建立：\n") + error);
+    if (!dm.StartUp(&TFrmBook::choose)) {
+        // Closing the book dialog ends the program; a book that would not open says why first.
+        if (!dm.ConnString.isEmpty())
+            MessageService::error(nullptr, QStringLiteral("无法打开帐套数据库，程序将退出。\n") + dm.lastError());
+        return 0;
     }
+    // An embedded book is created and seeded on its first use; a server book comes from the wizard.
+    QString error;
+    if (!DemoBook::prepare(dm, &error))
+        MessageService::error(nullptr, QStringLiteral("帐套数据库无法建立：\n") + error);
 
     // 2. The main window logs the user in; giving up the login ends the program.
     registerShellWindows();

@@ -2,12 +2,12 @@
 // list shows all of them), on SQLite and, when SD_TEST_PG_HOST names a server, PostgreSQL: time
 // of the import, peak memory, and holding row by row (a statement and a commit each) beside the
 // one transaction of many-row statements the window uses. Prints its figures; not a test.
-#include "holdingarea.h"
-#include "tfrmcopy.h"
 #include "gbk.h"
+#include "holdingarea.h"
 #include "listgrid.h"
 #include "messageservice.h"
 #include "testbook.h"
+#include "tfrmcopy.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -84,7 +84,7 @@ void runEngine(const QString &engine) {
     const QString path = book.home().file(QStringLiteral("BARCODE.txt"));
     book.home().writeFile(QStringLiteral("BARCODE.txt"), linkFile(kLines, 0));
 
-    auto *w = new TfrmCopy(WindowContext{book.dm(), nullptr, nullptr});
+    auto *w = new TfrmCopy(book.context());
     resetPeak();
     QElapsedTimer total;
     total.start();
@@ -97,9 +97,10 @@ void runEngine(const QString &engine) {
     check.start();
     QStringList left, right;
     bool differs = false;
-    HoldingArea::differs(&differs);
-    HoldingArea::heldNotInStock(&left);
-    HoldingArea::stockNotHeld(&right);
+    HoldingArea holding(*book.dm());
+    holding.differs(&differs);
+    holding.heldNotInStock(&left);
+    holding.stockNotHeld(&right);
     const double checkMs = ms(check);
     delete w;
 
@@ -110,14 +111,14 @@ void runEngine(const QString &engine) {
     QElapsedTimer bare;
     bare.start();
     for (const QString &b : sample)
-        HoldingArea::AddBarcode(b);
+        holding.addBarcode(b);
     const double bareRate = kBareLines / (ms(bare) / 1000.0);
     QStringList sample2;
     for (int i = 0; i < kBareLines; ++i)
         sample2 << barcode(2 * kLines + i);
     QElapsedTimer tx;
     tx.start();
-    HoldingArea::addBarcodes(sample2);
+    holding.addBarcodes(sample2);
     const double txRate = kBareLines / (ms(tx) / 1000.0);
 
     std::printf("%-8s import of %d lines: %s, %.0f ms (target < 5000 ms), %d rows listed, peak %.0f MB "

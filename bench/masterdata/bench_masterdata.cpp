@@ -4,10 +4,10 @@
 #include "testbook.h"
 
 #include "listgrid.h"
-#include "xlsxbook.h"
+#include "messageservice.h"
 #include "productimport.h"
 #include "tfrm_product.h"
-#include "messageservice.h"
+#include "xlsxbook.h"
 
 #include <QApplication>
 #include <QDate>
@@ -27,17 +27,19 @@ long peakKb() {
     return u.ru_maxrss;
 }
 
-void fillProducts(int n) {
-    dmPublic->BeginTrans();
+void fillProducts(TdmPublic &dm, int n) {
+    SaveTransaction trans(&dm);
     const QDate today = QDate::currentDate();
+    QSqlQuery q = dm.storeQuery();
     for (int i = 0; i < n; ++i)
-        dmPublic->ExecCom2(
+        dm.run(
+            q,
             QStringLiteral("INSERT INTO tabProduct (ProductNO, ProductName, typeNO, ColorText, dNumber, "
                            "specs, ply, chishu, sellPrice, CUnit, indate) "
                            "VALUES (?, ?, 'Y01', '红', '8', '10mm', '0.5', 100, 12.5, '上海厂', ?)"),
-            0,
             {QStringLiteral("B%1").arg(i, 13, 10, QLatin1Char('0')), QStringLiteral("线轴%1").arg(i), today});
-    dmPublic->CommitTrans();
+    q.finish();
+    trans.commit();
 }
 
 } // namespace
@@ -56,11 +58,11 @@ int main(int argc, char **argv) {
             return 1;
         }
         RecordingMessageService messages;
-        fillProducts(100000);
+        fillProducts(*book.dm(), 100000);
         const long before = peakKb();
         QElapsedTimer t;
         t.start();
-        TFrm_Product w(WindowContext{dmPublic, nullptr, nullptr});
+        TFrm_Product w(book.context());
         w.resize(1200, 800);
         w.show();
         QApplication::processEvents();
@@ -100,7 +102,7 @@ int main(int argc, char **argv) {
         const long before = peakKb();
         QElapsedTimer t;
         t.start();
-        const auto r = ProductImport::importFile(path, nullptr, {});
+        const auto r = ProductImport(*book.dm()).importFile(path);
         const qint64 ms = t.elapsed();
         out << "import of 10,000 rows (" << engine << "): " << r.inserted << " inserted in " << ms
             << " ms (target < 5000), peak memory " << peakKb() / 1024 << " MiB (+"

@@ -55,6 +55,26 @@ bool copyFileWhole(const QString &from, const QString &to) {
     return true;
 }
 
+// The path with every link, "." and ".." resolved, also when its last folders do not exist yet
+// (those hold no links). Relative paths start at the current folder.
+QString resolvedPath(const QString &path) {
+    const QString absolute = QDir::isAbsolutePath(path) ? path : QDir::currentPath() + u'/' + path;
+    const QStringList parts = absolute.split(u'/', Qt::SkipEmptyParts);
+    QString resolved = QStringLiteral("/");
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        const QString next = (resolved == u"/" ? resolved : resolved + u'/') + parts[i];
+        const QString canonical = QFileInfo(next).canonicalFilePath();
+        if (canonical.isEmpty())
+            return QDir::cleanPath(resolved + u'/' + parts.mid(i).join(u'/'));
+        resolved = canonical;
+    }
+    return resolved;
+}
+
+bool isInside(const QString &path, const QString &folder) {
+    return path == folder || folder == u"/" || path.startsWith(folder + u'/');
+}
+
 QString iniPath(const QString &fileName) {
     if (QDir::isRelativePath(fileName))
         return kit::ProgramFolder::filePath(fileName);
@@ -195,18 +215,18 @@ void DoCopyDir(const QString &source, const QString &target) {
     const QString to = withoutTrailingSlash(target);
     if (from.isEmpty() || to.isEmpty())
         return;
-    QDir().mkpath(to);
-    const QString fromCanonical = QFileInfo(from).canonicalFilePath();
-    const QString toCanonical = QFileInfo(to).canonicalFilePath();
-    if (fromCanonical.isEmpty() || fromCanonical == toCanonical)
+    // A target inside the source (however it is spelt) would be copied into itself again and
+    // again until paths grow too long: nothing is copied, nothing created.
+    if (isInside(resolvedPath(to), resolvedPath(from)))
         return;
+    QDir().mkpath(to);
     const QFileInfoList entries =
         QDir(from).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     for (const QFileInfo &e : entries) {
         const QString dest = to + u'/' + e.fileName();
         if (e.isDir()) {
-            // A linked folder could lead back into the tree; the target itself is not copied into itself.
-            if (e.isSymLink() || e.canonicalFilePath() == toCanonical)
+            // A linked folder could lead back into the tree.
+            if (e.isSymLink())
                 continue;
             DoCopyDir(e.filePath(), dest);
         } else if (e.exists()) {

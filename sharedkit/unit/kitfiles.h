@@ -28,8 +28,9 @@ bool WriteTextFile(const QString &fileName, QByteArrayView line);
 // an empty path and the root. Failures are ignored.
 void DoDeleteDir(const QString &folder);
 // Copies the source tree into the target, creating it; files replace existing ones (written
-// whole, then renamed) and are left writable. Linked folders and a target inside the source
-// are skipped. Failures are ignored.
+// whole, then renamed) and are left writable. Linked folders are skipped. A target inside the
+// source, also through links or "..", is refused: nothing is copied or created. Failures are
+// ignored.
 void DoCopyDir(const QString &source, const QString &target);
 
 // Section "Local" of a GBK INI file; a relative name is a file of the program folder. Keys compare

@@ -1,14 +1,15 @@
 #include "tfrmcopy.h"
 
 #include "barcodefile.h"
-#include "deskkit.h"
 #include "commandids.h"
-#include "listgrid.h"
+#include "deskkit.h"
 #include "holdingarea.h"
+#include "listgrid.h"
 #include "messageservice.h"
+#include "picklists.h"
 #include "programfolder.h"
-#include "dmpublic.h"
 #include "shellservices.h"
+#include "storeerror.h"
 #include "tfrmcompare.h"
 
 #include <QAction>
@@ -19,7 +20,6 @@
 #include <QLabel>
 #include <QMdiSubWindow>
 #include <QProcess>
-#include <QSqlQuery>
 #include <QStyle>
 #include <QThread>
 #include <QToolBar>
@@ -134,26 +134,34 @@ void TfrmCopy::buildToolbar() {
 void TfrmCopy::loadPlaces() {
     comboPlace->clear();
     placeIds.clear();
-    if (!dmPublic || !dmPublic->ExecCom1(QStringLiteral("select ID, PlaceName from tabPlace"), 1))
+    QList<PickLists::Entry> places;
+    QString error;
+    if (!PickLists(dm()).places(&places, &error)) {
+        showStoreError(this, error);
         return;
-    QSqlQuery &q = dmPublic->qryCom1();
-    while (q.next()) {
-        placeIds << q.value(0).toString();
-        comboPlace->addItem(q.value(1).toString());
     }
-    q.finish();
+    for (const PickLists::Entry &p : std::as_const(places)) {
+        placeIds << p.id;
+        comboPlace->addItem(p.name);
+    }
     if (comboPlace->count() > 0)
         comboPlace->setCurrentIndex(0);
 }
 
 bool TfrmCopy::AddBarcode(const QString &text) {
-    return HoldingArea::AddBarcode(text);
+    HoldingArea holding(dm());
+    if (holding.addBarcode(text))
+        return true;
+    showStoreError(this, holding.error());
+    return false;
 }
 
 void TfrmCopy::RefreshList() {
     QStringList fields;
     std::vector<QVariantList> rows;
-    HoldingArea::heldProducts(&fields, &rows);
+    HoldingArea holding(dm());
+    if (!holding.heldProducts(&fields, &rows))
+        showStoreError(this, holding.error());
     if (!fields.isEmpty())
         fields << QStringLiteral("isSel");
     for (QVariantList &row : rows)
@@ -173,8 +181,11 @@ void TfrmCopy::importTextFile() {
         MessageService::warn(this, error);
         return;
     }
-    if (!HoldingArea::addBarcodes(lines))
+    HoldingArea holding(dm());
+    if (!holding.addBarcodes(lines)) {
+        showStoreError(this, holding.error());
         MessageService::warn(this, QStringLiteral("条码没有导入，请检查数据库连接后重试。"));
+    }
     RefreshList();
 }
 
@@ -234,7 +245,9 @@ bool TfrmCopy::importFile(const QString &path, bool passHeader) {
         MessageService::warn(this, error);
         return false;
     }
-    if (!HoldingArea::addBarcodes(barcodes)) {
+    HoldingArea holding(dm());
+    if (!holding.addBarcodes(barcodes)) {
+        showStoreError(this, holding.error());
         MessageService::warn(this, QStringLiteral("条码没有导入，文件 %1 已保留，请检查数据库连接后重试。")
                                        .arg(QFileInfo(path).fileName()));
         return false;
@@ -300,7 +313,9 @@ QStringList TfrmCopy::markedBarcodes() const {
 void TfrmCopy::deleteMarked() {
     if (!MessageService::ask(this, QStringLiteral("是否真要删除所选条码记录？"), kTitle, QMessageBox::No))
         return;
-    HoldingArea::removeBarcodes(markedBarcodes());
+    HoldingArea holding(dm());
+    if (!holding.removeBarcodes(markedBarcodes()))
+        showStoreError(this, holding.error());
     RefreshList();
 }
 
@@ -334,7 +349,9 @@ void TfrmCopy::handOver(bool stockOut) {
     doc->BeginHandOver(handOver);
     doc->AcceptBarcodes(barcodes, handOver);
     // Every offered barcode leaves the holding area, taken or refused.
-    HoldingArea::removeBarcodes(barcodes);
+    HoldingArea holding(dm());
+    if (!holding.removeBarcodes(barcodes))
+        showStoreError(this, holding.error());
     RefreshList();
     doc->EndHandOver(handOver);
 }
@@ -345,16 +362,22 @@ void TfrmCopy::AcceptBarcode(const QString &barcode, HandOver &handOver) {
 }
 
 void TfrmCopy::stockCheck() {
+    HoldingArea holding(dm());
     bool differs = false;
-    if (!HoldingArea::differs(&differs))
+    if (!holding.differs(&differs)) {
+        showStoreError(this, holding.error());
         return;
+    }
     if (!differs) {
         MessageService::info(this, QStringLiteral("库存的条码与采集器中的条码完全相同！"));
         return;
     }
     QStringList heldOnly, stockOnly;
-    HoldingArea::heldNotInStock(&heldOnly);
-    HoldingArea::stockNotHeld(&stockOnly);
+    // Half a comparison would mislead: a failed look-up shows its error instead of the lists.
+    if (!holding.heldNotInStock(&heldOnly) || !holding.stockNotHeld(&stockOnly)) {
+        showStoreError(this, holding.error());
+        return;
+    }
     TfrmCompare dlg(this);
     dlg.fill(heldOnly, stockOnly);
     MessageService::instance().exec(dlg);

@@ -110,15 +110,19 @@ bool TdmPublic::openConnection(QSqlDatabase &db, const QString &connString, bool
     if (cs.isEmbedded()) {
         // A book name must stay a plain file name inside Books/.
         if (cs.database.isEmpty() || cs.database.contains(u'/') || cs.database.contains(u'\\') ||
-            cs.database.startsWith(u'.'))
+            cs.database.startsWith(u'.')) {
+            lastError_ = QStringLiteral("帐套数据库名称无效");
             return false;
+        }
         const QString file = bookFilePath(cs.database);
         QDir().mkpath(QFileInfo(file).absolutePath());
         db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), maintenance ? localConnName_ : dbConnName_);
         db.setDatabaseName(file);
         db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
-        if (!db.open())
+        if (!db.open()) {
+            lastError_ = db.lastError().text();
             return false;
+        }
         QSqlQuery p(db);
         // WAL lets several local processes read while one writes.
         p.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
@@ -133,8 +137,10 @@ bool TdmPublic::openConnection(QSqlDatabase &db, const QString &connString, bool
     db.setPassword(cs.password);
     db.setDatabaseName(maintenance || cs.database.isEmpty() ? QStringLiteral("postgres") : cs.database);
     db.setConnectOptions(QStringLiteral("connect_timeout=10"));
-    if (!db.open())
+    if (!db.open()) {
+        lastError_ = db.lastError().text();
         return false;
+    }
     QSqlQuery p(db);
     p.exec(QStringLiteral("SET client_min_messages TO WARNING"));
     *engineOut = Engine::PostgreSQL;

@@ -157,7 +157,9 @@ QStringList Schema::missingTables(TdmPublic *dm) {
     return missing;
 }
 
-bool Schema::ensureCreated(TdmPublic *dm, QString *error) {
+bool Schema::ensureCreated(TdmPublic *dm, QString *error, bool *created) {
+    if (created)
+        *created = false;
     if (!dm || dm->engine() == Engine::None) {
         setError(error, QStringLiteral("数据库未连接"));
         return false;
@@ -171,7 +173,10 @@ bool Schema::ensureCreated(TdmPublic *dm, QString *error) {
         return false;
     }
     // Creation and seeding land together, so a book is never left created but empty.
-    return runInTransaction(dm, script(dm->engine()) + initDataScript(dm->engine()), error);
+    const bool ok = runInTransaction(dm, script(dm->engine()) + initDataScript(dm->engine()), error);
+    if (created)
+        *created = ok;
+    return ok;
 }
 
 bool Schema::isValidDatabaseName(const QString &name) {

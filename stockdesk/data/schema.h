@@ -35,7 +35,7 @@ public:
     static QStringList missingTables(TdmPublic *dm);
     // A book without any of the tables is created and seeded; a complete book is left alone. A
     // book with only some of the tables is refused (creating would drop the ones it has).
-    static bool ensureCreated(TdmPublic *dm, QString *error = nullptr);
+    static bool ensureCreated(TdmPublic *dm, QString *error = nullptr, bool *created = nullptr);
 
     // A database name the server may be asked for: letters, digits and "_", not starting with a
     // digit, at most 63 bytes. It is still quoted in every statement.

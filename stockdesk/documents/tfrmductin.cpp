@@ -1,7 +1,7 @@
 #include "tfrmductin.h"
 
-#include "listgrid.h"
 #include "commandids.h"
+#include "listgrid.h"
 #include "messageservice.h"
 #include "shellservices.h"
 
@@ -16,8 +16,7 @@ TfrmStockBill::Settings stockInSettings() {
     s.numberLabel = QStringLiteral("入库单号：");
     s.dateLabel = QStringLiteral("到货日期：");
     s.personLabel = QStringLiteral("交 库 人：");
-    s.clientSql = QStringLiteral("SELECT ID, ClientName FROM tabClient WHERE CSFlag =1");
-    s.manSql = QStringLiteral("select ManName from tabMan ");
+    s.clientKind = PickLists::ClientKind::Supplier;
     s.templateName = QStringLiteral("DB/采购入库单.frf");
     s.lineCaptions = {QStringLiteral("条形码"),   QStringLiteral("商品编号"), QStringLiteral("商品名称"),
                       QStringLiteral("商品规格"), QStringLiteral("单  位"),   QStringLiteral("商品厚度"),
@@ -57,7 +56,7 @@ void TfrmDuctIn::browseSelected() {
     QStringList barcodes;
     const ListGridModel *m = tlSaleItem()->model();
     for (int row : tlSaleItem()->selectedSourceRows())
-        barcodes << m->value(row, 0).toString();
+        barcodes << m->value(row, QStringLiteral("BarCode")).toString();
     HandOver handOver;
     deliverBarcodes(*look, barcodes, handOver);
 }

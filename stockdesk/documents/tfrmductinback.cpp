@@ -13,8 +13,7 @@ TfrmStockBill::Settings stockOutSettings() {
     s.numberLabel = QStringLiteral("出库单号：");
     s.dateLabel = QStringLiteral("出库日期：");
     s.personLabel = QStringLiteral("接 收 人：");
-    s.clientSql = QStringLiteral("SELECT ID, ClientName FROM tabClient WHERE CSFlag =0");
-    s.manSql = QStringLiteral("select manName from tabMan ");
+    s.clientKind = PickLists::ClientKind::Customer;
     s.templateName = QStringLiteral("DB/出库单.frf");
     s.lineCaptions = {QStringLiteral("条形码"),   QStringLiteral("商品编号"), QStringLiteral("商品名称"),
                       QStringLiteral("商品规格"), QStringLiteral("单   位"),  QStringLiteral("商品厚度"),

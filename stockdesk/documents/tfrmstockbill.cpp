@@ -2,16 +2,16 @@
 
 #include "billcard.h"
 #include "billprinter.h"
-#include "holdingarea.h"
+#include "commandids.h"
 #include "counters.h"
-#include "money.h"
 #include "deskkit.h"
+#include "dmpublic.h"
+#include "holdingarea.h"
 #include "listgrid.h"
 #include "messageservice.h"
 #include "programfolder.h"
-#include "dmpublic.h"
-#include "commandids.h"
 #include "shellservices.h"
+#include "storeerror.h"
 #include "tfrmshwerrmsg.h"
 
 #include <QComboBox>
@@ -26,36 +26,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-namespace {
-
-const QStringList kLineFields = {
-    QStringLiteral("BarCode"),   QStringLiteral("ProductNo"), QStringLiteral("ProductName"),
-    QStringLiteral("Specs"),     QStringLiteral("CUnit"),     QStringLiteral("Ply"),
-    QStringLiteral("ColorText"), QStringLiteral("TypeNO"),    QStringLiteral("pNumber")};
-const QStringList kQuantityFields = {QStringLiteral("ProductNo"), QStringLiteral("ProductName"),
-                                     QStringLiteral("Specs"), QStringLiteral("CUnit"),
-                                     QStringLiteral("pNumber")};
-
-QString dateText(const QDate &d) {
-    return d.toString(QStringLiteral("yyyy-MM-dd"));
-}
-
-// The footer sum of a quantity column: cells that read as non-negative numbers, others as 0.
-qint64 columnSum(const ListGridModel *model, int column) {
-    qint64 sum = 0;
-    for (int r = 0; r < model->sourceRowCount(); ++r) {
-        const QString text = model->value(r, column).toString();
-        qint64 v = 0;
-        if (deskkit::Isnumeric(text, true) && Money::parse(text, &v) && v >= 0)
-            sum += v;
-    }
-    return sum;
-}
-
-} // namespace
-
 TfrmStockBill::TfrmStockBill(const Settings &settings, const WindowContext &context, QWidget *parent)
-    : MdiWindow(context, parent), settings_(settings), store_(settings.kind) {
+    : MdiWindow(context, parent), settings_(settings), store_(*context.dm, settings.kind) {
     setWindowTitle(settings_.caption);
     buildUi();
 }
@@ -111,20 +83,28 @@ void TfrmStockBill::buildUi() {
          QKeySequence(QStringLiteral("Ctrl+S")), [this] { saveBill(); }},
         {QStringLiteral("tbRetry"), QStringLiteral("重置物料入库单(Ctrl+Z)"), QStyle::SP_BrowserReload,
          QKeySequence(QStringLiteral("Ctrl+Z")), [this] { resetBill(); }},
-        {QStringLiteral("tbCancle"), QStringLiteral("删除物料入库单(DEL)"), QStyle::SP_TrashIcon, {},
+        {QStringLiteral("tbCancle"),
+         QStringLiteral("删除物料入库单(DEL)"),
+         QStyle::SP_TrashIcon,
+         {},
          [this] { deleteBill(); }},
-        {QStringLiteral("tbPrior"), QStringLiteral("向前(F3)"), QStyle::SP_ArrowBack, QKeySequence(Qt::Key_F3),
-         [this] { priorBill(); }, true},
-        {QStringLiteral("tbNext"), QStringLiteral("向后(F4)"), QStyle::SP_ArrowForward, QKeySequence(Qt::Key_F4),
-         [this] { nextBill(); }},
+        {QStringLiteral("tbPrior"), QStringLiteral("向前(F3)"), QStyle::SP_ArrowBack,
+         QKeySequence(Qt::Key_F3), [this] { priorBill(); }, true},
+        {QStringLiteral("tbNext"), QStringLiteral("向后(F4)"), QStyle::SP_ArrowForward,
+         QKeySequence(Qt::Key_F4), [this] { nextBill(); }},
         {QStringLiteral("tbPreview"), QStringLiteral("打印(Ctrl+P)"), QStyle::SP_FileDialogContentsView,
          QKeySequence(QStringLiteral("Ctrl+P")), [this] { printBill(); }, true},
-        {QStringLiteral("ToolButton4"), settings_.deleteLineTip, QStyle::SP_DialogDiscardButton, {},
+        {QStringLiteral("ToolButton4"),
+         settings_.deleteLineTip,
+         QStyle::SP_DialogDiscardButton,
+         {},
          [this] { deleteLine(); }},
     };
     if (settings_.browseButton)
-        commands.append({QStringLiteral("ToolButton5"), QString(), QStyle::SP_FileDialogDetailedView, {},
-                         [this] { browseSelected(); }});
+        commands.append(
+            {QStringLiteral("ToolButton5"), QString(), QStyle::SP_FileDialogDetailedView, {}, [this] {
+                 browseSelected();
+             }});
     QToolBar *bar = buildToolBar(commands);
     tbPrior_ = toolButton(QStringLiteral("tbPrior"));
     tbNext_ = toolButton(QStringLiteral("tbNext"));
@@ -227,8 +207,8 @@ void TfrmStockBill::buildUi() {
     tabs_->addTab(tlNumItem_, QStringLiteral("数量表 "));
     tabs_->setTabVisible(1, false); // stock-in and stock-out keep the quantity table out of sight
     lay->addWidget(tabs_, 1);
-    tlSaleItem_->setRows(kLineFields, lineColumns(settings_.lineCaptions), {});
-    tlNumItem_->setRows(kQuantityFields, quantityColumns(), {});
+    tlSaleItem_->setRows(StockBillModel::lineFields(), lineColumns(settings_.lineCaptions), {});
+    tlNumItem_->setRows(StockBillModel::quantityFields(), quantityColumns(), {});
 
     // Enter in the client box, or in the person box, looks the client box's text up.
     connect(ClientName_->lineEdit(), &QLineEdit::returnPressed, this, [this] { clientLookup(); });
@@ -238,7 +218,8 @@ void TfrmStockBill::buildUi() {
 void TfrmStockBill::initWindow() {
     currentId_ = QStringLiteral("0");
     loadLists();
-    currentId_ = StockBillStore::nextId();
+    if (!store_.nextId(&currentId_))
+        showStoreError(this, store_.error());
     NewBill();
     tabs_->setCurrentIndex(0);
 }
@@ -249,28 +230,27 @@ void TfrmStockBill::loadLists() {
     ClientName_->clear();
     comboPlace_->clear();
     edtGiveIt_->clear();
-    if (dmPublic->ExecCom1(settings_.clientSql, 1)) {
-        QSqlQuery &q = dmPublic->qryCom1();
-        while (q.next()) {
-            clientIds_ << q.value(0).toString();
-            ClientName_->addItem(q.value(1).toString());
-        }
-        q.finish();
+    const PickLists lists(dm());
+    QList<PickLists::Entry> clients, places, people;
+    QString error;
+    // A list that cannot be read stays empty; the user is told once for each.
+    if (!lists.clients(settings_.clientKind, &clients, &error))
+        showStoreError(this, error);
+    if (!lists.places(&places, &error))
+        showStoreError(this, error);
+    if (!lists.people(&people, &error))
+        showStoreError(this, error);
+    for (const PickLists::Entry &e : std::as_const(clients)) {
+        clientIds_ << e.id;
+        ClientName_->addItem(e.name);
     }
-    if (dmPublic->ExecCom1(QStringLiteral("select ID, PlaceName from tabPlace"), 1)) {
-        QSqlQuery &q = dmPublic->qryCom1();
-        while (q.next()) {
-            placeIds_ << q.value(0).toString();
-            comboPlace_->addItem(q.value(1).toString());
-        }
-        q.finish();
+    for (const PickLists::Entry &e : std::as_const(places)) {
+        placeIds_ << e.id;
+        comboPlace_->addItem(e.name);
     }
-    if (dmPublic->ExecCom1(settings_.manSql, 1)) {
-        QSqlQuery &q = dmPublic->qryCom1();
-        while (q.next())
-            edtGiveIt_->addItem(q.value(0).toString());
-        q.finish();
-    }
+    // The person box holds names: the document stores the name, not the person's ID.
+    for (const PickLists::Entry &e : std::as_const(people))
+        edtGiveIt_->addItem(e.name);
     ClientName_->setCurrentIndex(ClientName_->count() > 0 ? 0 : -1);
     comboPlace_->setCurrentIndex(comboPlace_->count() > 0 ? 0 : -1);
     edtGiveIt_->setCurrentIndex(edtGiveIt_->count() > 0 ? 0 : -1);
@@ -304,8 +284,9 @@ void TfrmStockBill::NewBill() {
     newBill_ = true;
     BillEdtNo_->setReadOnly(false);
     dateNo_->setDate(QDate::currentDate());
-    BillEdtNo_->setText(Counters::MakeBillNo(
-        settings_.kind == StockBillStore::StockIn ? Counters::StockIn : Counters::StockOut, dateNo_->date()));
+    BillEdtNo_->setText(Counters::MakeBillNo(settings_.kind == StockBillStore::StockIn ? Counters::StockIn
+                                                                                       : Counters::StockOut,
+                                             dateNo_->date(), &dm()));
     chosenClientId_.clear();
     if (ClientName_->count() > 0) {
         ClientName_->setCurrentIndex(0);
@@ -317,11 +298,9 @@ void TfrmStockBill::NewBill() {
     }
     edtGetIt_->setText(currentAcct());
     edtRemark_->clear();
-    lines_.clear();
-    barcodes_.clear();
-    numTable_.clear();
-    tlSaleItem_->setRows(kLineFields, lineColumns(settings_.lineCaptions), {});
-    tlNumItem_->setRows(kQuantityFields, quantityColumns(), {});
+    model_.clear();
+    tlSaleItem_->setRows(StockBillModel::lineFields(), lineColumns(settings_.lineCaptions), {});
+    tlNumItem_->setRows(StockBillModel::quantityFields(), quantityColumns(), {});
     setStatus(QStringLiteral("状态: 新建记录单"));
     takeSnapshot();
 }
@@ -338,7 +317,7 @@ void TfrmStockBill::offerBarcode(const QString &barcode, HandOver &handOver, con
     if (!newBill_)
         NewBill();
     const QString code = cleanBarcode(barcode);
-    if (code.isEmpty() || barcodes_.contains(code))
+    if (code.isEmpty() || model_.contains(code))
         return;
     RepairRecordsub line;
     QString refusal;
@@ -346,8 +325,7 @@ void TfrmStockBill::offerBarcode(const QString &barcode, HandOver &handOver, con
     case StockBillStore::Verdict::Accepted:
         line.state = 1;
         line.ID = QStringLiteral("-1");
-        lines_.append(line);
-        barcodes_.insert(code);
+        model_.add(line);
         break;
     case StockBillStore::Verdict::Refused:
         handOver.refuse(refusal);
@@ -367,75 +345,22 @@ void TfrmStockBill::EndHandOver(HandOver &handOver) {
 }
 
 void TfrmStockBill::redrawLines() {
-    std::vector<QVariantList> rows;
-    rows.reserve(size_t(lines_.size()));
-    for (const RepairRecordsub &l : std::as_const(lines_))
-        rows.push_back({l.BarCode, l.ProductNo, l.ProductName, l.Specs, l.CUnit, l.Ply, l.ColorText, l.TypeNO,
-                        StockBillStore::quantityText(l.quantity)});
-    tlSaleItem_->setRows(kLineFields, lineColumns(settings_.lineCaptions), std::move(rows));
+    tlSaleItem_->setRows(StockBillModel::lineFields(), lineColumns(settings_.lineCaptions),
+                         model_.lineRows());
     setStatus(QStringLiteral("查阅历史"));
 }
 
 void TfrmStockBill::rebuildQuantities() {
-    numTable_.clear();
-    QHash<QString, int> byProduct;
-    for (const RepairRecordsub &l : std::as_const(lines_)) {
-        const auto it = byProduct.constFind(l.productId);
-        if (it != byProduct.constEnd()) {
-            numTable_[it.value()].quantity += l.quantity;
-            continue;
-        }
-        byProduct.insert(l.productId, int(numTable_.size()));
-        RepairRecordsub r;
-        r.productId = l.productId;
-        r.ProductNo = l.ProductNo;
-        r.ProductName = l.ProductName;
-        r.Specs = l.Specs;
-        r.CUnit = l.CUnit;
-        r.quantity = l.quantity;
-        numTable_.append(r);
-    }
-    std::vector<QVariantList> rows;
-    rows.reserve(size_t(numTable_.size()));
-    for (const RepairRecordsub &r : std::as_const(numTable_))
-        rows.push_back(
-            {r.ProductNo, r.ProductName, r.Specs, r.CUnit, StockBillStore::quantityText(r.quantity)});
-    tlNumItem_->setRows(kQuantityFields, quantityColumns(), std::move(rows));
-}
-
-QStringList TfrmStockBill::headerTexts() const {
-    return {BillEdtNo_->text(),        edtContractNo_->text(), edtTestNo_->text(),
-            edtGiveIt_->currentText(), edtGetIt_->text(),      edtRemark_->text()};
-}
-
-QList<QStringList> TfrmStockBill::gridCells() const {
-    QList<QStringList> cells;
-    const ListGridModel *m = tlSaleItem_->model();
-    cells.reserve(m->sourceRowCount());
-    for (int r = 0; r < m->sourceRowCount(); ++r) {
-        QStringList row;
-        for (int c = 0; c < m->columnCountAll(); ++c)
-            row << m->value(r, c).toString();
-        cells << row;
-    }
-    return cells;
+    model_.rebuildQuantities();
+    tlNumItem_->setRows(StockBillModel::quantityFields(), quantityColumns(), model_.quantityRows());
 }
 
 void TfrmStockBill::takeSnapshot() {
-    snapshot_.header = headerTexts();
-    snapshot_.date = dateNo_->date();
-    snapshot_.cells = gridCells();
+    model_.takeSnapshot(currentHeader());
 }
 
 bool TfrmStockBill::isChanged() const {
-    if (!newBill_) {
-        if (headerTexts() != snapshot_.header || dateNo_->date() != snapshot_.date)
-            return true;
-    }
-    const ListGridModel *m = tlSaleItem_->model();
-    if (m->sourceRowCount() != snapshot_.cells.size())
-        return true;
-    return gridCells() != snapshot_.cells;
+    return model_.isChanged(currentHeader(), !newBill_);
 }
 
 bool TfrmStockBill::AskSave() {
@@ -472,10 +397,10 @@ bool TfrmStockBill::loadBill(StockBillStore::Seek seek, const QString &id) {
         edtGiveIt_->setEditText(h.giveMan);
         edtGetIt_->setText(h.getMan);
         edtRemark_->setText(h.remark);
-        store_.loadLines(h.id, &lines_);
-        barcodes_.clear();
-        for (const RepairRecordsub &l : std::as_const(lines_))
-            barcodes_.insert(l.BarCode);
+        QList<RepairRecordsub> lines;
+        if (!store_.loadLines(h.id, &lines))
+            showStoreError(this, store_.error());
+        model_.setLines(lines);
         redrawLines();
         rebuildQuantities();
     }
@@ -523,7 +448,7 @@ BillHeader TfrmStockBill::currentHeader() const {
 }
 
 bool TfrmStockBill::saveBill() {
-    if (lines_.isEmpty()) {
+    if (model_.isEmpty()) {
         MessageService::warn(this, QStringLiteral("单据无明细不需要保存!"));
         return false;
     }
@@ -534,8 +459,11 @@ bool TfrmStockBill::saveBill() {
     };
     if (BillEdtNo_->text().trimmed().isEmpty())
         return refuse(QStringLiteral("单号不能为空!"), BillEdtNo_);
-    if (newBill_ && StockBillStore::numberTaken(BillEdtNo_->text().trimmed()))
+    if (newBill_ && store_.numberTaken(BillEdtNo_->text().trimmed())) {
+        if (!store_.error().isEmpty())
+            showStoreError(this, store_.error());
         return refuse(QStringLiteral("已有相同的单号存在,请输入新的单号!"), BillEdtNo_);
+    }
     if (ClientName_->currentText().trimmed().isEmpty())
         return refuse(QStringLiteral("供应商名称不能为空!"), ClientName_);
     if (comboPlace_->currentIndex() < 0)
@@ -552,7 +480,8 @@ bool TfrmStockBill::saveBill() {
 
     BillHeader h = currentHeader();
     h.supplyId = clientId;
-    if (!store_.save(&h, newBill_, lines_)) {
+    if (!store_.save(&h, newBill_, model_.lines())) {
+        showStoreError(this, store_.error());
         MessageService::warn(this, QStringLiteral("数据保存失败,单据没有保存!"));
         return false;
     }
@@ -564,10 +493,7 @@ bool TfrmStockBill::saveBill() {
 }
 
 void TfrmStockBill::giveBackToImport() {
-    QStringList handed;
-    for (const RepairRecordsub &l : std::as_const(lines_))
-        if (l.state == 1)
-            handed << l.BarCode;
+    const QStringList handed = model_.newBarcodes();
     // The import window takes them back and shows them; without a main window they go straight
     // back into the holding table.
     BarcodeReceiver *copy = shell() ? shell()->openWindowAs<BarcodeReceiver>(CommandId::Copy) : nullptr;
@@ -576,7 +502,7 @@ void TfrmStockBill::giveBackToImport() {
         deliverBarcodes(*copy, handed, handOver);
     else
         for (const QString &b : std::as_const(handed))
-            if (!HoldingArea::AddBarcode(b))
+            if (!HoldingArea(dm()).addBarcode(b))
                 handOver.refuse(b);
     if (!handOver.refusals().isEmpty())
         MessageService::warn(this, handOver.refusals().join(u'\n'));
@@ -588,7 +514,7 @@ void TfrmStockBill::resetBill() {
         loadBill(StockBillStore::Seek::ById, currentId_);
         return;
     }
-    if (!lines_.isEmpty()) {
+    if (!model_.isEmpty()) {
         giveBackToImport();
         return;
     }
@@ -608,7 +534,7 @@ void TfrmStockBill::deleteBill() {
                              QStringLiteral("是否确认删除单号为: ") + number + QStringLiteral(" 的记录?")))
         return;
     QString refusal;
-    if (deleteDone(store_.deleteBill(currentHeader(), lines_, &refusal), refusal))
+    if (deleteDone(store_.deleteBill(currentHeader(), model_.lines(), &refusal), refusal))
         NewBill();
 }
 
@@ -625,6 +551,7 @@ bool TfrmStockBill::deleteDone(StockBillStore::Outcome outcome, const QString &r
             MessageService::warn(this, refusal);
         return false;
     case StockBillStore::Outcome::Failed:
+        showStoreError(this, store_.error());
         MessageService::warn(this, QStringLiteral("删除失败,单据没有改变!"));
         return false;
     }
@@ -632,19 +559,18 @@ bool TfrmStockBill::deleteDone(StockBillStore::Outcome outcome, const QString &r
 }
 
 void TfrmStockBill::deleteLine() {
-    if (lines_.isEmpty())
+    if (model_.isEmpty())
         return;
     int row = tlSaleItem_->currentSourceRow();
-    if (row < 0 || row >= lines_.size())
+    if (row < 0 || row >= model_.lineCount())
         row = 0;
-    const RepairRecordsub line = lines_.at(row);
+    const RepairRecordsub line = model_.lines().at(row);
     if (line.state == 0) {
         QString refusal;
         if (!deleteDone(store_.deleteLine(currentHeader(), line, &refusal), refusal))
             return;
     }
-    lines_.removeAt(row);
-    barcodes_.remove(line.BarCode);
+    model_.removeAt(row);
     redrawLines();
 }
 
@@ -668,32 +594,8 @@ QString TfrmStockBill::templatePath() const {
 }
 
 BillPrintData TfrmStockBill::printData() const {
-    BillPrintData d;
-    d.setValue(QStringLiteral("LibInNo"), BillEdtNo_->text());
-    d.setValue(QStringLiteral("LibInDate"), dateText(dateNo_->date()));
-    d.setValue(QStringLiteral("LibOut"), ClientName_->currentText());
-    d.setValue(QStringLiteral("Contract"), edtContractNo_->text());
-    d.setValue(QStringLiteral("TestNo"), edtTestNo_->text());
-    d.setValue(QStringLiteral("remark"), edtRemark_->text());
-    d.setValue(QStringLiteral("GetMan"), edtGetIt_->text());
-    d.setValue(QStringLiteral("GiveMan"), edtGiveIt_->currentText());
-    d.setValue(QStringLiteral("TolNum"), StockBillStore::quantityText(columnSum(tlNumItem_->model(), 4)));
-    d.setRowNames({QStringLiteral("ProductNo"), QStringLiteral("ProductName"), QStringLiteral("Specs"),
-                   QStringLiteral("Cunit"), QStringLiteral("color"), QStringLiteral("typeNO"),
-                   QStringLiteral("pNumber")});
-    // As many rows as the quantity grid; each row read from the line grid's row of that number.
-    d.setRowCount(tlNumItem_->model()->sourceRowCount());
-    const ListGridModel *m = tlSaleItem_->model();
-    for (int shown : m->shownRows()) {
-        d.addRow({{QStringLiteral("ProductNo"), m->value(shown, 0).toString()},
-                  {QStringLiteral("ProductName"), m->value(shown, 2).toString()},
-                  {QStringLiteral("Specs"), m->value(shown, 3).toString()},
-                  {QStringLiteral("Cunit"), m->value(shown, 4).toString()},
-                  {QStringLiteral("color"), m->value(shown, 6).toString()},
-                  {QStringLiteral("typeNO"), m->value(shown, 7).toString()},
-                  {QStringLiteral("pNumber"), m->value(shown, 8).toString()}});
-    }
-    return d;
+    // The rows follow the line grid as shown (sorted by the user, perhaps).
+    return model_.printData(currentHeader(), tlSaleItem_->model()->shownRows());
 }
 
 void TfrmStockBill::printBill() {
@@ -707,7 +609,9 @@ void TfrmStockBill::printBill() {
     BillPrinter::preview(path, printData(), this);
 }
 
-bool TfrmStockBill::maybeSave() {
+// Closing asks as moving to another document does: 否 and 取消 reset the document and keep the
+// window open, so that closing again closes it without a question.
+bool TfrmStockBill::maybeSave(Closing why) {
     if (!isChanged())
         return true;
     const auto answer = MessageService::instance().show(
@@ -715,14 +619,12 @@ bool TfrmStockBill::maybeSave() {
         QMessageBox::Question, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
     if (answer == QMessageBox::Yes)
         return saveBill();
-    if (answer == QMessageBox::No) {
-        resetBill();
-        return true;
-    }
-    return false;
+    if (answer == QMessageBox::Cancel && why == Closing::Program)
+        return false;
+    resetBill();
+    return why == Closing::Program;
 }
 
 void TfrmStockBill::windowClosing() {
-    lines_.clear();
-    numTable_.clear();
+    model_.clear();
 }

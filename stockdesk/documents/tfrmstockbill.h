@@ -3,12 +3,13 @@
 #include "billprintdata.h"
 #include "handover.h"
 #include "mdiwindow.h"
+#include "picklists.h"
 #include "repairrecordsub.h"
+#include "stockbillmodel.h"
 #include "stockbillstore.h"
 
 #include <QDate>
 #include <QList>
-#include <QSet>
 #include <QStringList>
 
 #include <functional>
@@ -25,7 +26,9 @@ struct GridColumn;
 
 // The window every stock document shares: toolbar, header card, the line grid tlSaleItem and
 // the quantity grid tlNumItem, and the life cycle of a document (new, hand-over, load, browse
-// with 向前/向后, change test, save, reset, delete, print, close). A subclass gives its captions,
+// with 向前/向后, change test, save, reset, delete, print, close). The document itself (lines,
+// quantity table, snapshot, print data) is a StockBillModel and its statements a StockBillStore;
+// the window holds the widgets and decides what the user sees. A subclass gives its captions,
 // its hand-over check and its template.
 class TfrmStockBill : public MdiWindow, public BarcodeReceiver {
     Q_OBJECT
@@ -36,10 +39,9 @@ public:
         QString caption; // "商品入库单"
         QString title;   // "商 品 入 库 单"
         QString clientLabel, numberLabel, dateLabel, personLabel;
-        QString clientSql;        // the client pick box
-        QString manSql;           // the person pick box
-        QString templateName;     // "DB/采购入库单.frf"
-        QStringList lineCaptions; // the nine columns of tlSaleItem
+        PickLists::ClientKind clientKind = PickLists::ClientKind::Supplier; // the client pick box
+        QString templateName;                                               // "DB/采购入库单.frf"
+        QStringList lineCaptions;                                           // the nine columns of tlSaleItem
         bool multiSelect = true;
         bool browseButton = false;
         QString deleteLineTip; // "删除明细" or empty
@@ -68,15 +70,17 @@ public:
     bool isChanged() const;
     // Asks whether to save a changed document; false: do not go on (it was reset).
     bool AskSave();
-    // Before the window closes: 是 saves (and the window stays open when the save was refused),
-    // 否 gives the handed-over barcodes back and closes, 取消 keeps the window open.
-    bool maybeSave() override;
+    // Before the window closes. Closing the window itself asks as AskSave does, except that a save
+    // that was refused keeps the window open. Quitting the program: 是 saves (refused: the program
+    // stays open), 否 gives the handed-over barcodes back and lets it end, 取消 keeps everything.
+    bool maybeSave(Closing why) override;
 
     bool isNewBill() const { return newBill_; }
     QString currentId() const { return currentId_; }
     QString chosenClientId() const { return chosenClientId_; }
-    const QList<RepairRecordsub> &lines() const { return lines_; }
-    const QList<RepairRecordsub> &quantityTable() const { return numTable_; }
+    const StockBillModel &model() const { return model_; }
+    const QList<RepairRecordsub> &lines() const { return model_.lines(); }
+    const QList<RepairRecordsub> &quantityTable() const { return model_.quantities(); }
     QString statusText() const;
     QStringList placeIds() const { return placeIds_; }
     QStringList clientIds() const { return clientIds_; }
@@ -115,17 +119,12 @@ protected:
     // Browse (stock-in only).
     virtual void browseSelected() {}
 
-    const StockBillStore &store() const { return store_; }
+    StockBillStore &store() { return store_; }
     void windowClosing() override;
 
 private:
     // Tells the user why a delete did not go through; true when it did.
     bool deleteDone(StockBillStore::Outcome outcome, const QString &refusal);
-    struct Snapshot {
-        QStringList header;
-        QDate date;
-        QList<QStringList> cells;
-    };
 
     void buildUi();
     void loadLists();
@@ -134,8 +133,6 @@ private:
     void redrawLines();
     void rebuildQuantities();
     void takeSnapshot();
-    QStringList headerTexts() const;
-    QList<QStringList> gridCells() const;
     void clientLookup();
     BillHeader currentHeader() const;
     QString currentAcct() const;
@@ -152,10 +149,7 @@ private:
     QString chosenClientId_;
     QStringList clientIds_;
     QStringList placeIds_;
-    QList<RepairRecordsub> lines_;
-    QSet<QString> barcodes_; // of lines_, for the duplicate test of a hand-over
-    QList<RepairRecordsub> numTable_;
-    Snapshot snapshot_;
+    StockBillModel model_;
 
     BillCard *card_ = nullptr;
     QComboBox *ClientName_ = nullptr;

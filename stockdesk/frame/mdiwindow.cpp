@@ -2,7 +2,7 @@
 
 #include "mdichild.h"
 
-#include <QAction>
+#include <QKeyEvent>
 #include <QCloseEvent>
 #include <QToolBar>
 #include <QToolButton>
@@ -31,27 +31,49 @@ QToolBar *MdiWindow::buildToolBar(const QList<ToolCommand> &commands) {
                 run();
         });
         bar->addWidget(b);
-        if (!c.key.isEmpty()) {
-            auto *a = new QAction(this);
-            a->setObjectName(c.name + QStringLiteral("Key"));
-            a->setShortcut(c.key);
-            a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-            // The key works only while the button would: a disabled button ignores its key too.
-            connect(a, &QAction::triggered, b, [b] {
-                if (b->isEnabled())
-                    b->click();
-            });
-            addAction(a);
-        }
+        if (!c.key.isEmpty())
+            keys_.append({c.key, b});
     }
     return bar;
 }
 
 void MdiWindow::closeEvent(QCloseEvent *event) {
-    if (!MdiChild::confirmationRemoved(this) && !maybeSave()) {
+    if (!MdiChild::confirmationRemoved(this) && !maybeSave(Closing::Window)) {
         event->ignore();
         return;
     }
     windowClosing();
     event->accept();
+}
+
+QToolButton *MdiWindow::buttonForKey(const QKeyEvent *event) const {
+    if (keys_.isEmpty())
+        return nullptr;
+    const QKeySequence pressed(event->keyCombination());
+    for (const auto &k : keys_)
+        if (k.first.matches(pressed) == QKeySequence::ExactMatch)
+            return k.second;
+    return nullptr;
+}
+
+bool MdiWindow::event(QEvent *event) {
+    // A key of this window's table is taken as a key press here instead of going to the
+    // shortcut map, where the main window's command with the same key would make it ambiguous.
+    // A text field that wants the key (Ctrl+Z to undo typing) has already taken it by then.
+    if (event->type() == QEvent::ShortcutOverride && buttonForKey(static_cast<QKeyEvent *>(event))) {
+        event->accept();
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+void MdiWindow::keyPressEvent(QKeyEvent *event) {
+    if (QToolButton *b = buttonForKey(event)) {
+        // The key works only while the button would: a disabled button ignores its key too.
+        if (b->isEnabled())
+            b->click();
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }

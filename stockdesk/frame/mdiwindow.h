@@ -34,8 +34,12 @@ public:
     ShellServices *shell() const { return context_.shell; }
 
     // Whether the window may close now; a window with unsaved work asks here. The main window asks
-    // every child before the program ends.
-    virtual bool maybeSave() { return true; }
+    // every child before the program ends (Closing::Program).
+    enum class Closing { Window, Program };
+    virtual bool maybeSave(Closing why) {
+        Q_UNUSED(why);
+        return true;
+    }
     // Commands open the window maximised unless it says otherwise.
     virtual bool opensMaximized() const { return true; }
 
@@ -43,12 +47,19 @@ public:
 
 protected:
     // A toolbar of tool buttons from the table; each key is bound to its command for the whole
-    // window, so it works wherever the focus is inside the window.
+    // window, so it works wherever the focus is inside the window, and wins over a main-window
+    // command with the same key while the focus is here (Ctrl+Z resets a document here, and opens
+    // the movement report elsewhere).
     QToolBar *buildToolBar(const QList<ToolCommand> &commands);
+    bool event(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
     // Called once the window is sure to close, before it is destroyed.
     virtual void windowClosing() {}
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    QToolButton *buttonForKey(const QKeyEvent *event) const;
+
     WindowContext context_;
+    QList<QPair<QKeySequence, QToolButton *>> keys_;
 };

@@ -81,6 +81,13 @@ int ListGridModel::fieldIndex(const QString &field) const {
     return -1;
 }
 
+QVariant ListGridModel::value(int sourceRow, const QString &field) const {
+    if (sourceRow < 0 || sourceRow >= int(rows_.size()))
+        return {};
+    const int column = fieldIndex(field);
+    return column < 0 ? QVariant() : rows_[sourceRow].value(column);
+}
+
 void ListGridModel::setValue(int sourceRow, int column, const QVariant &v) {
     if (sourceRow < 0 || sourceRow >= int(rows_.size()) || column < 0 || column >= fields_.size())
         return;

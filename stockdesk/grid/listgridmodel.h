@@ -33,6 +33,9 @@ public:
 
     int sourceRowCount() const { return int(rows_.size()); }
     QVariant value(int sourceRow, int column) const { return rows_[sourceRow].value(column); }
+    // The cell of a field named as the rows were loaded with (case-blind), so that callers need
+    // not know where the column stands; invalid for an unknown field or a row that does not exist.
+    QVariant value(int sourceRow, const QString &field) const;
     void setValue(int sourceRow, int column, const QVariant &v);
 
     // Rows as shown, in shown order (groups flattened).

@@ -6,10 +6,10 @@ struct lxw_workbook;
 struct lxw_worksheet;
 struct lxw_format;
 
-// An .xlsx workbook written through libxlsxwriter. The library is loaded with its own symbol
-// scope first: it brings the system minizip, while QuaZip (which reads workbooks in the same
-// process) exports minizip functions of the same names with another file layer; bound
-// normally, libxlsxwriter would call into QuaZip's copies and crash.
+// An .xlsx workbook written through libxlsxwriter. It zips with the system minizip, the same
+// library the workbook reader (masterdata/xlsxreader.cpp) unzips with: the process must hold
+// no second copy of minizip's functions (QuaZip bundles one under the same names), or one
+// library's calls would land in the other's copy.
 class XlsxBook {
 public:
     explicit XlsxBook(const QString &path);

@@ -1,7 +1,7 @@
 #include "tfrm_product.h"
 
-#include "deskkit.h"
 #include "commandids.h"
+#include "deskkit.h"
 #include "handover.h"
 #include "listgrid.h"
 #include "messageservice.h"
@@ -9,10 +9,11 @@
 #include "productimport.h"
 #include "productpicture.h"
 #include "productpicturepanel.h"
+#include "productstore.h"
 #include "producttextexport.h"
 #include "programfolder.h"
-#include "dmpublic.h"
 #include "shellservices.h"
+#include "storeerror.h"
 #include "tfrmprdtedt.h"
 #include "tfrmprdttypeedit.h"
 #include "waitcursor.h"
@@ -64,7 +65,8 @@ QList<GridColumn> listColumns() {
 
 } // namespace
 
-TFrm_Product::TFrm_Product(const WindowContext &context, QWidget *parent) : MdiWindow(context, parent) {
+TFrm_Product::TFrm_Product(const WindowContext &context, QWidget *parent)
+    : MdiWindow(context, parent), categories_(*context.dm) {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(caption());
     auto *layout = new QVBoxLayout(this);
@@ -171,8 +173,12 @@ TFrm_Product::TFrm_Product(const WindowContext &context, QWidget *parent) : MdiW
 
 TFrm_Product::~TFrm_Product() = default;
 
-void TFrm_Product::setEditor(TFrmPrdtEdt *editor) {
-    editor_ = editor;
+void TFrm_Product::connectEditor(TFrmPrdtEdt &editor) {
+    connect(&editor, &TFrmPrdtEdt::productsChanged, this, &TFrm_Product::RefreshList);
+    connect(&editor, &TFrmPrdtEdt::productSaved, this,
+            [this](int id) { LocateProduct(QString::number(id)); });
+    connect(&editor, &TFrmPrdtEdt::stepRequested, this, &TFrm_Product::StepProduct);
+    connect(this, &TFrm_Product::productStepped, &editor, &TFrmPrdtEdt::loadProduct);
 }
 
 QString TFrm_Product::templatePath() {
@@ -180,25 +186,20 @@ QString TFrm_Product::templatePath() {
 }
 
 void TFrm_Product::RefreshList() {
-    QString sql = QStringLiteral("SELECT ID, ProductNO as 条码, ProductName as 产品名称,typeNO as "
-                                 "样号,ColorText as 地色,dnumber as 道数, "
-                                 "specs as 规格,Ply as 厚度, chishu as 尺数,SellPrice as 价格,CUnit as "
-                                 "生产厂家, PImageExt, PImageExt2 "
-                                 "FROM tabProduct WHERE indate >= ? AND indate <= ?");
     const QString filter = ComboBox1->currentText();
-    if (filter == u"在库")
-        sql += QStringLiteral(" AND ProductNO IN (SELECT BarRecNO FROM tabStorage)");
-    else if (filter == u"未在库")
-        sql += QStringLiteral(
-            " AND ProductNO NOT IN (SELECT BarRecNO FROM tabStorage WHERE BarRecNO IS NOT NULL)");
+    const ProductStore::Stock stock = filter == u"在库"     ? ProductStore::Stock::InStock
+                                      : filter == u"未在库" ? ProductStore::Stock::NotInStock
+                                                            : ProductStore::Stock::All;
     const int keep = grid_->currentSourceRow();
     const QString keepId = keep >= 0 ? cellText(keep, cId) : QString();
-    if (!dmPublic->ExecCom1(sql, 1, {dtpFrom->date(), dtpTo->date()})) {
+    ProductStore store(dm());
+    QSqlQuery rows;
+    if (!store.list(dtpFrom->date(), dtpTo->date(), stock, &rows)) {
         grid_->setRows({}, {}, {});
+        showStoreError(this, store.error());
         return;
     }
-    grid_->load(dmPublic->qryCom1(), listColumns());
-    dmPublic->qryCom1().finish();
+    grid_->load(rows, listColumns());
     if (!keepId.isEmpty())
         LocateProduct(keepId);
 }
@@ -241,30 +242,28 @@ void TFrm_Product::StepProduct(int direction) {
         ++pos;
     grid_->setCurrentSourceRow(rows[pos]);
     grid_->view()->scrollTo(m->indexOfSourceRow(rows[pos]));
-    if (editor_)
-        editor_->loadProduct(cellText(rows[pos], cId).toInt());
+    Q_EMIT productStepped(cellText(rows[pos], cId).toInt());
+}
+
+void TFrm_Product::runEditor(int id) {
+    TFrmPrdtEdt editor(dm(), this);
+    if (id > 0)
+        editor.loadProduct(id);
+    connectEditor(editor);
+    // One row at a time while the editor steps through the list.
+    grid_->setMultiSelect(false);
+    MessageService::instance().exec(editor);
+    grid_->setMultiSelect(true);
 }
 
 void TFrm_Product::newProduct() {
-    TFrmPrdtEdt editor(this, this);
-    editor.clearRecord();
-    grid_->setMultiSelect(false);
-    editor_ = &editor;
-    editor.exec();
-    editor_ = nullptr;
-    grid_->setMultiSelect(true);
+    runEditor(0);
 }
 
 void TFrm_Product::modifyProduct() {
     if (grid_->model()->sourceRowCount() == 0 || grid_->currentSourceRow() < 0)
         return;
-    TFrmPrdtEdt editor(this, this);
-    editor.loadProduct(currentId().toInt());
-    grid_->setMultiSelect(false);
-    editor_ = &editor;
-    editor.exec();
-    editor_ = nullptr;
-    grid_->setMultiSelect(true);
+    runEditor(currentId().toInt());
 }
 
 void TFrm_Product::deleteProducts() {
@@ -274,19 +273,13 @@ void TFrm_Product::deleteProducts() {
     if (!MessageService::ask(this, QStringLiteral("你将要删除选中的商品，确认删除吗？"),
                              QStringLiteral("系统提示"), QMessageBox::No))
         return;
-    QStringList ids;
+    QList<int> ids;
     for (int r : rows)
-        ids << cellText(r, cId);
-    {
-        // All selected rows go, or none of them.
-        SaveTransaction trans;
-        bool ok = true;
-        for (const QString &id : ids)
-            ok = ok &&
-                 dmPublic->ExecCom1(QStringLiteral("DELETE FROM tabProduct WHERE ID = ?"), 0, {id.toInt()});
-        if (ok)
-            trans.commit();
-    }
+        ids << cellText(r, cId).toInt();
+    // All selected rows go, or none of them.
+    ProductStore store(dm());
+    if (!store.remove(ids))
+        showStoreError(this, store.error());
     RefreshList();
 }
 
@@ -295,7 +288,29 @@ void TFrm_Product::importProducts() {
         this, QStringLiteral("选择要导入的数据"), QString(), QStringLiteral("Excel文档 (*.xls *.xlsx)"));
     if (path.isEmpty())
         return;
-    ProductImport::importFile(path, this, [this] { RefreshList(); });
+    ProductImport::Result result;
+    {
+        sharedkit::WaitCursor wait;
+        result = ProductImport(dm()).importFile(path);
+    }
+    if (result.changed())
+        RefreshList();
+    for (const ProductImport::Notice &n : std::as_const(result.notices)) {
+        switch (n.kind) {
+        case ProductImport::Notice::Kind::Refused:
+            MessageService::instance().show(this, ProductImport::refusedTitle(), n.text,
+                                            QMessageBox::Question, QMessageBox::Ok | QMessageBox::Cancel,
+                                            QMessageBox::Ok);
+            break;
+        case ProductImport::Notice::Kind::Unreadable:
+            MessageService::warn(this, n.text);
+            break;
+        case ProductImport::Notice::Kind::StoreError:
+            showStoreError(this, n.text);
+            break;
+        }
+    }
+    MessageService::info(this, result.summary());
 }
 
 void TFrm_Product::openTemplate() {
@@ -334,9 +349,20 @@ void TFrm_Product::exportExcel() {
 }
 
 bool TFrm_Product::exportText(bool terminal) {
+    // The listed rows as shown, in list order and with the list's texts.
+    const ListGridModel *m = grid_->model();
+    QList<ProductTextExport::Row> rows;
+    rows.reserve(m->shownCount());
+    for (int source : m->shownRows()) {
+        if (source < 0)
+            continue;
+        auto v = [&](int c) { return m->displayText(source, c); };
+        rows.append({v(cId), v(cNo), v(cName), v(cType), v(cColor), v(cDNumber), v(cSpecs), v(cPly),
+                     v(cChishu), v(cPrice), v(cMaker)});
+    }
     QString error;
     const QString path = ProductTextExport::filePath();
-    if (!ProductTextExport::write(path, ProductTextExport::rowsOf(*grid_->model()), terminal, &error)) {
+    if (!ProductTextExport::write(path, rows, terminal, &error)) {
         MessageService::error(
             this, QStringLiteral("文件%1写入失败：%2").arg(QDir::toNativeSeparators(path), error));
         return false;
@@ -375,15 +401,14 @@ void TFrm_Product::showPicture() {
         return;
     }
     // Picture bytes are read for the row shown only: the list itself stays light.
-    const QString column = picture_ == 1 ? QStringLiteral("PImage") : QStringLiteral("PImage2");
-    if (!dmPublic->ExecCom1(QStringLiteral("SELECT %1 FROM tabProduct WHERE ID = ?").arg(column), 1,
-                            {cellText(row, cId).toInt()}) ||
-        !dmPublic->qryCom1().next()) {
+    ProductStore store(dm());
+    QByteArray bytes;
+    if (!store.pictureBytes(cellText(row, cId).toInt(), picture_, &bytes)) {
         panel_->clearPicture();
+        if (!store.error().isEmpty())
+            showStoreError(this, store.error());
         return;
     }
-    const QByteArray bytes = dmPublic->qryCom1().value(0).toByteArray();
-    dmPublic->qryCom1().finish();
     QString error;
     const QString file = ProductPicture::writeTemp(bytes, ext, QStringLiteral("Temp"), &error);
     if (file.isEmpty()) {
@@ -426,7 +451,8 @@ void TFrm_Product::buildTree() {
 }
 
 void TFrm_Product::reloadCategories() {
-    categories_.load();
+    if (!categories_.load())
+        showStoreError(this, categories_.error());
     buildTree();
 }
 
@@ -437,7 +463,7 @@ int TFrm_Product::selectedCategoryId() const {
 
 void TFrm_Product::newCategory() {
     TFrmPrdtTypeEdit dialog(&categories_, selectedCategoryId(), false, this);
-    if (dialog.exec() == QDialog::Accepted)
+    if (MessageService::instance().exec(dialog) == QDialog::Accepted)
         buildTree();
 }
 
@@ -446,7 +472,7 @@ void TFrm_Product::modifyCategory() {
     if (!item || !item->parent())
         return; // the root keeps its name
     TFrmPrdtTypeEdit dialog(&categories_, selectedCategoryId(), true, this);
-    if (dialog.exec() == QDialog::Accepted)
+    if (MessageService::instance().exec(dialog) == QDialog::Accepted)
         item->setText(0, categories_.find(selectedCategoryId())->name);
 }
 

@@ -1,9 +1,7 @@
 #pragma once
 
-#include "productcategories.h"
-
-#include <QPointer>
 #include "mdiwindow.h"
+#include "productcategories.h"
 
 class ListGrid;
 class ProductPicturePanel;
@@ -25,7 +23,7 @@ public:
 
     Q_INVOKABLE void RefreshList();
     Q_INVOKABLE void LocateProduct(const QString &id);
-    // 0 back, 1 forward; loads the new current row into the open editor.
+    // 0 back, 1 forward; productStepped tells the new current row.
     Q_INVOKABLE void StepProduct(int direction);
 
     // The commands.
@@ -46,8 +44,10 @@ public:
     // "刷新": categories and tree again, and so the list.
     void reloadCategories();
 
-    // The editor the registry has open (null when none), for StepProduct.
-    void setEditor(TFrmPrdtEdt *editor);
+    // Wires an editor to the list: its saves refresh the list and locate the saved row, its
+    // 前翻/后翻 step through the list and load the row stepped to. The registry opens its own
+    // editors wired so; neither holds the other.
+    void connectEditor(TFrmPrdtEdt &editor);
 
     ListGrid *grid() const { return grid_; }
     QDateEdit *fromBox() const { return dtpFrom; }
@@ -62,6 +62,10 @@ public:
     static QString caption() { return QStringLiteral("条码登记表"); }
     static QString templatePath();
 
+Q_SIGNALS:
+    // StepProduct moved the current row to the product with that ID.
+    void productStepped(int id);
+
 protected:
     void windowClosing() override;
 
@@ -69,6 +73,7 @@ private:
     void buildTree();
     int selectedCategoryId() const;
     QString cellText(int sourceRow, int column) const;
+    void runEditor(int id);
 
     QToolBar *toolBar_;
     QDateEdit *dtpFrom;
@@ -80,5 +85,4 @@ private:
     QAction *pictureAction_ = nullptr;
     ProductCategories categories_;
     int picture_ = 1;
-    QPointer<TFrmPrdtEdt> editor_;
 };

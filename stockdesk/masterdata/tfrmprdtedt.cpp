@@ -1,11 +1,10 @@
 #include "tfrmprdtedt.h"
 
-#include "money.h"
-#include "messageservice.h"
-#include "productpicture.h"
-#include "productstore.h"
 #include "dmpublic.h"
-#include "tfrm_product.h"
+#include "messageservice.h"
+#include "money.h"
+#include "productpicture.h"
+#include "storeerror.h"
 
 #include <QComboBox>
 #include <QFileInfo>
@@ -20,7 +19,7 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
-TFrmPrdtEdt::TFrmPrdtEdt(TFrm_Product *registry, QWidget *parent) : QDialog(parent), registry_(registry) {
+TFrmPrdtEdt::TFrmPrdtEdt(TdmPublic &dm, QWidget *parent) : QDialog(parent), dm_(dm), store_(dm) {
     setWindowTitle(QStringLiteral("商品资料编辑"));
     auto *outer = new QVBoxLayout(this);
     auto *panel = new QGroupBox(QStringLiteral("产品信息"), this);
@@ -88,10 +87,7 @@ TFrmPrdtEdt::TFrmPrdtEdt(TFrm_Product *registry, QWidget *parent) : QDialog(pare
     }
     outer->addLayout(buttons);
     auto step = [this](int direction) {
-        if (registry_) {
-            registry_->setEditor(this);
-            registry_->StepProduct(direction);
-        }
+        Q_EMIT stepRequested(direction);
         edtNo->setFocus();
     };
     connect(btnPrior, &QPushButton::clicked, this, [step] { step(0); });
@@ -99,8 +95,13 @@ TFrmPrdtEdt::TFrmPrdtEdt(TFrm_Product *registry, QWidget *parent) : QDialog(pare
     connect(btnOk, &QPushButton::clicked, this, &TFrmPrdtEdt::save);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 
-    comboColor->addItems(ProductStore::codeList(0));
-    comboType->addItems(ProductStore::codeList(1));
+    for (QComboBox *box : {comboColor, comboType}) {
+        QStringList values;
+        if (store_.codeList(box == comboColor ? 0 : 1, &values))
+            box->addItems(values);
+        else
+            showStoreError(this, store_.error());
+    }
     clearRecord();
 }
 
@@ -133,8 +134,11 @@ bool TFrmPrdtEdt::loadProduct(int id) {
     clearRecord();
     ProductRecord r;
     QString pictureError;
-    if (!ProductStore::load(id, &r, &pictureError))
+    if (!store_.load(id, &r, &pictureError)) {
+        if (!store_.error().isEmpty())
+            showStoreError(this, store_.error());
         return false;
+    }
     current_ = r;
     setFields(r);
     showPicture(image1, r.picture1);
@@ -166,7 +170,7 @@ ProductRecord TFrmPrdtEdt::record() const {
 void TFrmPrdtEdt::save() {
     const ProductRecord r = record();
     QString message;
-    const ProductStore::Field bad = ProductStore::validate(r, addMode_, loadedNo_, &message);
+    const ProductStore::Field bad = store_.validate(r, addMode_, loadedNo_, &message);
     if (bad != ProductStore::Field::None) {
         MessageService::info(this, message);
         QWidget *focus = bad == ProductStore::Field::Barcode ? edtNo
@@ -184,7 +188,12 @@ void TFrmPrdtEdt::save() {
 
 void TFrmPrdtEdt::saveAdd() {
     const ProductRecord r = record();
-    if (ProductStore::barcodeExists(r.productNo.trimmed())) {
+    bool exists = false;
+    if (!store_.barcodeExists(r.productNo.trimmed(), &exists)) {
+        showStoreError(this, store_.error());
+        return;
+    }
+    if (exists) {
         MessageService::instance().show(
             this, QStringLiteral("警告"), QStringLiteral("有相同的产品编号存在，请重新输入"),
             QMessageBox::Question, QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok);
@@ -194,11 +203,13 @@ void TFrmPrdtEdt::saveAdd() {
     if (MessageService::instance().show(this, QStringLiteral("警告"), QStringLiteral("是否要新加该记录?"),
                                         QMessageBox::Question, QMessageBox::Ok | QMessageBox::Cancel,
                                         QMessageBox::Ok) == QMessageBox::Ok) {
-        dmPublic->WriteOperLog(QStringLiteral("增加"), windowTitle(),
-                               QStringLiteral("增加名称为") + r.name.trimmed() + QStringLiteral("的产品"));
-        const int id = ProductStore::insert(r);
+        dm_.WriteOperLog(QStringLiteral("增加"), windowTitle(),
+                         QStringLiteral("增加名称为") + r.name.trimmed() + QStringLiteral("的产品"));
+        int id = 0;
+        if (!store_.insert(r, &id) || !store_.storePictures(id, r))
+            showStoreError(this, store_.error());
         if (id > 0)
-            lastSavedId_ = id;
+            lastSavedId_ = savedNow_ = id;
         edtNo->setFocus();
         clearRecord();
     }
@@ -210,22 +221,27 @@ void TFrmPrdtEdt::saveModify() {
     if (MessageService::instance().show(this, QStringLiteral("警告"), QStringLiteral("是否要覆盖该记录?"),
                                         QMessageBox::Question, QMessageBox::Ok | QMessageBox::Cancel,
                                         QMessageBox::Cancel) == QMessageBox::Ok) {
-        dmPublic->WriteOperLog(QStringLiteral("修改"), windowTitle(),
-                               QStringLiteral("修改产品编号为") + r.productNo.trimmed() +
-                                   QStringLiteral("名称为") + r.name.trimmed());
-        if (ProductStore::update(r)) {
-            lastSavedId_ = r.id;
+        dm_.WriteOperLog(QStringLiteral("修改"), windowTitle(),
+                         QStringLiteral("修改产品编号为") + r.productNo.trimmed() + QStringLiteral("名称为") +
+                             r.name.trimmed());
+        if (store_.update(r)) {
+            lastSavedId_ = savedNow_ = r.id;
             loadedNo_ = r.productNo.trimmed();
+            if (!store_.storePictures(r.id, r))
+                showStoreError(this, store_.error());
+        } else {
+            showStoreError(this, store_.error());
         }
     }
     afterSave();
 }
 
 void TFrmPrdtEdt::afterSave() {
-    if (!registry_)
-        return;
-    registry_->RefreshList();
-    registry_->LocateProduct(QString::number(lastSavedId_));
+    const int saved = savedNow_;
+    savedNow_ = 0;
+    Q_EMIT productsChanged();
+    if (saved > 0)
+        Q_EMIT productSaved(saved);
 }
 
 void TFrmPrdtEdt::showPicture(QLabel *box, const QString &path) {

@@ -1,24 +1,23 @@
 #pragma once
 
 #include "productrecord.h"
+#include "productstore.h"
 
 #include <QDialog>
-#include <QPointer>
 
 class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class QSpinBox;
-class TFrm_Product;
+class TdmPublic;
 
 // "商品资料编辑": adds or changes one registered item barcode with its two pictures. Stays open
-// after each save; 前翻/后翻 step through the registry list.
+// after each save; 前翻/后翻 ask whoever lists the products for the row before or after.
 class TFrmPrdtEdt : public QDialog {
     Q_OBJECT
 public:
-    // `registry` is refreshed after each save and steps for 前翻/后翻 (may be null).
-    explicit TFrmPrdtEdt(TFrm_Product *registry, QWidget *parent = nullptr);
+    explicit TFrmPrdtEdt(TdmPublic &dm, QWidget *parent = nullptr);
 
     void clearRecord();
     bool loadProduct(int id);
@@ -50,6 +49,14 @@ public:
     QPushButton *btnOk = nullptr;
     QPushButton *btnCancel = nullptr;
 
+Q_SIGNALS:
+    // After every save that was asked for, confirmed or not: the list may have changed.
+    void productsChanged();
+    // A save stored the product with that ID (sent after productsChanged).
+    void productSaved(int id);
+    // 前翻 (0) or 后翻 (1); the list answers by calling loadProduct.
+    void stepRequested(int direction);
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -60,9 +67,11 @@ private:
     void showPicture(QLabel *box, const QString &path);
     void setFields(const ProductRecord &r);
 
-    QPointer<TFrm_Product> registry_;
+    TdmPublic &dm_;
+    ProductStore store_;
     bool addMode_ = true;
     int lastSavedId_ = 0;
+    int savedNow_ = 0; // the ID the current save stored, 0 when none
     QString loadedNo_;
     ProductRecord current_; // the id, stored paths and picture files beside the fields
 };

@@ -2,6 +2,7 @@
 
 #include "messageservice.h"
 #include "productcategories.h"
+#include "storeerror.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -92,14 +93,18 @@ bool TFrmPrdtTypeEdit::confirm() {
         return false;
     }
     if (modify_) {
-        if (!ProductCategories::updateName(categoryId_, name))
+        if (!categories_->updateName(categoryId_, name)) {
+            showStoreError(this, categories_->error());
             return false;
+        }
         categories_->rename(categoryId_, name);
         return true;
     }
     ProductCategories::Category added;
-    if (!ProductCategories::insert(parentId_, name, &added))
+    if (!categories_->insert(parentId_, name, &added)) {
+        showStoreError(this, categories_->error());
         return false;
+    }
     categories_->add(added);
     return true;
 }

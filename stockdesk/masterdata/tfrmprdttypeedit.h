@@ -16,7 +16,7 @@ public:
     // category, or the category to rename.
     TFrmPrdtTypeEdit(ProductCategories *categories, int categoryId, bool modify, QWidget *parent = nullptr);
 
-    // "确定": false (dialog stays) on an empty name or a failed statement.
+    // "确定": false (dialog stays) on an empty name or a failed statement (its error shown).
     bool confirm();
     int parentId() const { return parentId_; }
     void setParentId(int id);

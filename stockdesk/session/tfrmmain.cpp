@@ -105,6 +105,7 @@ bool TfrmMain::Start() {
     if (!ShowLogin(0) && loginCancelled_)
         return false;
     startClock();
+    mdi_->setFocus();
     return true;
 }
 
@@ -176,6 +177,8 @@ void TfrmMain::buildStatusBar() {
     lblHost_->setMinimumWidth(180);
     dateBox_ = new QDateEdit(this);
     dateBox_->setReadOnly(true);
+    // A display only: it must never take the focus (and with it the keys of the commands).
+    dateBox_->setFocusPolicy(Qt::NoFocus);
     dateBox_->setButtonSymbols(QAbstractSpinBox::NoButtons);
     dateBox_->setDisplayFormat(u"yyyy-MM-dd"_s);
     dateBox_->setFixedWidth(115);
@@ -336,7 +339,7 @@ void TfrmMain::closeEvent(QCloseEvent *event) {
         if (!w)
             continue;
         mdi_->setActiveSubWindow(sub);
-        if (!w->maybeSave()) {
+        if (!w->maybeSave(MdiWindow::Closing::Program)) {
             event->ignore();
             return;
         }

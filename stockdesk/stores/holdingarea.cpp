@@ -4,6 +4,7 @@
 
 #include <QDate>
 #include <QSet>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
@@ -18,15 +19,10 @@ bool isBlankOrControl(QChar c) {
 const QString kInsert =
     QStringLiteral("INSERT INTO tabGetTxt (BarRecNo, CrtDate) VALUES (?, ?) ON CONFLICT DO NOTHING");
 
-bool readColumn(const QString &statement, QStringList *out) {
-    out->clear();
-    if (!dmPublic || !dmPublic->ExecCom1(statement, 1))
-        return false;
-    QSqlQuery &q = dmPublic->qryCom1();
-    while (q.next())
-        out->append(q.value(0).toString());
-    q.finish();
-    return true;
+// A transaction that could not begin or end has no statement of its own to blame.
+QString transactionError(TdmPublic &dm) {
+    const QString text = dm.database().lastError().text();
+    return text.isEmpty() ? QStringLiteral("事务处理失败") : text;
 }
 
 } // namespace
@@ -45,16 +41,25 @@ QString HoldingArea::today() {
     return QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
 }
 
-bool HoldingArea::AddBarcode(const QString &text) {
+bool HoldingArea::readColumn(const QString &statement, QStringList *out) {
+    out->clear();
+    QSqlQuery q = dm_.storeQuery();
+    if (!dm_.run(q, statement, {}, &error_))
+        return false;
+    while (q.next())
+        out->append(q.value(0).toString());
+    return true;
+}
+
+bool HoldingArea::addBarcode(const QString &text) {
     const QString barcode = cleanBarcode(text);
     if (barcode.isEmpty())
         return true;
-    return dmPublic && dmPublic->ExecCom1(kInsert, 0, {barcode, today()});
+    QSqlQuery q = dm_.storeQuery();
+    return dm_.run(q, kInsert, {barcode, today()}, &error_);
 }
 
 bool HoldingArea::addBarcodes(const QStringList &texts) {
-    if (!dmPublic)
-        return false;
     // Each barcode once, in file order; the statement then takes many rows at a time, which
     // matters on a server where every statement is a round trip.
     QStringList barcodes;
@@ -67,9 +72,15 @@ bool HoldingArea::addBarcodes(const QStringList &texts) {
             barcodes << barcode;
         }
     }
-    SaveTransaction trans(dmPublic);
-    if (!trans.started())
+    // One query for every batch: full batches reuse the statement prepared for the first. It is
+    // made before the transaction so that a rollback comes first when leaving early: a server
+    // refuses to free a prepared statement inside an aborted transaction.
+    QSqlQuery q = dm_.storeQuery();
+    SaveTransaction trans(&dm_);
+    if (!trans.started()) {
+        error_ = transactionError(dm_);
         return false;
+    }
     const QString date = today();
     QString statement;
     int statementRows = 0;
@@ -86,38 +97,48 @@ bool HoldingArea::addBarcodes(const QStringList &texts) {
         params.reserve(2 * rows);
         for (int i = 0; i < rows; ++i)
             params << barcodes[from + i] << date;
-        if (!dmPublic->ExecCom1(statement, 0, params))
+        if (!dm_.run(q, statement, params, &error_))
             return false; // rolled back: nothing of this batch is held
     }
-    return trans.commit();
+    q.finish();
+    if (!trans.commit()) {
+        error_ = transactionError(dm_);
+        return false;
+    }
+    return true;
 }
 
 bool HoldingArea::removeBarcodes(const QStringList &barcodes) {
-    if (!dmPublic)
-        return false;
     if (barcodes.isEmpty())
         return true;
-    SaveTransaction trans(dmPublic);
-    if (!trans.started())
+    QSqlQuery q = dm_.storeQuery(); // before the transaction, see addBarcodes
+    SaveTransaction trans(&dm_);
+    if (!trans.started()) {
+        error_ = transactionError(dm_);
         return false;
+    }
     for (const QString &barcode : barcodes)
-        if (!dmPublic->ExecCom1(QStringLiteral("DELETE FROM tabGetTxt WHERE BarRecNo = ?"), 0, {barcode}))
-            return false;
-    return trans.commit();
+        if (!dm_.run(q, QStringLiteral("DELETE FROM tabGetTxt WHERE BarRecNo = ?"), {barcode}, &error_))
+            return false; // rolled back: every barcode stays held
+    q.finish();
+    if (!trans.commit()) {
+        error_ = transactionError(dm_);
+        return false;
+    }
+    return true;
 }
 
 bool HoldingArea::heldProducts(QStringList *fields, std::vector<QVariantList> *rows) {
     fields->clear();
     rows->clear();
-    if (!dmPublic ||
-        !dmPublic->ExecCom1(
-            QStringLiteral("SELECT  tabProduct.ProductNo, tabProduct.ProductNO, tabProduct.ProductName, "
-                           "tabProduct.specs,tabProduct.Ply,tabProduct.ColorText,tabProduct.dNumber,"
-                           "tabProduct.TypeNO FROM (tabGetTxt INNER JOIN  tabProduct  on "
-                           "tabProduct.ProductNo = tabGetTxt.BarRecNo ) "),
-            1))
+    QSqlQuery q = dm_.storeQuery();
+    if (!dm_.run(q,
+                 QStringLiteral("SELECT  tabProduct.ProductNo, tabProduct.ProductNO, tabProduct.ProductName, "
+                                "tabProduct.specs,tabProduct.Ply,tabProduct.ColorText,tabProduct.dNumber,"
+                                "tabProduct.TypeNO FROM (tabGetTxt INNER JOIN  tabProduct  on "
+                                "tabProduct.ProductNo = tabGetTxt.BarRecNo ) "),
+                 {}, &error_))
         return false;
-    QSqlQuery &q = dmPublic->qryCom1();
     const QSqlRecord rec = q.record();
     for (int i = 0; i < rec.count(); ++i)
         fields->append(rec.fieldName(i));
@@ -129,7 +150,6 @@ bool HoldingArea::heldProducts(QStringList *fields, std::vector<QVariantList> *r
             row.append(q.value(i));
         rows->push_back(std::move(row));
     }
-    q.finish();
     return true;
 }
 

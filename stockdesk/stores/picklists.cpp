@@ -24,8 +24,9 @@ bool PickLists::places(QList<Entry> *out, QString *error) const {
     return read(QStringLiteral("SELECT ID, PlaceName FROM tabPlace ORDER BY ID"), {}, out, error);
 }
 
+// tabMan has no row ID: a person is keyed by the personnel code ManID.
 bool PickLists::people(QList<Entry> *out, QString *error) const {
-    return read(QStringLiteral("SELECT ID, ManName FROM tabMan ORDER BY ID"), {}, out, error);
+    return read(QStringLiteral("SELECT ManID, ManName FROM tabMan ORDER BY ManID"), {}, out, error);
 }
 
 int PickLists::indexOf(const QList<Entry> &list, const QString &id) {

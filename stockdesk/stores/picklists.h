@@ -21,7 +21,7 @@ public:
     // False with `error` set when the list could not be read; `out` is then empty.
     bool clients(ClientKind kind, QList<Entry> *out, QString *error = nullptr) const;
     bool places(QList<Entry> *out, QString *error = nullptr) const;
-    // People by name (tabMan); the ID is the person's row ID.
+    // People (tabMan) in the order of their personnel code; the ID is that code (ManID).
     bool people(QList<Entry> *out, QString *error = nullptr) const;
 
     // Position of an ID in a list, -1 when absent.

@@ -1,20 +1,17 @@
 #include "productcategories.h"
 
-#include "deskkit.h"
 #include "dmpublic.h"
 
 #include <QSqlQuery>
 
-// Own queries rather than the module's qryCom1: the module keeps its statements prepared on
-// qryCom1 and would run a stale one after RunSql changed it behind its back.
-
-void ProductCategories::load() {
+bool ProductCategories::load() {
     categories_.clear();
-    QSqlQuery q(dmPublic->database());
-    if (!deskkit::RunSql(q, QStringLiteral("SELECT PrdtTypeId, pPrdtType, prdtName FROM tabPrdtType"), false))
-        return;
+    QSqlQuery q = dm_->storeQuery();
+    if (!dm_->run(q, QStringLiteral("SELECT PrdtTypeId, pPrdtType, prdtName FROM tabPrdtType"), {}, &error_))
+        return false;
     while (q.next())
         categories_.append({q.value(0).toInt(), q.value(1).toInt(), q.value(2).toString()});
+    return true;
 }
 
 QList<ProductCategories::Node> ProductCategories::treeOrder() const {
@@ -52,15 +49,15 @@ const ProductCategories::Category *ProductCategories::find(int id) const {
 }
 
 bool ProductCategories::insert(int parent, const QString &name, Category *added) {
-    QSqlQuery q(dmPublic->database());
-    if (!deskkit::RunSql(q, QStringLiteral("INSERT INTO tabPrdtType (pPrdtType, prdtName) VALUES (?, ?)"),
-                         true, {parent, name}))
+    QSqlQuery q = dm_->storeQuery();
+    if (!dm_->run(q, QStringLiteral("INSERT INTO tabPrdtType (pPrdtType, prdtName) VALUES (?, ?)"),
+                  {parent, name}, &error_))
         return false;
-    if (!deskkit::RunSql(
+    if (!dm_->run(
             q,
             QStringLiteral(
                 "SELECT PrdtTypeId, pPrdtType, prdtName FROM tabPrdtType ORDER BY PrdtTypeId DESC LIMIT 1"),
-            false) ||
+            {}, &error_) ||
         !q.next())
         return false;
     *added = {q.value(0).toInt(), q.value(1).toInt(), q.value(2).toString()};
@@ -68,7 +65,7 @@ bool ProductCategories::insert(int parent, const QString &name, Category *added)
 }
 
 bool ProductCategories::updateName(int id, const QString &name) {
-    QSqlQuery q(dmPublic->database());
-    return deskkit::RunSql(q, QStringLiteral("UPDATE tabPrdtType SET prdtName = ? WHERE PrdtTypeId = ?"),
-                           true, {name, id});
+    QSqlQuery q = dm_->storeQuery();
+    return dm_->run(q, QStringLiteral("UPDATE tabPrdtType SET prdtName = ? WHERE PrdtTypeId = ?"), {name, id},
+                    &error_);
 }

@@ -3,8 +3,11 @@
 #include <QList>
 #include <QString>
 
+class TdmPublic;
+
 // The product categories of tabPrdtType as a tree: the first row read is the root, below each
 // node the rows whose parent is that node's id; rows not reachable from the root are left out.
+// A failed statement returns false and leaves the engine's text in error(); nothing is shown.
 class ProductCategories {
 public:
     struct Category {
@@ -17,8 +20,10 @@ public:
         int depth = 0;
     };
 
-    // Loads every row (silently empty when the statement fails).
-    void load();
+    explicit ProductCategories(TdmPublic &dm) : dm_(&dm) {}
+
+    // Loads every row; empty when the statement fails.
+    bool load();
     void setCategories(const QList<Category> &categories) { categories_ = categories; }
     const QList<Category> &categories() const { return categories_; }
 
@@ -33,11 +38,15 @@ public:
     const Category *find(int id) const;
 
     // Inserts a category and reads it back (the last row of the table); false when that failed.
-    static bool insert(int parent, const QString &name, Category *added);
-    static bool updateName(int id, const QString &name);
+    bool insert(int parent, const QString &name, Category *added);
+    bool updateName(int id, const QString &name);
+
+    QString error() const { return error_; }
 
 private:
     void walk(int index, int depth, QList<Node> &out, QList<bool> &seen) const;
 
+    TdmPublic *dm_; // a pointer, so that a copy of the tree can be assigned
     QList<Category> categories_;
+    QString error_;
 };

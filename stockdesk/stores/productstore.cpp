@@ -1,13 +1,64 @@
 #include "productstore.h"
 
-#include "money.h"
-#include "deskkit.h"
-#include "productpicture.h"
 #include "dmpublic.h"
+#include "money.h"
+#include "productpicture.h"
 
 #include <QDate>
 #include <QFile>
+#include <QSqlError>
 #include <QSqlQuery>
+
+bool ProductStore::list(const QDate &from, const QDate &to, Stock stock, QSqlQuery *rows) {
+    QString sql = QStringLiteral("SELECT ID, ProductNO as 条码, ProductName as 产品名称,typeNO as "
+                                 "样号,ColorText as 地色,dnumber as 道数, "
+                                 "specs as 规格,Ply as 厚度, chishu as 尺数,SellPrice as 价格,CUnit as "
+                                 "生产厂家, PImageExt, PImageExt2 "
+                                 "FROM tabProduct WHERE indate >= ? AND indate <= ?");
+    if (stock == Stock::InStock)
+        sql += QStringLiteral(" AND ProductNO IN (SELECT BarRecNO FROM tabStorage)");
+    else if (stock == Stock::NotInStock)
+        sql += QStringLiteral(
+            " AND ProductNO NOT IN (SELECT BarRecNO FROM tabStorage WHERE BarRecNO IS NOT NULL)");
+    *rows = dm_.storeQuery();
+    return dm_.run(*rows, sql, {from, to}, &error_);
+}
+
+bool ProductStore::remove(const QList<int> &ids) {
+    if (ids.isEmpty())
+        return true;
+    // The query before the transaction: leaving early rolls back first, and a server refuses to
+    // free a prepared statement inside an aborted transaction.
+    QSqlQuery q = dm_.storeQuery();
+    SaveTransaction trans(&dm_);
+    if (!trans.started()) {
+        const QString why = dm_.database().lastError().text();
+        error_ = why.isEmpty() ? QStringLiteral("事务处理失败") : why;
+        return false;
+    }
+    for (int id : ids)
+        if (!dm_.run(q, QStringLiteral("DELETE FROM tabProduct WHERE ID = ?"), {id}, &error_))
+            return false; // rolled back: every row stays
+    q.finish();
+    if (!trans.commit()) {
+        const QString why = dm_.database().lastError().text();
+        error_ = why.isEmpty() ? QStringLiteral("事务处理失败") : why;
+        return false;
+    }
+    return true;
+}
+
+bool ProductStore::pictureBytes(int id, int number, QByteArray *bytes) {
+    bytes->clear();
+    error_.clear();
+    QSqlQuery q = dm_.storeQuery();
+    const QString statement = number == 1 ? QStringLiteral("SELECT PImage FROM tabProduct WHERE ID = ?")
+                                          : QStringLiteral("SELECT PImage2 FROM tabProduct WHERE ID = ?");
+    if (!dm_.run(q, statement, {id}, &error_) || !q.next())
+        return false;
+    *bytes = q.value(0).toByteArray();
+    return true;
+}
 
 ProductStore::Field ProductStore::validate(const ProductRecord &r, bool addMode, const QString &loadedNo,
                                            QString *message) {
@@ -21,18 +72,16 @@ ProductStore::Field ProductStore::validate(const ProductRecord &r, bool addMode,
         return fail(Field::Barcode, u"编号不能为空!");
     if (name.isEmpty())
         return fail(Field::Name, u"名称不能为空!");
-    // Own query: RunSql on the module's qryCom1 would leave its prepared statement stale.
-    QSqlQuery q(dmPublic->database());
+    // A failed look-up finds nothing, as before: the insert or update reports its own failure.
+    QSqlQuery q = dm_.storeQuery();
     if (addMode) {
-        if (deskkit::RunSql(
-                q, QStringLiteral("SELECT ProductNO, ProductName FROM tabProduct WHERE ProductNO = ?"), false,
-                {no}) &&
+        if (dm_.run(q, QStringLiteral("SELECT ProductNO, ProductName FROM tabProduct WHERE ProductNO = ?"),
+                    {no}, &error_) &&
             q.next() && q.value(1).toString() == name)
             return fail(Field::Barcode, u"存在项同型号，编号已经存在，请重新输入!");
     } else if (no != loadedNo) {
-        if (deskkit::RunSql(
-                q, QStringLiteral("SELECT ID FROM tabProduct WHERE ProductNO = ? AND ProductName = ?"), false,
-                {no, name}) &&
+        if (dm_.run(q, QStringLiteral("SELECT ID FROM tabProduct WHERE ProductNO = ? AND ProductName = ?"),
+                    {no, name}, &error_) &&
             q.next())
             return fail(Field::Barcode, u"条码已经存在，请重新输入!");
     }
@@ -44,23 +93,27 @@ ProductStore::Field ProductStore::validate(const ProductRecord &r, bool addMode,
     return Field::None;
 }
 
-bool ProductStore::barcodeExists(const QString &productNo) {
-    return dmPublic->ExecCom1(QStringLiteral("SELECT ID FROM tabProduct WHERE ProductNO = ?"), 1,
-                              {productNo}) &&
-           dmPublic->qryCom1().next();
+bool ProductStore::barcodeExists(const QString &productNo, bool *exists) {
+    *exists = false;
+    QSqlQuery q = dm_.storeQuery();
+    if (!dm_.run(q, QStringLiteral("SELECT ID FROM tabProduct WHERE ProductNO = ?"), {productNo}, &error_))
+        return false;
+    *exists = q.next();
+    return true;
 }
 
 bool ProductStore::load(int id, ProductRecord *r, QString *pictureError) {
-    if (!dmPublic->ExecCom1(
-            QStringLiteral(
-                "SELECT TabProduct.ID, TabProduct.ProductNO, TabProduct.ProductName,TabProduct.CUnit,"
-                "TabProduct.specs, TabProduct.Ply, TabProduct.dnumber,TabProduct.ColorText,"
-                "TabProduct.typeNO, TabProduct.PImage, TabProduct.PImageExt,TabProduct.PImageExt2 ,"
-                "TabProduct.PImage2,TabProduct.chishu,TabProduct.sellPrice FROM TabProduct "
-                "WHERE TabProduct.ID = ?"),
-            1, {id}))
+    error_.clear();
+    QSqlQuery q = dm_.storeQuery();
+    if (!dm_.run(q,
+                 QStringLiteral(
+                     "SELECT TabProduct.ID, TabProduct.ProductNO, TabProduct.ProductName,TabProduct.CUnit,"
+                     "TabProduct.specs, TabProduct.Ply, TabProduct.dnumber,TabProduct.ColorText,"
+                     "TabProduct.typeNO, TabProduct.PImage, TabProduct.PImageExt,TabProduct.PImageExt2 ,"
+                     "TabProduct.PImage2,TabProduct.chishu,TabProduct.sellPrice FROM TabProduct "
+                     "WHERE TabProduct.ID = ?"),
+                 {id}, &error_))
         return false;
-    QSqlQuery &q = dmPublic->qryCom1();
     if (!q.next())
         return false;
     *r = ProductRecord();
@@ -104,57 +157,62 @@ QByteArray fileBytes(const QString &path, bool *ok) {
 
 } // namespace
 
-int ProductStore::insert(const ProductRecord &r) {
-    TdmPublic *dm = dmPublic;
-    if (!dm->ExecCom1(
-            QStringLiteral("INSERT INTO tabProduct (ProductNO, ProductName, CUnit, specs, Ply, dnumber, "
-                           "ColorText, typeNO, PImageExt, PImageExt2, chishu, sellPrice, inDate) "
-                           "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-            0,
-            {r.productNo.trimmed(), r.name.trimmed(), r.unit, r.specs, r.ply, r.dNumber, r.color, r.typeNo,
-             r.picture1, r.picture2, r.chishu, Money::toVariant(r.sellPrice, dm), QDate::currentDate()}))
-        return 0;
-    if (!dm->ExecCom1(QStringLiteral("SELECT ID FROM tabProduct WHERE ProductNO = ? ORDER BY ID DESC"), 1,
-                      {r.productNo.trimmed()}) ||
-        !dm->qryCom1().next())
-        return 0;
-    const int id = dm->qryCom1().value(0).toInt();
-    storePictures(id, r);
-    return id;
-}
-
-bool ProductStore::update(const ProductRecord &r) {
-    TdmPublic *dm = dmPublic;
-    if (!dm->ExecCom1(
-            QStringLiteral("UPDATE tabProduct SET ProductNO = ?, ProductName = ?, CUnit = ?, specs = ?, "
-                           "ColorText = ?, PImageExt = ?, typeNo = ?, Ply = ?, dNumber = ?, "
-                           "PImageExt2 = ?, chishu = ?, sellPrice = ? WHERE ID = ?"),
-            0,
-            {r.productNo.trimmed(), r.name.trimmed(), r.unit, r.specs, r.color,
-             extToStore(r.picture1, r.storedExt1), r.typeNo, r.ply, r.dNumber,
-             extToStore(r.picture2, r.storedExt2), r.chishu, Money::toVariant(r.sellPrice, dm), r.id}))
+bool ProductStore::insert(const ProductRecord &r, int *id) {
+    *id = 0;
+    QSqlQuery q = dm_.storeQuery();
+    if (!dm_.run(q,
+                 QStringLiteral("INSERT INTO tabProduct (ProductNO, ProductName, CUnit, specs, Ply, dnumber, "
+                                "ColorText, typeNO, PImageExt, PImageExt2, chishu, sellPrice, inDate) "
+                                "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                 {r.productNo.trimmed(), r.name.trimmed(), r.unit, r.specs, r.ply, r.dNumber, r.color,
+                  r.typeNo, r.picture1, r.picture2, r.chishu, Money::toVariant(r.sellPrice, &dm_),
+                  QDate::currentDate()},
+                 &error_))
         return false;
-    storePictures(r.id, r);
+    if (!dm_.run(q, QStringLiteral("SELECT ID FROM tabProduct WHERE ProductNO = ? ORDER BY ID DESC"),
+                 {r.productNo.trimmed()}, &error_) ||
+        !q.next())
+        return false;
+    *id = q.value(0).toInt();
     return true;
 }
 
-void ProductStore::storePictures(int id, const ProductRecord &r) {
-    bool ok = false;
-    const QByteArray one = fileBytes(r.picture1, &ok);
-    if (ok)
-        dmPublic->ExecCom1(QStringLiteral("UPDATE tabProduct SET PImage = ? WHERE ID = ?"), 0, {one, id});
-    const QByteArray two = fileBytes(r.picture2, &ok);
-    if (ok)
-        dmPublic->ExecCom1(QStringLiteral("UPDATE tabProduct SET PImage2 = ? WHERE ID = ?"), 0, {two, id});
+bool ProductStore::update(const ProductRecord &r) {
+    QSqlQuery q = dm_.storeQuery();
+    if (!dm_.run(q,
+                 QStringLiteral("UPDATE tabProduct SET ProductNO = ?, ProductName = ?, CUnit = ?, specs = ?, "
+                                "ColorText = ?, PImageExt = ?, typeNo = ?, Ply = ?, dNumber = ?, "
+                                "PImageExt2 = ?, chishu = ?, sellPrice = ? WHERE ID = ?"),
+                 {r.productNo.trimmed(), r.name.trimmed(), r.unit, r.specs, r.color,
+                  extToStore(r.picture1, r.storedExt1), r.typeNo, r.ply, r.dNumber,
+                  extToStore(r.picture2, r.storedExt2), r.chishu, Money::toVariant(r.sellPrice, &dm_), r.id},
+                 &error_))
+        return false;
+    return true;
 }
 
-QStringList ProductStore::codeList(int typeId) {
-    QStringList list;
-    if (dmPublic->ExecCom1(QStringLiteral("Select  MyCode, Remark from TabGramCode where TypeID= ? "), 1,
-                           {typeId})) {
-        QSqlQuery &q = dmPublic->qryCom1();
-        while (q.next())
-            list << q.value(0).toString();
-    }
-    return list;
+bool ProductStore::storePictures(int id, const ProductRecord &r) {
+    bool ok = true;
+    bool read = false;
+    QSqlQuery q = dm_.storeQuery();
+    const QByteArray one = fileBytes(r.picture1, &read);
+    if (read)
+        ok = dm_.run(q, QStringLiteral("UPDATE tabProduct SET PImage = ? WHERE ID = ?"), {one, id}, &error_);
+    const QByteArray two = fileBytes(r.picture2, &read);
+    if (read)
+        ok = dm_.run(q, QStringLiteral("UPDATE tabProduct SET PImage2 = ? WHERE ID = ?"), {two, id},
+                     &error_) &&
+             ok;
+    return ok;
+}
+
+bool ProductStore::codeList(int typeId, QStringList *values) {
+    values->clear();
+    QSqlQuery q = dm_.storeQuery();
+    if (!dm_.run(q, QStringLiteral("Select  MyCode, Remark from TabGramCode where TypeID= ? "), {typeId},
+                 &error_))
+        return false;
+    while (q.next())
+        values->append(q.value(0).toString());
+    return true;
 }

@@ -1,7 +1,6 @@
 #include "producttextexport.h"
 
 #include "gbk.h"
-#include "listgridmodel.h"
 #include "programfolder.h"
 
 #include <QSaveFile>
@@ -27,19 +26,6 @@ QByteArray ProductTextExport::terminalLine(const Row &row) {
         line += kit::Gbk::fitText(value, width);
     }
     return line;
-}
-
-QList<ProductTextExport::Row> ProductTextExport::rowsOf(const ListGridModel &model) {
-    // Fields of the list query: ID, 条码, 产品名称, 样号, 地色, 道数, 规格, 厚度, 尺数, 价格, 生产厂家.
-    QList<Row> rows;
-    rows.reserve(model.shownCount());
-    for (int source : model.shownRows()) {
-        if (source < 0)
-            continue;
-        auto v = [&](int c) { return model.displayText(source, c); };
-        rows.append({v(0), v(1), v(2), v(3), v(4), v(5), v(6), v(7), v(8), v(9), v(10)});
-    }
-    return rows;
 }
 
 bool ProductTextExport::write(const QString &path, const QList<Row> &rows, bool terminal, QString *error) {

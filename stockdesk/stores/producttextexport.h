@@ -4,8 +4,6 @@
 #include <QList>
 #include <QString>
 
-class ListGridModel;
-
 // The registry's text files for the handheld terminal: "Rk.txt" in the program folder, GBK,
 // lines ended by CR LF, one line per listed product in list order.
 class ProductTextExport {
@@ -21,9 +19,6 @@ public:
     // "导出900文本": eleven fixed byte widths joined by commas, 150 bytes; a double-byte
     // character that does not fit is left out whole and a blank takes its place.
     static QByteArray terminalLine(const Row &row);
-
-    // The rows of the registry list as shown (its column order is that of the list query).
-    static QList<Row> rowsOf(const ListGridModel &model);
 
     // Writes all lines (each with CR LF) to `path` atomically: on failure the former file stays
     // and `error` says why.

@@ -1,10 +1,10 @@
 #include "stockbillstore.h"
 
 #include "counters.h"
-#include "money.h"
 #include "dmpublic.h"
+#include "money.h"
 
-#include <vector>
+#include <QSqlError>
 
 namespace {
 
@@ -38,88 +38,90 @@ void lineFromProduct(QSqlQuery &q, const QString &barcode, RepairRecordsub *line
     line->BarCode = barcode;
 }
 
-// The product lookup shared by both checks (through ExecCom3: a failure stays silent).
-StockBillStore::Verdict productCheck(const QString &barcode, RepairRecordsub *line, QString *refusal) {
-    if (!dmPublic->ExecCom3(kProductLookup, 1, {barcode}))
-        return StockBillStore::Verdict::Dropped;
-    QSqlQuery &q = dmPublic->qryCom3();
+// Rows per multi-row statement: well inside both engines' limits on bound parameters.
+constexpr int kChunk = 250;
+
+} // namespace
+
+bool StockBillStore::exec(QSqlQuery &query, const QString &statement, const QVariantList &params) {
+    if (dm_.run(query, statement, params, &error_))
+        return true;
+    // A failed statement ends the save or delete at once, while the query still lives: PostgreSQL
+    // refuses everything else in the transaction, freeing the query's prepared statement included.
+    if (dm_.InTransaction())
+        dm_.RollbackTrans();
+    return false;
+}
+
+bool StockBillStore::exec(const QString &statement, const QVariantList &params) {
+    QSqlQuery q = dm_.storeQuery();
+    return exec(q, statement, params);
+}
+
+void StockBillStore::transactionFailed(const QString &what) {
+    const QString engine = dm_.database().lastError().text();
+    error_ = engine.isEmpty() ? what : what + QStringLiteral(": ") + engine;
+}
+
+QSqlQuery &StockBillStore::lookup(std::optional<QSqlQuery> &slot) {
+    // A query whose connection went away has lost its driver.
+    if (!slot || slot->driver() != dm_.database().driver())
+        slot = dm_.storeQuery();
+    return *slot;
+}
+
+bool StockBillStore::nextId(QString *id) {
+    error_.clear();
+    *id = QStringLiteral("1");
+    QSqlQuery q = dm_.storeQuery();
+    if (!exec(q, QStringLiteral("Select Max(ID) From tabDuctIn  ")))
+        return false;
+    if (q.next() && !q.value(0).isNull())
+        *id = QString::number(q.value(0).toLongLong() + 1);
+    return true;
+}
+
+// The product lookup shared by both checks: a failure drops the barcode without a refusal.
+StockBillStore::Verdict StockBillStore::productCheck(const QString &barcode, RepairRecordsub *line,
+                                                     QString *refusal) {
+    QSqlQuery &q = lookup(productLookup_);
+    if (!exec(q, kProductLookup, {barcode}))
+        return Verdict::Dropped;
     if (!q.next()) {
         q.finish();
         *refusal =
             QStringLiteral("商品资料表中没有条码为：") + barcode + QStringLiteral("的商品,该条码不能导入!");
-        return StockBillStore::Verdict::Refused;
+        return Verdict::Refused;
     }
     lineFromProduct(q, barcode, line);
     q.finish();
-    return StockBillStore::Verdict::Accepted;
-}
-
-// Rows per multi-row statement: well inside both engines' limits on bound parameters.
-constexpr int kChunk = 250;
-
-// `head` followed by one `tuple` per row, in chunks of kChunk rows.
-bool insertRows(const QString &head, const QString &tuple, const std::vector<QVariantList> &rows) {
-    for (size_t from = 0; from < rows.size(); from += kChunk) {
-        const size_t n = qMin(rows.size() - from, size_t(kChunk));
-        QStringList tuples;
-        QVariantList params;
-        for (size_t i = 0; i < n; ++i) {
-            tuples << tuple;
-            params << rows[from + i];
-        }
-        if (!dmPublic->ExecCom1(head + tuples.join(QStringLiteral(", ")), 0, params))
-            return false;
-    }
-    return true;
-}
-
-// `head` followed by "(?, ?, ...)" for the values, in chunks of kChunk values.
-bool forEachChunk(const QString &head, const QVariantList &values) {
-    for (qsizetype from = 0; from < values.size(); from += kChunk) {
-        const QVariantList part = values.mid(from, kChunk);
-        QStringList marks(part.size(), QStringLiteral("?"));
-        if (!dmPublic->ExecCom1(head + u'(' + marks.join(QStringLiteral(", ")) + u')', 0, part))
-            return false;
-    }
-    return true;
-}
-
-} // namespace
-
-QString StockBillStore::nextId() {
-    if (!dmPublic->ExecCom1(QStringLiteral("Select Max(ID) From tabDuctIn  "), 1))
-        return QStringLiteral("1");
-    QSqlQuery &q = dmPublic->qryCom1();
-    QString id = QStringLiteral("1");
-    if (q.next() && !q.value(0).isNull())
-        id = QString::number(q.value(0).toLongLong() + 1);
-    q.finish();
-    return id;
+    return Verdict::Accepted;
 }
 
 StockBillStore::Verdict StockBillStore::checkStockIn(const QString &barcode, RepairRecordsub *line,
-                                                     QString *refusal) const {
+                                                     QString *refusal) {
+    error_.clear();
     // A failing stock lookup counts as not in stock.
-    if (dmPublic->ExecCom2(QStringLiteral("SELECT ID FROM tabStorage WHERE BarRecNo = ?"), 1, {barcode})) {
-        const bool found = dmPublic->qryCom2().next();
-        dmPublic->qryCom2().finish();
-        if (found) {
-            *refusal = QStringLiteral("库存中已有相同的条码") + barcode + QStringLiteral(",该条码不能导入!");
-            return Verdict::Refused;
-        }
+    QSqlQuery &q = lookup(stockLookup_);
+    const bool found =
+        exec(q, QStringLiteral("SELECT ID FROM tabStorage WHERE BarRecNo = ?"), {barcode}) && q.next();
+    q.finish();
+    if (found) {
+        *refusal = QStringLiteral("库存中已有相同的条码") + barcode + QStringLiteral(",该条码不能导入!");
+        return Verdict::Refused;
     }
     return productCheck(barcode, line, refusal);
 }
 
 StockBillStore::Verdict StockBillStore::checkStockOut(const QString &barcode, const QString &placeId,
                                                       const QString &placeName, RepairRecordsub *line,
-                                                      QString *refusal) const {
-    bool found = false;
-    if (dmPublic->ExecCom2(QStringLiteral("SELECT ID FROM tabStorage WHERE PlaceID = ? AND BarRecNo = ?"), 1,
-                           {idValue(placeId), barcode})) {
-        found = dmPublic->qryCom2().next();
-        dmPublic->qryCom2().finish();
-    }
+                                                      QString *refusal) {
+    error_.clear();
+    QSqlQuery &q = lookup(placeLookup_);
+    const bool found = exec(q, QStringLiteral("SELECT ID FROM tabStorage WHERE PlaceID = ? AND BarRecNo = ?"),
+                            {idValue(placeId), barcode}) &&
+                       q.next();
+    q.finish();
     if (!found) {
         *refusal =
             placeName + QStringLiteral("库存中没有相同的条码") + barcode + QStringLiteral(",该条码不能导入!");
@@ -131,7 +133,8 @@ StockBillStore::Verdict StockBillStore::checkStockOut(const QString &barcode, co
     return v;
 }
 
-bool StockBillStore::loadHeader(Seek seek, const QString &id, BillHeader *header) const {
+bool StockBillStore::loadHeader(Seek seek, const QString &id, BillHeader *header) {
+    error_.clear();
     QString sql = QStringLiteral(
         "SELECT tabDuctIn.ID, tabDuctIn.SupplyID, tabDuctIn.PlaceID, tabDuctIn.InComeNo, tabDuctIn.CurDate, "
         "tabDuctIn.ContractNo, tabDuctIn.TestNo, tabDuctIn.GiveMan, tabDuctIn.GetMan, tabDuctIn.Remark, "
@@ -154,13 +157,9 @@ bool StockBillStore::loadHeader(Seek seek, const QString &id, BillHeader *header
         params = {int(kind_), idValue(id)};
         break;
     }
-    if (!dmPublic->ExecCom2(sql, 1, params))
+    QSqlQuery q = dm_.storeQuery();
+    if (!exec(q, sql, params) || !q.next())
         return false;
-    QSqlQuery &q = dmPublic->qryCom2();
-    if (!q.next()) {
-        q.finish();
-        return false;
-    }
     header->id = q.value(0).toString();
     header->supplyId = q.value(1).toString();
     header->placeId = q.value(2).toString();
@@ -172,11 +171,11 @@ bool StockBillStore::loadHeader(Seek seek, const QString &id, BillHeader *header
     header->getMan = q.value(8).toString();
     header->remark = q.value(9).toString();
     header->clientName = q.value(10).toString();
-    q.finish();
     return true;
 }
 
-bool StockBillStore::loadLines(const QString &id, QList<RepairRecordsub> *lines) const {
+bool StockBillStore::loadLines(const QString &id, QList<RepairRecordsub> *lines) {
+    error_.clear();
     lines->clear();
     const QString quantity = kind_ == StockIn ? QStringLiteral("TabStoreDuct.pNumber")
                                               : QStringLiteral("ABS(TabStoreDuct.pNumber)");
@@ -187,9 +186,9 @@ bool StockBillStore::loadLines(const QString &id, QList<RepairRecordsub> *lines)
         QStringLiteral(", TabStoreDuct.PlaceID, tabProduct.Ply, tabProduct.ColorText, tabProduct.TypeNO "
                        "FROM TabStoreDuct INNER JOIN tabProduct ON TabStoreDuct.DuctID = tabProduct.ID "
                        "WHERE TabStoreDuct.PID = ? AND TabStoreDuct.StoreFlag = ? ORDER BY TabStoreDuct.ID");
-    if (!dmPublic->ExecCom1(sql, 1, {idValue(id), int(kind_)}))
+    QSqlQuery q = dm_.storeQuery();
+    if (!exec(q, sql, {idValue(id), int(kind_)}))
         return false;
-    QSqlQuery &q = dmPublic->qryCom1();
     while (q.next()) {
         RepairRecordsub r;
         r.ID = q.value(0).toString();
@@ -208,58 +207,97 @@ bool StockBillStore::loadLines(const QString &id, QList<RepairRecordsub> *lines)
         r.TypeNO = q.value(11).toString();
         lines->append(r);
     }
-    q.finish();
     return true;
 }
 
 bool StockBillStore::numberTaken(const QString &number) {
-    if (!dmPublic->ExecCom1(QStringLiteral("SELECT ID FROM tabDuctIn WHERE InComeNo = ?"), 1, {number}))
+    error_.clear();
+    QSqlQuery q = dm_.storeQuery();
+    if (!exec(q, QStringLiteral("SELECT ID FROM tabDuctIn WHERE InComeNo = ?"), {number}))
         return true;
-    const bool found = dmPublic->qryCom1().next();
-    dmPublic->qryCom1().finish();
-    return found;
+    return q.next();
 }
 
-bool StockBillStore::save(BillHeader *header, bool isNew, const QList<RepairRecordsub> &lines) const {
-    TdmPublic *dm = dmPublic;
-    SaveTransaction trans(dm);
-    if (!trans.started())
+// `head` followed by one `tuple` per row, in chunks of kChunk rows. One query for every chunk,
+// so that the full chunks share one prepared statement.
+bool StockBillStore::insertRows(const QString &head, const QString &tuple,
+                                const std::vector<QVariantList> &rows) {
+    QSqlQuery q = dm_.storeQuery();
+    for (size_t from = 0; from < rows.size(); from += kChunk) {
+        const size_t n = qMin(rows.size() - from, size_t(kChunk));
+        QStringList tuples;
+        QVariantList params;
+        for (size_t i = 0; i < n; ++i) {
+            tuples << tuple;
+            params << rows[from + i];
+        }
+        if (!exec(q, head + tuples.join(QStringLiteral(", ")), params))
+            return false;
+    }
+    return true;
+}
+
+// `head` followed by "(?, ?, ...)" for the values, in chunks of kChunk values.
+bool StockBillStore::forEachChunk(const QString &head, const QVariantList &values) {
+    QSqlQuery q = dm_.storeQuery();
+    for (qsizetype from = 0; from < values.size(); from += kChunk) {
+        const QVariantList chunk = values.mid(from, kChunk);
+        QStringList marks(chunk.size(), QStringLiteral("?"));
+        if (!exec(q, head + u'(' + marks.join(QStringLiteral(", ")) + u')', chunk))
+            return false;
+    }
+    return true;
+}
+
+bool StockBillStore::save(BillHeader *header, bool isNew, const QList<RepairRecordsub> &lines) {
+    error_.clear();
+    SaveTransaction trans(&dm_);
+    if (!trans.started()) {
+        transactionFailed(QStringLiteral("BEGIN"));
         return false;
+    }
     const QString date = dateParam(header->date);
     QString newId = header->id;
     if (isNew) {
-        const QString wholeNo = Counters::NextWholeNo(dm);
-        if (wholeNo.isEmpty())
+        // The counters still report through the data module's compatibility face; their
+        // engine text is kept here all the same.
+        const QString wholeNo = Counters::NextWholeNo(&dm_);
+        if (wholeNo.isEmpty()) {
+            error_ = dm_.lastError();
             return false;
+        }
         // The new row's ID comes back from the insert itself, so that lines never land under
         // another document's ID.
-        if (!dm->ExecCom1(QStringLiteral("INSERT INTO tabDuctIn (Flag, SupplyID, PlaceID, InComeNo, CurDate, "
-                                         "ContractNo, TestNo, GiveMan, GetMan, Remark, WholeNo) "
-                                         "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING ID"),
-                          1,
-                          {int(kind_), idValue(header->supplyId), idValue(header->placeId), header->number,
-                           date, header->contractNo, header->testNo, header->giveMan, header->getMan,
-                           header->remark, wholeNo.toLongLong()}))
+        QSqlQuery q = dm_.storeQuery();
+        if (!exec(q,
+                  QStringLiteral("INSERT INTO tabDuctIn (Flag, SupplyID, PlaceID, InComeNo, CurDate, "
+                                 "ContractNo, TestNo, GiveMan, GetMan, Remark, WholeNo) "
+                                 "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING ID"),
+                  {int(kind_), idValue(header->supplyId), idValue(header->placeId), header->number, date,
+                   header->contractNo, header->testNo, header->giveMan, header->getMan, header->remark,
+                   wholeNo.toLongLong()}))
             return false;
-        QSqlQuery &q = dm->qryCom1();
         const bool got = q.next();
         if (got)
             newId = q.value(0).toString();
         q.finish();
-        if (!got || newId.isEmpty())
+        if (!got || newId.isEmpty()) {
+            error_ = QStringLiteral("tabDuctIn: no ID returned");
             return false;
+        }
         if (!Counters::TakeYearCounter(kind_ == StockIn ? Counters::StockIn : Counters::StockOut,
-                                       header->date, dm))
+                                       header->date, &dm_)) {
+            error_ = dm_.lastError();
             return false;
+        }
     } else {
         QString sql =
             QStringLiteral("UPDATE tabDuctIn SET SupplyID = ?, PlaceID = ?, CurDate = ?, ContractNo = ?, "
                            "TestNo = ?, GiveMan = ?, GetMan = ?, Remark = ? WHERE InComeNo = ?");
         if (kind_ == StockIn)
             sql += QStringLiteral(" AND Flag = 0");
-        if (!dm->ExecCom1(sql, 0,
-                          {idValue(header->supplyId), idValue(header->placeId), date, header->contractNo,
-                           header->testNo, header->giveMan, header->getMan, header->remark, header->number}))
+        if (!exec(sql, {idValue(header->supplyId), idValue(header->placeId), date, header->contractNo,
+                        header->testNo, header->giveMan, header->getMan, header->remark, header->number}))
             return false;
     }
 
@@ -275,10 +313,10 @@ bool StockBillStore::save(BillHeader *header, bool isNew, const QList<RepairReco
             continue;
         const qint64 q = kind_ == StockIn ? line.quantity : -line.quantity;
         duct.push_back(
-            {pid, line.BarCode, idValue(line.productId), place, Money::toVariant(q, dm), date, int(kind_)});
+            {pid, line.BarCode, idValue(line.productId), place, Money::toVariant(q, &dm_), date, int(kind_)});
         if (kind_ == StockIn)
             stock.push_back({line.BarCode, place, idValue(line.productId),
-                             Money::toVariant(line.quantity, dm), supplier, date});
+                             Money::toVariant(line.quantity, &dm_), supplier, date});
         barcodes << line.BarCode;
     }
     if (!insertRows(
@@ -297,8 +335,10 @@ bool StockBillStore::save(BillHeader *header, bool isNew, const QList<RepairReco
             !forEachChunk(QStringLiteral("UPDATE tabProduct SET isOut = 1 WHERE ProductNO IN "), barcodes))
             return false;
     }
-    if (!trans.commit())
+    if (!trans.commit()) {
+        transactionFailed(QStringLiteral("COMMIT"));
         return false;
+    }
     header->id = newId;
     return true;
 }
@@ -308,30 +348,25 @@ QString StockBillStore::backInStockText(const QString &barcode) {
 }
 
 bool StockBillStore::inStock(const QString &barcode, bool *found) {
-    if (!dmPublic->ExecCom1(QStringLiteral("SELECT ID FROM tabStorage WHERE BarRecNo = ?"), 1, {barcode}))
+    QSqlQuery q = dm_.storeQuery();
+    if (!exec(q, QStringLiteral("SELECT ID FROM tabStorage WHERE BarRecNo = ?"), {barcode}))
         return false;
-    *found = dmPublic->qryCom1().next();
-    dmPublic->qryCom1().finish();
+    *found = q.next();
     return true;
 }
 
-bool StockBillStore::putBack(const BillHeader &header, const RepairRecordsub &line) const {
-    TdmPublic *dm = dmPublic;
+bool StockBillStore::putBack(const BillHeader &header, const RepairRecordsub &line) {
     // The item comes back under the customer and the stock-out's date.
-    return dm->ExecCom1(
-               QStringLiteral("INSERT INTO tabStorage (BarRecNo, PlaceID, ProductID, SNumber, SupplyID, "
-                              "CurDate, ContractNo) VALUES (?, ?, ?, ?, ?, ?, '')"),
-               0,
-               {line.BarCode, idValue(header.placeId), idValue(line.productId),
-                Money::toVariant(line.quantity, dm), idValue(header.supplyId), dateParam(header.date)}) &&
-           dm->ExecCom1(QStringLiteral("UPDATE tabProduct SET isOut = 0 WHERE ProductNO = ?"), 0,
-                        {line.BarCode});
+    return exec(QStringLiteral("INSERT INTO tabStorage (BarRecNo, PlaceID, ProductID, SNumber, SupplyID, "
+                               "CurDate, ContractNo) VALUES (?, ?, ?, ?, ?, ?, '')"),
+                {line.BarCode, idValue(header.placeId), idValue(line.productId),
+                 Money::toVariant(line.quantity, &dm_), idValue(header.supplyId), dateParam(header.date)}) &&
+           exec(QStringLiteral("UPDATE tabProduct SET isOut = 0 WHERE ProductNO = ?"), {line.BarCode});
 }
 
 StockBillStore::Outcome StockBillStore::deleteBill(const BillHeader &header,
-                                                   const QList<RepairRecordsub> &lines,
-                                                   QString *refusal) const {
-    TdmPublic *dm = dmPublic;
+                                                   const QList<RepairRecordsub> &lines, QString *refusal) {
+    error_.clear();
     // Every check runs before anything is deleted.
     for (const RepairRecordsub &line : lines) {
         bool found = false;
@@ -346,32 +381,39 @@ StockBillStore::Outcome StockBillStore::deleteBill(const BillHeader &header,
             return Outcome::Refused;
         }
     }
-    SaveTransaction trans(dm);
-    if (!trans.started())
+    SaveTransaction trans(&dm_);
+    if (!trans.started()) {
+        transactionFailed(QStringLiteral("BEGIN"));
         return Outcome::Failed;
+    }
     if (kind_ == StockIn) {
+        QSqlQuery q = dm_.storeQuery();
         for (const RepairRecordsub &line : lines)
-            if (!dm->ExecCom1(QStringLiteral("DELETE FROM tabStorage WHERE BarRecNo = ?"), 0, {line.BarCode}))
+            if (!exec(q, QStringLiteral("DELETE FROM tabStorage WHERE BarRecNo = ?"), {line.BarCode}))
                 return Outcome::Failed;
     }
-    if (!dm->ExecCom1(QStringLiteral("DELETE FROM TabStoreDuct WHERE StoreFlag = ? AND PID IN "
-                                     "(SELECT ID FROM tabDuctIn WHERE InComeNo = ?)"),
-                      0, {int(kind_), header.number}))
+    if (!exec(QStringLiteral("DELETE FROM TabStoreDuct WHERE StoreFlag = ? AND PID IN "
+                             "(SELECT ID FROM tabDuctIn WHERE InComeNo = ?)"),
+              {int(kind_), header.number}))
         return Outcome::Failed;
-    if (!dm->ExecCom1(QStringLiteral("DELETE FROM tabDuctIn WHERE InComeNo = ? AND Flag = ?"), 0,
-                      {header.number, int(kind_)}))
+    if (!exec(QStringLiteral("DELETE FROM tabDuctIn WHERE InComeNo = ? AND Flag = ?"),
+              {header.number, int(kind_)}))
         return Outcome::Failed;
     if (kind_ == StockOut) {
         for (const RepairRecordsub &line : lines)
             if (!putBack(header, line))
                 return Outcome::Failed;
     }
-    return trans.commit() ? Outcome::Done : Outcome::Failed;
+    if (!trans.commit()) {
+        transactionFailed(QStringLiteral("COMMIT"));
+        return Outcome::Failed;
+    }
+    return Outcome::Done;
 }
 
 StockBillStore::Outcome StockBillStore::deleteLine(const BillHeader &header, const RepairRecordsub &line,
-                                                   QString *refusal) const {
-    TdmPublic *dm = dmPublic;
+                                                   QString *refusal) {
+    error_.clear();
     bool found = false;
     if (!inStock(line.BarCode, &found))
         return Outcome::Failed;
@@ -383,21 +425,26 @@ StockBillStore::Outcome StockBillStore::deleteLine(const BillHeader &header, con
         *refusal = backInStockText(line.BarCode);
         return Outcome::Refused;
     }
-    SaveTransaction trans(dm);
-    if (!trans.started())
+    SaveTransaction trans(&dm_);
+    if (!trans.started()) {
+        transactionFailed(QStringLiteral("BEGIN"));
         return Outcome::Failed;
+    }
     if (kind_ == StockIn) {
-        if (!dm->ExecCom1(QStringLiteral("DELETE FROM tabStorage WHERE BarRecNo = ?"), 0, {line.BarCode}))
+        if (!exec(QStringLiteral("DELETE FROM tabStorage WHERE BarRecNo = ?"), {line.BarCode}))
             return Outcome::Failed;
     } else if (!putBack(header, line)) {
         return Outcome::Failed;
     }
-    if (!dm->ExecCom1(
-            QStringLiteral("DELETE FROM TabStoreDuct WHERE StoreFlag = ? AND BarCode = ? AND PID IN "
-                           "(SELECT ID FROM tabDuctIn WHERE InComeNo = ?)"),
-            0, {int(kind_), line.BarCode, header.number}))
+    if (!exec(QStringLiteral("DELETE FROM TabStoreDuct WHERE StoreFlag = ? AND BarCode = ? AND PID IN "
+                             "(SELECT ID FROM tabDuctIn WHERE InComeNo = ?)"),
+              {int(kind_), line.BarCode, header.number}))
         return Outcome::Failed;
-    return trans.commit() ? Outcome::Done : Outcome::Failed;
+    if (!trans.commit()) {
+        transactionFailed(QStringLiteral("COMMIT"));
+        return Outcome::Failed;
+    }
+    return Outcome::Done;
 }
 
 QString StockBillStore::quantityText(qint64 tenThousandths) {

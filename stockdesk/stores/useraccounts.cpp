@@ -60,6 +60,10 @@ bool UserAccounts::setQx(const QString &id, const QString &qx) {
     return exec(u"UPDATE tabPower SET Qx = ? WHERE ID = ?"_s, {qx, id.toInt()});
 }
 
+bool UserAccounts::setQxOf(const QString &acct, const QString &qx) {
+    return exec(u"UPDATE tabPower SET Qx = ? WHERE Acct = ?"_s, {qx, acct});
+}
+
 int UserAccounts::importStaff(const QList<UserRec> &loaded) {
     QSqlQuery staff = dm_.storeQuery();
     if (!dm_.run(staff, u"SELECT DISTINCT ManName, Remark FROM tabMan"_s, {}, &error_))

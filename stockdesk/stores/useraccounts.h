@@ -33,6 +33,8 @@ public:
     bool modify(const QString &id, const QString &acct, const QString &remark, const QString &newPassword);
     bool remove(const QString &id);
     bool setQx(const QString &id, const QString &qx);
+    // The permission list of the account with that name.
+    bool setQxOf(const QString &acct, const QString &qx);
     // One account (no password, no rights) for every staff name that is not an account yet.
     // Returns the number created, -1 when the staff list could not be read.
     int importStaff(const QList<UserRec> &loaded);

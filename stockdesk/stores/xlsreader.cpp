@@ -4,8 +4,245 @@
 
 #include <freexl.h>
 
+#include <cstring>
+#include <vector>
+
+namespace {
+
+// The compound file (the container of an .xls) as FreeXL reads it. FreeXL trusts the file's
+// numbers: sector numbers pointing past the end, stream sizes larger than their chains,
+// directory names longer than an entry or records longer than its record buffer make it read
+// or write outside its buffers. Everything FreeXL is going to follow is checked here first,
+// on the same bytes and in the same order FreeXL takes them.
+class CompoundFile {
+public:
+    CompoundFile(const uchar *data, qint64 size) : data_(data), size_(size) {}
+
+    // Empty when FreeXL can be given the file, else what is wrong with it.
+    QString fault() {
+        if (size_ < 512 || std::memcmp(data_, "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) != 0)
+            return QStringLiteral("not a compound file");
+        const quint16 major = u16(26), byteOrder = u16(28), sectorShift = u16(30), miniShift = u16(32);
+        if (byteOrder != 0xFFFE || miniShift != 6 || u32(56) != kMiniCutoff)
+            return QStringLiteral("compound file header damaged");
+        if (!((major == 3 && sectorShift == 9) || (major == 4 && sectorShift == 12)))
+            return QStringLiteral("bad sector size (version %1, shift %2)").arg(major).arg(sectorShift);
+        sector_ = quint32(1) << sectorShift;
+        if (size_ < qint64(sector_))
+            return QStringLiteral("compound file cut short");
+        // Sector n starts after the header sector; a sector cut by the end of the file is unreadable.
+        sectors_ = quint32(qMin<qint64>((size_ - sector_) / sector_, kEndOfChain - 1));
+
+        if (QString why = readFat(); !why.isEmpty())
+            return why;
+
+        // FreeXL reads the mini FAT as this many sectors in a row from its first one.
+        const quint32 miniFatStart = u32(60), miniFatSectors = u32(64);
+        if (miniFatSectors > 0 && (miniFatStart >= sectors_ || miniFatSectors > sectors_ - miniFatStart))
+            return QStringLiteral("mini FAT outside the file");
+        std::vector<quint32> miniFatChain;
+        if (miniFatSectors > 0 && !chain(miniFatStart, &miniFatChain))
+            return QStringLiteral("mini FAT chain broken");
+
+        std::vector<quint32> dirChain;
+        if (!chain(u32(48), &dirChain) || dirChain.empty())
+            return QStringLiteral("directory chain broken");
+
+        // The directory entries in order, until the workbook stream (FreeXL stops there too).
+        quint32 rootStart = kEndOfChain, rootSize = 0, bookStart = kEndOfChain, bookSize = 0;
+        bool haveRoot = false, haveBook = false;
+        for (quint32 s = 0; s < dirChain.size() && !haveBook; ++s) {
+            for (quint32 e = 0; e < sector_ / 128 && !haveBook; ++e) {
+                const quint64 at = offset(dirChain[s]) + e * 128;
+                const quint16 nameBytes = u16(at + 64);
+                // The name is at most 31 UTF-16 characters and its terminator, inside the entry.
+                if (nameBytes > 64 || nameBytes % 2 != 0)
+                    return QStringLiteral("directory entry name damaged");
+                const QString name = entryName(at, nameBytes);
+                if (name == u"Root Entry") {
+                    haveRoot = true;
+                    rootStart = u32(at + 116);
+                    rootSize = u32(at + 120);
+                } else if (name == u"Workbook" || name == u"Book") {
+                    haveBook = true;
+                    bookStart = u32(at + 116);
+                    bookSize = u32(at + 120);
+                }
+            }
+        }
+        if (!haveBook)
+            return QStringLiteral("no workbook stream");
+
+        QByteArray book;
+        if (bookSize <= kMiniCutoff) {
+            // FreeXL loads the whole mini stream and reads the workbook from its start.
+            if (!haveRoot || miniFatSectors == 0)
+                return QStringLiteral("mini stream missing");
+            if (!stream(rootStart, rootSize, &book) || quint32(book.size()) < bookSize)
+                return QStringLiteral("mini stream damaged");
+            std::vector<quint32> miniFat;
+            for (quint32 s : miniFatChain)
+                for (quint32 i = 0; i < sector_ / 4; ++i)
+                    miniFat.push_back(u32(offset(s) + i * 4));
+            if (!miniChainCovers(miniFat, bookStart, bookSize, rootSize))
+                return QStringLiteral("workbook stream outside the mini stream");
+            book.truncate(bookSize);
+        } else if (!stream(bookStart, bookSize, &book)) {
+            return QStringLiteral("workbook stream damaged");
+        }
+        return recordsFault(book);
+    }
+
+private:
+    static constexpr quint32 kEndOfChain = 0xFFFFFFFE;
+    static constexpr quint32 kFree = 0xFFFFFFFF;
+    static constexpr quint32 kMiniCutoff = 4096;
+    // BIFF8's longest record; FreeXL's record buffer holds no more.
+    static constexpr quint32 kMaxRecord = 8224;
+
+    quint16 u16(quint64 at) const { return quint16(data_[at] | data_[at + 1] << 8); }
+    quint32 u32(quint64 at) const { return quint32(u16(at)) | quint32(u16(at + 2)) << 16; }
+    quint64 offset(quint32 sector) const { return (quint64(sector) + 1) * sector_; }
+
+    QString entryName(quint64 at, quint16 nameBytes) const {
+        QString name;
+        for (quint16 i = 0; i + 2 <= nameBytes; i += 2) {
+            const char16_t ch = u16(at + i);
+            if (ch == 0)
+                break;
+            name += QChar(ch);
+        }
+        return name;
+    }
+
+    // The FAT sectors named by the header and the DIFAT chain, and the FAT they hold.
+    QString readFat() {
+        const quint32 fatSectors = u32(44), difatStart = u32(68), difatSectors = u32(72);
+        if (fatSectors > sectors_ || difatSectors > sectors_)
+            return QStringLiteral("FAT larger than the file");
+        std::vector<quint32> fatList;
+        auto take = [&](quint32 s) {
+            if (s >= sectors_)
+                return false;
+            fatList.push_back(s);
+            return true;
+        };
+        for (quint32 i = 0; i < 109; ++i) {
+            const quint32 s = u32(76 + i * 4);
+            if (s != kFree && !take(s))
+                return QStringLiteral("FAT sector outside the file");
+        }
+        quint32 next = difatStart;
+        bool ended = false;
+        for (quint32 block = 0; block < difatSectors && !ended; ++block) {
+            if (next >= sectors_)
+                return QStringLiteral("DIFAT sector outside the file");
+            const quint64 at = offset(next);
+            const quint32 last = sector_ / 4 - 1;
+            for (quint32 i = 0; i < last; ++i) {
+                const quint32 s = u32(at + i * 4);
+                if (s == kEndOfChain) {
+                    ended = true;
+                    break;
+                }
+                if (s != kFree && !take(s))
+                    return QStringLiteral("FAT sector outside the file");
+            }
+            next = u32(at + last * 4);
+        }
+        if (fatList.empty() || fatList.size() > sectors_)
+            return QStringLiteral("FAT damaged");
+        fat_.clear();
+        fat_.reserve(fatList.size() * (sector_ / 4));
+        for (quint32 s : fatList)
+            for (quint32 i = 0; i < sector_ / 4; ++i)
+                fat_.push_back(u32(offset(s) + i * 4));
+        return {};
+    }
+
+    // The sectors of a chain; false when it leaves the file, loops or does not end.
+    bool chain(quint32 start, std::vector<quint32> *out) const {
+        out->clear();
+        for (quint32 s = start; s != kEndOfChain; s = fat_[s]) {
+            if (s >= sectors_ || s >= fat_.size() || out->size() >= sectors_)
+                return false;
+            out->push_back(s);
+        }
+        return true;
+    }
+
+    // A stream of `bytes` bytes from its chain; false when the chain is too short for it.
+    bool stream(quint32 start, quint32 bytes, QByteArray *out) const {
+        std::vector<quint32> sectors;
+        if (!chain(start, &sectors) || quint64(sectors.size()) * sector_ < bytes)
+            return false;
+        out->clear();
+        out->reserve(bytes);
+        for (quint32 s : sectors) {
+            if (quint32(out->size()) >= bytes)
+                break;
+            const quint32 n = qMin<quint32>(sector_, bytes - quint32(out->size()));
+            out->append(reinterpret_cast<const char *>(data_ + offset(s)), n);
+        }
+        return true;
+    }
+
+    // The mini sectors of a stream stay inside the mini stream and cover its size.
+    static bool miniChainCovers(const std::vector<quint32> &miniFat, quint32 start, quint32 bytes,
+                                quint32 miniStreamBytes) {
+        const quint32 miniSectors = miniStreamBytes / 64;
+        quint64 covered = 0;
+        quint32 steps = 0;
+        for (quint32 s = start; s != kEndOfChain && covered < bytes; s = miniFat[s]) {
+            if (s >= miniSectors || s >= miniFat.size() || ++steps > miniSectors)
+                return false;
+            covered += 64;
+        }
+        return covered >= bytes;
+    }
+
+    // The BIFF records of the workbook stream, as FreeXL walks them.
+    static QString recordsFault(const QByteArray &book) {
+        const auto *p = reinterpret_cast<const uchar *>(book.constData());
+        const qsizetype n = book.size();
+        qsizetype at = 0;
+        while (at + 4 <= n) {
+            const quint16 type = quint16(p[at] | p[at + 1] << 8);
+            const quint16 length = quint16(p[at + 2] | p[at + 3] << 8);
+            if (type == 0 && length == 0)
+                break; // FreeXL takes this as the end of the stream
+            if (length > kMaxRecord || at + 4 + length > n)
+                return QStringLiteral("BIFF record at %1 damaged").arg(at);
+            at += 4 + length;
+        }
+        return {};
+    }
+
+    const uchar *data_;
+    qint64 size_;
+    quint32 sector_ = 512;
+    quint32 sectors_ = 0;
+    std::vector<quint32> fat_;
+};
+
+} // namespace
+
 bool XlsReader::read(const QString &path, int columns) {
     rows_.clear();
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return fail(file.errorString());
+        const qint64 size = file.size();
+        const uchar *data = size > 0 ? file.map(0, size) : nullptr;
+        if (!data)
+            return fail(QStringLiteral("not a compound file"));
+        const QString why = CompoundFile(data, size).fault();
+        file.unmap(const_cast<uchar *>(data));
+        if (!why.isEmpty())
+            return fail(why);
+    }
+
     const void *handle = nullptr;
     const QByteArray name = QFile::encodeName(path);
     int rc = freexl_open(name.constData(), &handle);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dmpublic.h"
+#include "noglobalmodule.h"
 
 #include <QByteArray>
 #include <QSqlQuery>
@@ -60,6 +61,22 @@ inline bool addStock(TdmPublic *dm, const QString &barcode, int placeId = 1) {
 inline bool hold(TdmPublic *dm, const QString &barcode) {
     return run(dm, QStringLiteral("INSERT INTO tabGetTxt (BarRecNo, CrtDate) VALUES (?, '2026-01-05')"),
                {barcode});
+}
+
+// Makes every delete of this barcode from tabGetTxt fail, as a broken statement would.
+inline bool failDeletesOf(TdmPublic *dm, const QString &barcode) {
+    if (dm->isPostgres()) {
+        return run(dm, QStringLiteral("CREATE FUNCTION capture_keep() RETURNS trigger AS $$ BEGIN "
+                                      "IF OLD.BarRecNo = '%1' THEN RAISE EXCEPTION 'kept'; END IF; "
+                                      "RETURN OLD; END $$ LANGUAGE plpgsql")
+                           .arg(barcode)) &&
+               run(dm, QStringLiteral("CREATE TRIGGER capture_keep BEFORE DELETE ON tabGetTxt FOR EACH ROW "
+                                      "EXECUTE FUNCTION capture_keep()"));
+    }
+    return run(
+        dm, QStringLiteral("CREATE TRIGGER capture_keep BEFORE DELETE ON tabGetTxt WHEN OLD.BarRecNo = '%1' "
+                           "BEGIN SELECT RAISE(ABORT, 'kept'); END")
+                .arg(barcode));
 }
 
 // Makes every insert of this barcode into tabGetTxt fail, as a broken statement would.

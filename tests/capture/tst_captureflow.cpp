@@ -1,22 +1,21 @@
 // The road of a batch of items through the windows: scanned barcodes arrive from the link
 // program, are held, marked and handed to a stock-in (with refusals shown), saved into stock,
 // checked against stock, partly issued with a stock-out, and come back when that is deleted.
-#include "capturewindows.h"
-#include "tfrmcompare.h"
-#include "tfrmcopy.h"
 #include "capturefixture.h"
-#include "money.h"
+#include "capturewindows.h"
+#include "commandtable.h"
 #include "documentwindows.h"
-#include "tfrmductin.h"
-#include "tfrmductinback.h"
-#include "tfrmshwerrmsg.h"
 #include "gbk.h"
 #include "listgrid.h"
 #include "messageservice.h"
-#include "modaldriver.h"
-#include "commandtable.h"
-#include "tfrmmain.h"
+#include "money.h"
 #include "testbook.h"
+#include "tfrmcompare.h"
+#include "tfrmcopy.h"
+#include "tfrmductin.h"
+#include "tfrmductinback.h"
+#include "tfrmmain.h"
+#include "tfrmshwerrmsg.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -28,6 +27,8 @@
 #include <QPlainTextEdit>
 #include <QSqlQuery>
 #include <QtTest>
+
+using namespace Qt::StringLiterals;
 
 using namespace capturefixture;
 
@@ -44,7 +45,7 @@ QByteArray scanFile(const QStringList &lines) {
 
 void installLinkProgram(testsupport::ScratchHome &home) {
     home.writeFile(u"scanlink"_s, "#!/bin/sh\ncd \"$(dirname \"$0\")\"\ncp payload.bin BARCODE.tmp\n"
-                                   "mv BARCODE.tmp BARCODE.txt\n");
+                                  "mv BARCODE.tmp BARCODE.txt\n");
     QFile::setPermissions(home.file(u"scanlink"_s), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
@@ -259,8 +260,7 @@ void TestCaptureFlow::scanToStockAndBack() {
     msgs.clear();
     msgs.answers.enqueue(QMessageBox::Yes);
     bool errorsShown = false;
-    msgs.onDialog<TfrmShwErrMsg>([&](TfrmShwErrMsg &dRef) {
-        TfrmShwErrMsg *d = &dRef;
+    msgs.onDialog<TfrmShwErrMsg>([&](TfrmShwErrMsg &) {
         errorsShown = true;
         return 0;
     });
@@ -313,5 +313,3 @@ void TestCaptureFlow::scanToStockAndBack() {
 
 QTEST_MAIN(TestCaptureFlow)
 #include "tst_captureflow.moc"
-
-using namespace Qt::StringLiterals;

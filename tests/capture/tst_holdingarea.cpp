@@ -1,7 +1,7 @@
 #include "barcodefile.h"
-#include "holdingarea.h"
 #include "capturefixture.h"
 #include "gbk.h"
+#include "holdingarea.h"
 #include "messageservice.h"
 #include "testbook.h"
 
@@ -9,6 +9,8 @@
 #include <QDir>
 #include <QFile>
 #include <QtTest>
+
+using namespace Qt::StringLiterals;
 
 using namespace capturefixture;
 
@@ -52,6 +54,10 @@ private Q_SLOTS:
     void listShowsOnlyRegisteredItems();
     void removeBarcodes_data() { addEngineRows(); }
     void removeBarcodes();
+    void removeIsAllOrNothing_data() { addEngineRows(); }
+    void removeIsAllOrNothing();
+    void failedLookUpsReportTheEngine_data();
+    void failedLookUpsReportTheEngine();
     void stockCheck_data();
     void stockCheck();
 };
@@ -77,9 +83,9 @@ void TestHoldingArea::readBarcodeColumn_data() {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<bool>("passHeader");
     QTest::addColumn<QStringList>("barcodes");
-    const QByteArray link = scanFile({u"C01,001,6901000001,涤纶,0.3,12,YH-1,白,150D,1.5,华东纺织,厂甲"_s,
-                                      u"C01,002,  6901000002  ,涤纶,,,,,,,,"_s, QString(),
-                                      u"C01,003,6901000001,涤纶,,,,,,,,"_s});
+    const QByteArray link =
+        scanFile({u"C01,001,6901000001,涤纶,0.3,12,YH-1,白,150D,1.5,华东纺织,厂甲"_s,
+                  u"C01,002,  6901000002  ,涤纶,,,,,,,,"_s, QString(), u"C01,003,6901000001,涤纶,,,,,,,,"_s});
     QTest::newRow("link file, header passed over")
         << link << true << QStringList{u"6901000001"_s, u"6901000002"_s, u"6901000001"_s};
     QTest::newRow("header read like a line when asked")
@@ -154,10 +160,12 @@ void TestHoldingArea::addBarcodeHoldsOnceWithTodaysDate() {
     QVERIFY2(book.ok(), qPrintable(book.error()));
     RecordingMessageService msgs;
     TdmPublic *dm = book.dm();
-    QVERIFY(HoldingArea::AddBarcode(u" 6901000001\t"_s));
-    QVERIFY(HoldingArea::AddBarcode(u"6901000001"_s)); // held already: nothing more
-    QVERIFY(HoldingArea::AddBarcode(u"  "_s));         // nothing left after cleaning
-    QVERIFY(HoldingArea::addBarcodes({u"6901000002"_s, u""_s, u"6901000002 "_s, u"6901000001"_s}));
+    NoGlobalModule noGlobal;
+    HoldingArea holding(*dm);
+    QVERIFY(holding.addBarcode(u" 6901000001\t"_s));
+    QVERIFY(holding.addBarcode(u"6901000001"_s)); // held already: nothing more
+    QVERIFY(holding.addBarcode(u"  "_s));         // nothing left after cleaning
+    QVERIFY(holding.addBarcodes({u"6901000002"_s, u""_s, u"6901000002 "_s, u"6901000001"_s}));
     QCOMPARE(column(dm, u"SELECT BarRecNo FROM tabGetTxt ORDER BY BarRecNo"_s),
              (QStringList{u"6901000001"_s, u"6901000002"_s}));
     QSqlQuery q(dm->database());
@@ -167,6 +175,7 @@ void TestHoldingArea::addBarcodeHoldsOnceWithTodaysDate() {
         QVERIFY(q.value(1).isNull());
         QVERIFY(q.value(2).isNull());
     }
+    QVERIFY(holding.error().isEmpty());
     QVERIFY(msgs.shown.isEmpty());
 }
 
@@ -176,16 +185,22 @@ void TestHoldingArea::batchIsAllOrNothing() {
     QVERIFY2(book.ok(), qPrintable(book.error()));
     RecordingMessageService msgs;
     TdmPublic *dm = book.dm();
+    NoGlobalModule noGlobal;
     QVERIFY(hold(dm, u"OLD1"_s));
     QVERIFY(failInsertsOf(dm, u"BAD"_s));
-    QVERIFY(!HoldingArea::addBarcodes({u"NEW1"_s, u"NEW2"_s, u"BAD"_s, u"NEW3"_s}));
+    HoldingArea holding(*dm);
+    QVERIFY(!holding.addBarcodes({u"NEW1"_s, u"NEW2"_s, u"BAD"_s, u"NEW3"_s}));
     QCOMPARE(column(dm, u"SELECT BarRecNo FROM tabGetTxt"_s), QStringList{u"OLD1"_s});
-    // One error box for the failing statement, none for the rows after it.
-    QCOMPARE(msgs.shown.size(), 1);
-    QCOMPARE(msgs.shown[0].title, u"Sql语句执行错误"_s);
+    // The engine's reason comes back to the caller; the store itself shows nothing.
+    QVERIFY2(holding.error().contains(u"refused"_s), qPrintable(holding.error()));
+    QVERIFY(msgs.shown.isEmpty());
+    // A single barcode reports the same way.
+    QVERIFY(!holding.addBarcode(u"BAD"_s));
+    QVERIFY(holding.error().contains(u"refused"_s));
     // The module is usable again afterwards.
-    QVERIFY(HoldingArea::addBarcodes({u"NEW1"_s}));
+    QVERIFY(holding.addBarcodes({u"NEW1"_s}));
     QCOMPARE(count(dm, u"tabGetTxt"_s), 2);
+    QVERIFY(msgs.shown.isEmpty());
 }
 
 void TestHoldingArea::listShowsOnlyRegisteredItems() {
@@ -194,12 +209,14 @@ void TestHoldingArea::listShowsOnlyRegisteredItems() {
     QVERIFY2(book.ok(), qPrintable(book.error()));
     RecordingMessageService msgs;
     TdmPublic *dm = book.dm();
+    NoGlobalModule noGlobal;
     QVERIFY(addProduct(dm, u"6901000001"_s, u"涤纶线"_s));
     QVERIFY(addProduct(dm, u"6901000003"_s, u"锦纶线"_s));
-    QVERIFY(HoldingArea::addBarcodes({u"6901000001"_s, u"UNREGISTERED"_s}));
+    HoldingArea holding(*dm);
+    QVERIFY(holding.addBarcodes({u"6901000001"_s, u"UNREGISTERED"_s}));
     QStringList fields;
     std::vector<QVariantList> rows;
-    QVERIFY(HoldingArea::heldProducts(&fields, &rows));
+    QVERIFY(holding.heldProducts(&fields, &rows));
     QCOMPARE(fields.size(), 8);
     QCOMPARE(int(rows.size()), 1);
     QCOMPARE(rows[0][0].toString(), u"6901000001"_s);
@@ -215,9 +232,60 @@ void TestHoldingArea::removeBarcodes() {
     TestBook book(engine);
     QVERIFY2(book.ok(), qPrintable(book.error()));
     RecordingMessageService msgs;
-    QVERIFY(HoldingArea::addBarcodes({u"A"_s, u"B"_s, u"C"_s}));
-    QVERIFY(HoldingArea::removeBarcodes({u"A"_s, u"C"_s, u"NOT-HELD"_s}));
+    NoGlobalModule noGlobal;
+    HoldingArea holding(*book.dm());
+    QVERIFY(holding.addBarcodes({u"A"_s, u"B"_s, u"C"_s}));
+    QVERIFY(holding.removeBarcodes({u"A"_s, u"C"_s, u"NOT-HELD"_s}));
     QCOMPARE(column(book.dm(), u"SELECT BarRecNo FROM tabGetTxt"_s), QStringList{u"B"_s});
+    QVERIFY(msgs.shown.isEmpty());
+}
+
+void TestHoldingArea::removeIsAllOrNothing() {
+    QFETCH(QString, engine);
+    TestBook book(engine);
+    QVERIFY2(book.ok(), qPrintable(book.error()));
+    RecordingMessageService msgs;
+    TdmPublic *dm = book.dm();
+    NoGlobalModule noGlobal;
+    for (const QString &b : {u"A"_s, u"KEEP"_s, u"C"_s})
+        QVERIFY(hold(dm, b));
+    QVERIFY(failDeletesOf(dm, u"KEEP"_s));
+    HoldingArea holding(*dm);
+    // A is deleted before the failing row: the one transaction takes it back.
+    QVERIFY(!holding.removeBarcodes({u"A"_s, u"KEEP"_s, u"C"_s}));
+    QVERIFY2(holding.error().contains(u"kept"_s), qPrintable(holding.error()));
+    QCOMPARE(column(dm, u"SELECT BarRecNo FROM tabGetTxt ORDER BY BarRecNo"_s),
+             (QStringList{u"A"_s, u"C"_s, u"KEEP"_s}));
+    QVERIFY(msgs.shown.isEmpty());
+    QVERIFY(holding.removeBarcodes({u"A"_s, u"C"_s}));
+    QCOMPARE(column(dm, u"SELECT BarRecNo FROM tabGetTxt"_s), QStringList{u"KEEP"_s});
+}
+
+void TestHoldingArea::failedLookUpsReportTheEngine_data() {
+    addEngineRows();
+}
+
+void TestHoldingArea::failedLookUpsReportTheEngine() {
+    QFETCH(QString, engine);
+    TestBook book(engine);
+    QVERIFY2(book.ok(), qPrintable(book.error()));
+    RecordingMessageService msgs;
+    TdmPublic *dm = book.dm();
+    NoGlobalModule noGlobal;
+    QVERIFY(run(dm, u"DROP TABLE tabGetTxt"_s));
+    HoldingArea holding(*dm);
+    QStringList fields{u"stale"_s}, barcodes{u"stale"_s};
+    std::vector<QVariantList> rows(1);
+    bool differs = true;
+    QVERIFY(!holding.heldProducts(&fields, &rows));
+    QVERIFY(fields.isEmpty() && rows.empty());
+    QVERIFY(!holding.error().isEmpty());
+    QVERIFY(!holding.differs(&differs));
+    QVERIFY(!differs);
+    QVERIFY(!holding.heldNotInStock(&barcodes));
+    QVERIFY(barcodes.isEmpty());
+    QVERIFY(!holding.stockNotHeld(&barcodes));
+    QVERIFY(holding.error().contains(u"tabgettxt"_s, Qt::CaseInsensitive));
     QVERIFY(msgs.shown.isEmpty());
 }
 
@@ -234,9 +302,8 @@ void TestHoldingArea::stockCheck_data() {
         QTest::addRow("%s both empty", qPrintable(e))
             << e << QStringList{} << QStringList{} << QStringList{} << QStringList{};
         QTest::addRow("%s both sides differ", qPrintable(e))
-            << e << QStringList{u"Z9"_s, u"A"_s, u"M5"_s, u"C3"_s}
-            << QStringList{u"A"_s, u"Y2"_s, u"B1"_s} << QStringList{u"C3"_s, u"M5"_s, u"Z9"_s}
-            << QStringList{u"B1"_s, u"Y2"_s};
+            << e << QStringList{u"Z9"_s, u"A"_s, u"M5"_s, u"C3"_s} << QStringList{u"A"_s, u"Y2"_s, u"B1"_s}
+            << QStringList{u"C3"_s, u"M5"_s, u"Z9"_s} << QStringList{u"B1"_s, u"Y2"_s};
         QTest::addRow("%s only stock extra", qPrintable(e))
             << e << QStringList{u"A"_s} << QStringList{u"A"_s, u"B"_s} << QStringList{}
             << QStringList{u"B"_s};
@@ -257,16 +324,18 @@ void TestHoldingArea::stockCheck() {
     QVERIFY2(book.ok(), qPrintable(book.error()));
     RecordingMessageService msgs;
     TdmPublic *dm = book.dm();
+    NoGlobalModule noGlobal;
     for (const QString &b : held)
         QVERIFY(hold(dm, b));
     for (const QString &b : stock)
         QVERIFY(b.isNull() ? run(dm, u"INSERT INTO tabStorage (PlaceID) VALUES (1)"_s) : addStock(dm, b));
+    HoldingArea holding(*dm);
     bool differs = true;
-    QVERIFY(HoldingArea::differs(&differs));
+    QVERIFY(holding.differs(&differs));
     QCOMPARE(differs, !heldOnly.isEmpty() || !stockOnly.isEmpty());
     QStringList left, right;
-    QVERIFY(HoldingArea::heldNotInStock(&left));
-    QVERIFY(HoldingArea::stockNotHeld(&right));
+    QVERIFY(holding.heldNotInStock(&left));
+    QVERIFY(holding.stockNotHeld(&right));
     QCOMPARE(left, heldOnly);
     QCOMPARE(right.size(), stockOnly.size());
     for (int i = 0; i < right.size(); ++i)
@@ -276,5 +345,3 @@ void TestHoldingArea::stockCheck() {
 
 QTEST_MAIN(TestHoldingArea)
 #include "tst_holdingarea.moc"
-
-using namespace Qt::StringLiterals;

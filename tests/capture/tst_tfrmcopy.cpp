@@ -1,14 +1,13 @@
-#include "capturewindows.h"
-#include "tfrmcompare.h"
-#include "tfrmcopy.h"
 #include "capturefixture.h"
+#include "capturewindows.h"
+#include "commandtable.h"
 #include "gbk.h"
 #include "listgrid.h"
 #include "messageservice.h"
-#include "modaldriver.h"
-#include "commandtable.h"
-#include "tfrmmain.h"
 #include "testbook.h"
+#include "tfrmcompare.h"
+#include "tfrmcopy.h"
+#include "tfrmmain.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -25,6 +24,8 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QtTest>
+
+using namespace Qt::StringLiterals;
 
 using namespace capturefixture;
 
@@ -99,6 +100,7 @@ private Q_SLOTS:
     void printNeedsAPrinter();
     void stockCheckWhenAllAgree();
     void stockCheckShowsBothSides();
+    void stockCheckShowsAFailedLookUp();
     void closingLeavesTheWindowList();
 };
 
@@ -132,9 +134,9 @@ void TestTfrmCopy::windowAsOpened() {
         hints << (a->isSeparator() ? u"|"_s : a->toolTip());
     hints.removeAll(QString()); // the label and the warehouse box
     QCOMPARE(hints, (QStringList{u"重新计算(F5)"_s, u"从文本文件导入进来"_s, u"保存到Excel(Alt+S)"_s,
-                                 u"打印预览(Alt+P)"_s, u"打印(Ctrl+P)"_s, u"|"_s, u"导入条码..."_s,
-                                 u"全选"_s, u"删除条码"_s, u"|"_s, u"生成入库单"_s, u"生成出库单..."_s,
-                                 u"|"_s, u"盘点"_s, u"|"_s, u"DT900导入"_s}));
+                                 u"打印预览(Alt+P)"_s, u"打印(Ctrl+P)"_s, u"|"_s, u"导入条码..."_s, u"全选"_s,
+                                 u"删除条码"_s, u"|"_s, u"生成入库单"_s, u"生成出库单..."_s, u"|"_s,
+                                 u"盘点"_s, u"|"_s, u"DT900导入"_s}));
     QCOMPARE(w->tbSelect->text(), u"设置选择标志"_s);
     QCOMPARE(w->tbDuctIn->text(), u"生成入库单..."_s);
     QCOMPARE(w->lblPlace->text(), u"选择仓库："_s);
@@ -186,8 +188,7 @@ void TestTfrmCopy::terminalImportReadsTheLinkFile() {
     QCOMPARE(msgs.shown.size(), 1);
     QCOMPARE(msgs.shown[0].title, u"系统提示"_s);
     QCOMPARE(msgs.shown[0].icon, QMessageBox::Warning);
-    QCOMPARE(held(dm),
-             (QStringList{u"6901000001"_s, u"6901000002"_s, u"6901000003"_s, u"UNREGISTERED"_s}));
+    QCOMPARE(held(dm), (QStringList{u"6901000001"_s, u"6901000002"_s, u"6901000003"_s, u"UNREGISTERED"_s}));
     QVERIFY(!QFile::exists(book.home().file(u"BARCODE.txt"_s)));
     QVERIFY(!w->polling());
     QCOMPARE(listed(w), (QStringList{u"6901000001"_s, u"6901000002"_s, u"6901000003"_s}));
@@ -247,7 +248,10 @@ void TestTfrmCopy::failedImportKeepsTheFile() {
     TfrmCopy *w = openCopy(frm);
     w->tbImport->trigger();
     QTRY_COMPARE_WITH_TIMEOUT(msgs.shown.size(), 2, 5000);
+    // The window shows the store's failure with the engine's reason, then what became of the file.
     QCOMPARE(msgs.shown[0].title, u"Sql语句执行错误"_s);
+    QCOMPARE(msgs.shown[0].icon, QMessageBox::Critical);
+    QVERIFY2(msgs.shown[0].text.contains(u"refused"_s), qPrintable(msgs.shown[0].text));
     QVERIFY(msgs.shown[1].text.contains(u"BARCODE.txt"_s));
     QVERIFY(!msgs.texts().contains(kImported));
     QVERIFY(held(dm).isEmpty());
@@ -293,8 +297,7 @@ void TestTfrmCopy::textFileImport_data() {
     QTest::addColumn<QString>("answer");
     QTest::addColumn<QStringList>("expected");
     QTest::newRow("whole lines") << u"list.txt"_s
-                                 << QStringList{u"6901 000001"_s, u"6901000002"_s, u"A,B,C"_s,
-                                                u"条码甲"_s};
+                                 << QStringList{u"6901 000001"_s, u"6901000002"_s, u"A,B,C"_s, u"条码甲"_s};
     QTest::newRow("cancelled") << QString() << QStringList{};
 }
 
@@ -305,7 +308,7 @@ void TestTfrmCopy::textFileImport() {
     QVERIFY2(book.ok(), qPrintable(book.error()));
     RecordingMessageService msgs;
     book.home().writeFile(u"list.txt"_s, kit::Gbk::encode(u" 6901 000001 \r\n\r\n6901000002\n"
-                                                           u"A,B,C\r6901000002\r\n条码甲"_s));
+                                                          u"A,B,C\r6901000002\r\n条码甲"_s));
     msgs.fileAnswers.enqueue(answer.isEmpty() ? QString() : book.home().file(answer));
     TfrmMain frm(book.dm());
     TfrmCopy *w = openCopy(frm);
@@ -361,8 +364,7 @@ void TestTfrmCopy::deleteMarked_data() {
     QTest::addColumn<int>("answer");
     QTest::addColumn<QStringList>("remaining");
     QTest::newRow("yes") << int(QMessageBox::Yes) << QStringList{u"A2"_s, u"UNREGISTERED"_s};
-    QTest::newRow("no") << int(QMessageBox::No)
-                        << QStringList{u"A1"_s, u"A2"_s, u"A3"_s, u"UNREGISTERED"_s};
+    QTest::newRow("no") << int(QMessageBox::No) << QStringList{u"A1"_s, u"A2"_s, u"A3"_s, u"UNREGISTERED"_s};
 }
 
 void TestTfrmCopy::deleteMarked() {
@@ -487,8 +489,7 @@ void TestTfrmCopy::stockCheckWhenAllAgree() {
     TfrmMain frm(book.dm());
     TfrmCopy *w = openCopy(frm);
     bool opened = false;
-    msgs.onDialog<TfrmCompare>([&](TfrmCompare &dRef) {
-        TfrmCompare *d = &dRef;
+    msgs.onDialog<TfrmCompare>([&](TfrmCompare &) {
         opened = true;
         return 0;
     });
@@ -534,6 +535,22 @@ void TestTfrmCopy::stockCheckShowsBothSides() {
     QVERIFY(msgs.shown.isEmpty());
 }
 
+void TestTfrmCopy::stockCheckShowsAFailedLookUp() {
+    TestBook book;
+    QVERIFY2(book.ok(), qPrintable(book.error()));
+    RecordingMessageService msgs;
+    QVERIFY(hold(book.dm(), u"A1"_s));
+    TfrmCopy w(book.context());
+    QVERIFY(run(book.dm(), u"DROP TABLE tabStorage"_s));
+    msgs.onDialog<TfrmCompare>([](TfrmCompare &) { return 0; });
+    w.tbCheck->trigger();
+    QCOMPARE(msgs.shown.size(), 1);
+    QCOMPARE(msgs.shown[0].title, u"Sql语句执行错误"_s);
+    QVERIFY2(msgs.shown[0].text.contains(u"tabstorage"_s, Qt::CaseInsensitive),
+             qPrintable(msgs.shown[0].text));
+    QVERIFY(msgs.dialogsRun.isEmpty()); // no comparison from half the facts
+}
+
 void TestTfrmCopy::closingLeavesTheWindowList() {
     TestBook book;
     QVERIFY2(book.ok(), qPrintable(book.error()));
@@ -558,5 +575,3 @@ void TestTfrmCopy::closingLeavesTheWindowList() {
 
 QTEST_MAIN(TestTfrmCopy)
 #include "tst_tfrmcopy.moc"
-
-using namespace Qt::StringLiterals;

@@ -2,26 +2,23 @@
 
 #include "dmpublic.h"
 #include "handover.h"
-#include "windowcontext.h"
-#include "modaldriver.h"
 #include "testsupport.h"
+#include "windowcontext.h"
 
-#include <QApplication>
-#include <QElapsedTimer>
 #include <QSqlQuery>
 #include <QTest>
-#include <QTimer>
 #include <QVariant>
-#include <QWidget>
-
-#include <functional>
-#include <memory>
 
 namespace docfixture {
 
+// The data module of the test's book (TestBook makes it the program's while it lives).
+inline TdmPublic &dm() {
+    return *dmPublic;
+}
+
 // A window of the test's book without a main window.
 inline WindowContext ctx() {
-    return {dmPublic, nullptr, nullptr};
+    return {&dm(), nullptr, nullptr};
 }
 
 // The refusals of the barcodes a test offered, over every hand-over since the last clear.
@@ -117,8 +114,5 @@ inline bool injectFailure(const QString &table, const QString &kind, const QStri
                               "EXECUTE FUNCTION injected_failure()")
                    .arg(kind, table));
 }
-
-// Acts on the next modal dialog of type T as soon as it runs.
-using ::onNextModal;
 
 } // namespace docfixture

@@ -7,6 +7,8 @@
 
 #include <QtTest>
 
+using namespace Qt::StringLiterals;
+
 class TstBillTemplate : public QObject {
     Q_OBJECT
 private Q_SLOTS:
@@ -123,5 +125,3 @@ private Q_SLOTS:
 
 QTEST_MAIN(TstBillTemplate)
 #include "tst_billtemplate.moc"
-
-using namespace Qt::StringLiterals;

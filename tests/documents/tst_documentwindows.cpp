@@ -1,14 +1,14 @@
 // The stock-in and stock-out windows as a user drives them (offscreen, scripted answers).
-#include "docfixture.h"
 #include "billprinter.h"
+#include "docfixture.h"
 #include "documentwindows.h"
-#include "tfrmductin.h"
-#include "tfrmductinback.h"
-#include "tfrmshwerrmsg.h"
 #include "listgrid.h"
 #include "messageservice.h"
-#include "tfrmmain.h"
 #include "testbook.h"
+#include "tfrmductin.h"
+#include "tfrmductinback.h"
+#include "tfrmmain.h"
+#include "tfrmshwerrmsg.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -25,7 +25,10 @@
 
 #include <memory>
 
+using namespace Qt::StringLiterals;
+
 using namespace docfixture;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -154,8 +157,8 @@ private Q_SLOTS:
         QCOMPARE(handOver().refusals().size(), 2); // the window does not clear the list
         const ListGridModel *m = w.tlSaleItem()->model();
         QCOMPARE(m->sourceRowCount(), 2);
-        QCOMPARE(m->value(1, 0).toString(), u"P2"_s);
-        QCOMPARE(m->value(1, 8).toString(), u"120"_s);
+        QCOMPARE(m->value(1, u"BarCode"_s).toString(), u"P2"_s);
+        QCOMPARE(m->value(1, u"pNumber"_s).toString(), u"120"_s);
         QCOMPARE(m->displayText(1, 8), u"120.00"_s);
         QCOMPARE(m->footerText(0), u"合计: 2 项"_s);
         QCOMPARE(m->footerText(8), u"220.00"_s);
@@ -173,24 +176,24 @@ private Q_SLOTS:
         for (int kind : {0, 1}) {
             const QString k = kind ? u"out:"_s : u"in:"_s;
             QTest::newRow(qPrintable(k + u"no lines"_s)) << kind << "lines"
-                                                          << "单据无明细不需要保存!"
-                                                          << "";
+                                                         << "单据无明细不需要保存!"
+                                                         << "";
             QTest::newRow(qPrintable(k + u"no number"_s)) << kind << "number"
-                                                           << "单号不能为空!"
-                                                           << "BillEdtNo";
+                                                          << "单号不能为空!"
+                                                          << "BillEdtNo";
             QTest::newRow(qPrintable(k + u"number of the other kind"_s))
                 << kind << "duplicate"
                 << "已有相同的单号存在,请输入新的单号!"
                 << "BillEdtNo";
             QTest::newRow(qPrintable(k + u"no client"_s)) << kind << "client"
-                                                           << "供应商名称不能为空!"
-                                                           << "ClientName";
+                                                          << "供应商名称不能为空!"
+                                                          << "ClientName";
             QTest::newRow(qPrintable(k + u"no warehouse"_s)) << kind << "place"
-                                                              << "仓库名称不能为空!"
-                                                              << "comboPlace";
+                                                             << "仓库名称不能为空!"
+                                                             << "comboPlace";
             QTest::newRow(qPrintable(k + u"no person"_s)) << kind << "person"
-                                                           << "交库人不能为空！"
-                                                           << "edtGiveIt";
+                                                          << "交库人不能为空！"
+                                                          << "edtGiveIt";
         }
     }
     void saveRefusals() {
@@ -508,7 +511,7 @@ private Q_SLOTS:
         QVERIFY(w.saveBill());
         QCOMPARE(count(u"tabStorage"_s, u"BarRecNo = 'O1'"_s), 0);
         QCOMPARE(count(u"tabProduct"_s, u"ProductNO = 'O1' AND isOut = 1"_s), 1);
-        QCOMPARE(w.tlSaleItem()->model()->value(0, 8).toString(), u"30"_s);
+        QCOMPARE(w.tlSaleItem()->model()->value(0, u"pNumber"_s).toString(), u"30"_s);
         msgs.clear();
         w.deleteBill();
         QCOMPARE(msgs.texts().first().left(9), u"是否确认删除单号为"_s);
@@ -516,6 +519,69 @@ private Q_SLOTS:
         QCOMPARE(count(u"tabStorage"_s, u"BarRecNo = 'O1' AND SupplyID = 2"_s), 1);
         QCOMPARE(count(u"tabProduct"_s, u"isOut = 1"_s), 0);
         QCOMPARE(count(u"tabDuctIn"_s, u"Flag = 1"_s), 0);
+    }
+
+    // A statement that fails in a save or a delete: the engine's text in the statement error box,
+    // then the window's own message; the document and the tables stay as they were.
+    void failingStatementShowsBox_data() {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("step");
+        QTest::addColumn<QString>("message");
+        for (const QString &e : testsupport::engines())
+            for (int kind : {0, 1}) {
+                const QString k = kind ? u"out"_s : u"in"_s;
+                QTest::newRow(qPrintable(e + u':' + k + u":save"_s)) << e << kind << "save"
+                                                                     << "数据保存失败,单据没有保存!";
+                QTest::newRow(qPrintable(e + u':' + k + u":delete"_s)) << e << kind << "delete"
+                                                                       << "删除失败,单据没有改变!";
+            }
+    }
+    void failingStatementShowsBox() {
+        QFETCH(QString, engine);
+        QFETCH(int, kind);
+        QFETCH(QString, step);
+        QFETCH(QString, message);
+        TestBook book(engine);
+        QVERIFY2(book.ok(), qPrintable(book.error()));
+        RecordingMessageService msgs;
+        QVERIFY(addMan());
+        QVERIFY(addProduct(u"Z1"_s));
+        QVERIFY(addProduct(u"Z2"_s));
+        if (kind == 1)
+            receive({u"Z1"_s, u"Z2"_s});
+        auto w = makeWindow(kind);
+        offer(w.get(), u"Z1"_s);
+        offer(w.get(), u"Z2"_s);
+        endHandOver(*w);
+        if (step == QLatin1String("save")) {
+            QVERIFY(injectFailure(u"TabStoreDuct"_s, u"INSERT"_s, u"BarCode"_s, u"Z2"_s));
+        } else {
+            QVERIFY(w->saveBill());
+            QVERIFY(injectFailure(u"tabDuctIn"_s, u"DELETE"_s));
+        }
+        const int headers = count(u"tabDuctIn"_s);
+        const int stock = count(u"tabStorage"_s);
+        const int lines = count(u"TabStoreDuct"_s);
+        msgs.clear();
+        if (step == QLatin1String("save"))
+            QVERIFY(!w->saveBill());
+        else
+            w->deleteBill();                                     // the question's default answer: yes
+        const int first = step == QLatin1String("save") ? 0 : 1; // after the question
+        QCOMPARE(msgs.shown.size(), first + 2);
+        QCOMPARE(msgs.shown.at(first).title, u"Sql语句执行错误"_s);
+        QCOMPARE(msgs.shown.at(first).icon, QMessageBox::Critical);
+        QVERIFY2(msgs.shown.at(first).text.contains(u"injected failure"_s),
+                 qPrintable(msgs.shown.at(first).text));
+        QCOMPARE(msgs.shown.at(first + 1).text, message);
+        QCOMPARE(msgs.shown.at(first + 1).icon, QMessageBox::Warning);
+        QCOMPARE(count(u"tabDuctIn"_s), headers);
+        QCOMPARE(count(u"tabStorage"_s), stock);
+        QCOMPARE(count(u"TabStoreDuct"_s), lines);
+        QCOMPARE(w->isNewBill(), step == QLatin1String("save"));
+        QCOMPARE(w->lines().size(), 2);
+        QVERIFY(step == QLatin1String("delete") || w->isChanged());
     }
 
     // A saved document's save reaches its header only.
@@ -659,5 +725,3 @@ private Q_SLOTS:
 
 QTEST_MAIN(TstDocumentWindows)
 #include "tst_documentwindows.moc"
-
-using namespace Qt::StringLiterals;

@@ -1,13 +1,18 @@
 // The statements of stock-in and stock-out documents on both engines: hand-over checks, what a
-// save writes, deletes and their refusals, and that a failure midway leaves no trace.
+// save writes, deletes and their refusals, that a failure midway leaves no trace, and that a failed
+// statement comes back as the store's outcome and error text, never as a box.
 #include "docfixture.h"
-#include "stockbillstore.h"
 #include "messageservice.h"
+#include "picklists.h"
+#include "stockbillstore.h"
 #include "testbook.h"
 
 #include <QtTest>
 
+using namespace Qt::StringLiterals;
+
 using namespace docfixture;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -27,7 +32,7 @@ BillHeader header(const QString &number, const QDate &date, const QString &suppl
 }
 
 QList<RepairRecordsub> acceptIn(const QStringList &barcodes) {
-    StockBillStore in(StockBillStore::StockIn);
+    StockBillStore in(dm(), StockBillStore::StockIn);
     QList<RepairRecordsub> lines;
     for (const QString &b : barcodes) {
         RepairRecordsub l;
@@ -39,7 +44,7 @@ QList<RepairRecordsub> acceptIn(const QStringList &barcodes) {
 }
 
 QList<RepairRecordsub> acceptOut(const QStringList &barcodes, const QString &placeId = QStringLiteral("1")) {
-    StockBillStore out(StockBillStore::StockOut);
+    StockBillStore out(dm(), StockBillStore::StockOut);
     QList<RepairRecordsub> lines;
     for (const QString &b : barcodes) {
         RepairRecordsub l;
@@ -127,7 +132,7 @@ private Q_SLOTS:
         QVERIFY(run(
             u"INSERT INTO tabStorage (BarRecNo, PlaceID, ProductID, SNumber) VALUES ('GHOST', 1, 99, 1)"_s));
 
-        const StockBillStore store{StockBillStore::Kind(kind)};
+        StockBillStore store(dm(), StockBillStore::Kind(kind));
         RepairRecordsub line;
         QString why;
         const auto v = kind == 0 ? store.checkStockIn(barcode, &line, &why)
@@ -156,7 +161,7 @@ private Q_SLOTS:
         QVERIFY(addProduct(u"B2"_s, 250));
         const QDate date(2026, 3, 9);
         QVERIFY(run(u"INSERT INTO tabAuthor (ID, AuthorNum, YearNo) VALUES (0, 4, '2026')"_s));
-        StockBillStore in(StockBillStore::StockIn);
+        StockBillStore in(dm(), StockBillStore::StockIn);
         BillHeader h = header(u"RK-2026-00005"_s, date);
         QVERIFY(in.save(&h, true, acceptIn({u"B1"_s, u"B2"_s})));
         QVERIFY(!h.id.isEmpty());
@@ -201,8 +206,8 @@ private Q_SLOTS:
         QVERIFY(addProduct(u"C1"_s, 100));
         QVERIFY(addProduct(u"C2"_s, 80));
         const QString other = addPlace(u"二号库"_s);
-        StockBillStore in(StockBillStore::StockIn);
-        StockBillStore out(StockBillStore::StockOut);
+        StockBillStore in(dm(), StockBillStore::StockIn);
+        StockBillStore out(dm(), StockBillStore::StockOut);
         BillHeader hin = header(u"RK-2026-00001"_s, QDate(2026, 1, 5));
         QVERIFY(in.save(&hin, true, acceptIn({u"C1"_s, u"C2"_s})));
 
@@ -244,8 +249,8 @@ private Q_SLOTS:
         RecordingMessageService msgs;
         QVERIFY(addProduct(u"D1"_s));
         QVERIFY(addProduct(u"D2"_s));
-        StockBillStore in(StockBillStore::StockIn);
-        StockBillStore out(StockBillStore::StockOut);
+        StockBillStore in(dm(), StockBillStore::StockIn);
+        StockBillStore out(dm(), StockBillStore::StockOut);
         BillHeader h1 = header(u"RK-1"_s, QDate(2026, 1, 1));
         QVERIFY(in.save(&h1, true, acceptIn({u"D1"_s, u"D2"_s})));
         BillHeader h2 = header(u"CK-1"_s, QDate(2026, 1, 2), u"2"_s);
@@ -275,8 +280,8 @@ private Q_SLOTS:
         QVERIFY(addProduct(u"E1"_s));
         QVERIFY(addProduct(u"E2"_s));
         QVERIFY(addProduct(u"E3"_s));
-        StockBillStore in(StockBillStore::StockIn);
-        StockBillStore out(StockBillStore::StockOut);
+        StockBillStore in(dm(), StockBillStore::StockIn);
+        StockBillStore out(dm(), StockBillStore::StockOut);
         BillHeader h1 = header(u"RK-1"_s, QDate(2026, 1, 1));
         QVERIFY(in.save(&h1, true, acceptIn({u"E1"_s, u"E2"_s, u"E3"_s})));
         BillHeader h2 = header(u"CK-1"_s, QDate(2026, 1, 2), u"2"_s);
@@ -312,15 +317,56 @@ private Q_SLOTS:
         QVERIFY2(book.ok(), qPrintable(book.error()));
         RecordingMessageService msgs;
         QVERIFY(addProduct(u"F1"_s));
-        StockBillStore in(StockBillStore::StockIn);
-        StockBillStore out(StockBillStore::StockOut);
+        StockBillStore in(dm(), StockBillStore::StockIn);
+        StockBillStore out(dm(), StockBillStore::StockOut);
         BillHeader h = header(u"X-1"_s, QDate(2026, 1, 1));
         QVERIFY(in.save(&h, true, acceptIn({u"F1"_s})));
         BillHeader o = header(u"CK-7"_s, QDate(2026, 1, 1), u"2"_s);
         QVERIFY(out.save(&o, true, acceptOut({u"F1"_s})));
-        QVERIFY(StockBillStore::numberTaken(u"X-1"_s));
-        QVERIFY(StockBillStore::numberTaken(u"ck-7"_s)); // numbers compare without letter case
-        QVERIFY(!StockBillStore::numberTaken(u"RK-9"_s));
+        QVERIFY(in.numberTaken(u"X-1"_s));
+        QVERIFY(in.numberTaken(u"ck-7"_s)); // numbers compare without letter case
+        QVERIFY(!in.numberTaken(u"RK-9"_s));
+    }
+
+    // The header boxes' lists: suppliers for the stock-in, customers for the stock-out, every
+    // warehouse and every person, each with its ID and in the order of it.
+    void pickLists_data() { addEngineRows(); }
+    void pickLists() {
+        QFETCH(QString, engine);
+        TestBook book(engine);
+        QVERIFY2(book.ok(), qPrintable(book.error()));
+        RecordingMessageService msgs;
+        QVERIFY(run(u"INSERT INTO tabClient (ClientNO, ClientName, CSFlag) VALUES ('9', '华丰纺织', 1)"_s));
+        QVERIFY(run(u"INSERT INTO tabClient (ClientNO, ClientName, CSFlag) VALUES ('8', '东方商场', 0)"_s));
+        const QString second = addPlace(u"二号库"_s);
+        QVERIFY(run(u"INSERT INTO tabMan (ManID, ManName) VALUES ('002', '李四')"_s));
+        QVERIFY(run(u"INSERT INTO tabMan (ManID, ManName) VALUES ('001', '张三')"_s));
+        auto show = [](const QList<PickLists::Entry> &list) {
+            QStringList out;
+            for (const PickLists::Entry &e : list)
+                out << e.id + u'=' + e.name;
+            return out;
+        };
+        const PickLists lists(dm());
+        QList<PickLists::Entry> list;
+        QString error;
+        QVERIFY(lists.clients(PickLists::ClientKind::Supplier, &list, &error));
+        QCOMPARE(show(list), (QStringList{u"1=1普通供应商"_s, u"3=华丰纺织"_s}));
+        QVERIFY(lists.clients(PickLists::ClientKind::Customer, &list, &error));
+        QCOMPARE(show(list), (QStringList{u"2=1普通客户"_s, u"4=东方商场"_s}));
+        QCOMPARE(PickLists::indexOf(list, u"4"_s), 1);
+        QCOMPARE(PickLists::indexOf(list, u"1"_s), -1);
+        QVERIFY(lists.places(&list, &error));
+        QCOMPARE(show(list), (QStringList{u"1=主仓库"_s, second + u"=二号库"_s}));
+        QVERIFY(lists.people(&list, &error));
+        QCOMPARE(show(list), (QStringList{u"001=张三"_s, u"002=李四"_s}));
+        QVERIFY(error.isEmpty());
+        // A list that cannot be read comes back empty with the engine's text.
+        QVERIFY(run(u"ALTER TABLE tabMan RENAME TO gone_away"_s));
+        QVERIFY(!lists.people(&list, &error));
+        QVERIFY(list.isEmpty());
+        QVERIFY2(error.contains(u"tabMan"_s, Qt::CaseInsensitive), qPrintable(error));
+        QVERIFY(msgs.shown.isEmpty());
     }
 
     // 向前/向后 walk the documents of one kind only.
@@ -334,8 +380,8 @@ private Q_SLOTS:
             QVERIFY(run(u"INSERT INTO tabDuctIn (Flag, SupplyID, PlaceID, InComeNo, CurDate, WholeNo) "
                         "VALUES (?, 1, 1, ?, '2026-01-01', ?)"_s,
                         {i % 2, u"N%1"_s.arg(i), i}));
-        StockBillStore in(StockBillStore::StockIn);
-        StockBillStore out(StockBillStore::StockOut);
+        StockBillStore in(dm(), StockBillStore::StockIn);
+        StockBillStore out(dm(), StockBillStore::StockOut);
         BillHeader h;
         QVERIFY(in.loadHeader(StockBillStore::Seek::Prior, u"5"_s, &h));
         QCOMPARE(h.number, u"N4"_s);
@@ -346,7 +392,10 @@ private Q_SLOTS:
         QCOMPARE(h.number, u"N1"_s);
         QVERIFY(!out.loadHeader(StockBillStore::Seek::ById, u"2"_s, &h)); // the stock-out loads its own kind
         QVERIFY(in.loadHeader(StockBillStore::Seek::ById, u"3"_s, &h));   // the stock-in loads any
-        QCOMPARE(StockBillStore::nextId(), u"5"_s);
+        QVERIFY(in.error().isEmpty());
+        QString next;
+        QVERIFY(out.nextId(&next));
+        QCOMPARE(next, u"5"_s);
     }
 
     void failureMidwayLeavesNoTrace_data() {
@@ -365,8 +414,8 @@ private Q_SLOTS:
         RecordingMessageService msgs;
         for (const QString &b : {u"G1"_s, u"G2"_s, u"G3"_s, u"H1"_s, u"H2"_s, u"H3"_s})
             QVERIFY(addProduct(b));
-        StockBillStore in(StockBillStore::StockIn);
-        StockBillStore out(StockBillStore::StockOut);
+        StockBillStore in(dm(), StockBillStore::StockIn);
+        StockBillStore out(dm(), StockBillStore::StockOut);
         BillHeader hin = header(u"RK-1"_s, QDate(2026, 1, 1));
         QVERIFY(in.save(&hin, true, acceptIn({u"G1"_s, u"G2"_s, u"G3"_s, u"H1"_s, u"H2"_s})));
         BillHeader hout = header(u"CK-1"_s, QDate(2026, 1, 2), u"2"_s);
@@ -380,6 +429,7 @@ private Q_SLOTS:
         const QVariant whole = scalar(u"SELECT AuthorNum FROM tabAuthor WHERE ID = 2"_s);
         const QList<int> before = footprint();
         QString why;
+        StockBillStore *failed = nullptr;
         if (step == QLatin1String("stock-in save")) {
             // The second line's stock row fails after the header and the first line went in.
             RepairRecordsub failing = inLines.first();
@@ -388,33 +438,118 @@ private Q_SLOTS:
             QVERIFY(injectFailure(u"tabStorage"_s, u"INSERT"_s, u"BarRecNo"_s, u"FAILS"_s));
             BillHeader h = header(u"RK-2"_s, QDate(2026, 1, 3));
             QVERIFY(!in.save(&h, true, lines));
+            failed = &in;
         } else if (step == QLatin1String("stock-out save")) {
             QVERIFY(injectFailure(u"TabStoreDuct"_s, u"INSERT"_s, u"BarCode"_s, u"H2"_s));
             BillHeader h = header(u"CK-2"_s, QDate(2026, 1, 3), u"2"_s);
             QVERIFY(!out.save(&h, true, outLines));
+            failed = &out;
         } else if (step == QLatin1String("stock-in delete")) {
             QVERIFY(out.deleteBill(hout, savedOut, &why) == StockBillStore::Outcome::Done);
             const QList<int> afterOutDelete = footprint();
             QVERIFY(injectFailure(u"tabDuctIn"_s, u"DELETE"_s));
             QCOMPARE(in.deleteBill(hin, savedIn, &why), StockBillStore::Outcome::Failed);
             QCOMPARE(footprint(), afterOutDelete);
-            QVERIFY(!msgs.shown.isEmpty());
+            QVERIFY2(in.error().contains(u"injected failure"_s), qPrintable(in.error()));
+            QVERIFY(msgs.shown.isEmpty());
             return;
         } else {
             QVERIFY(injectFailure(u"tabDuctIn"_s, u"DELETE"_s));
             QCOMPARE(out.deleteBill(hout, savedOut, &why), StockBillStore::Outcome::Failed);
+            failed = &out;
         }
         QCOMPARE(footprint(), before);
         QCOMPARE(scalar(u"SELECT AuthorNum FROM tabAuthor WHERE ID = 2"_s), whole);
         QCOMPARE(count(u"tabProduct"_s, u"isOut = 1 AND ProductNO IN ('G1', 'G2')"_s), 2);
         QCOMPARE(count(u"tabStorage"_s, u"BarRecNo IN ('H1', 'H2', 'G3')"_s), 3);
-        // The failing statement was reported in the data module's error box.
-        QVERIFY(!msgs.shown.isEmpty());
-        QCOMPARE(msgs.shown.first().title, u"Sql语句执行错误"_s);
+        // The engine's text comes back from the store; showing it is the window's business.
+        QVERIFY2(failed->error().contains(u"injected failure"_s), qPrintable(failed->error()));
+        QVERIFY(why.isEmpty());
+        QVERIFY(msgs.shown.isEmpty());
+    }
+
+    // Every kind of call reports a failed statement in its result with the engine's text, and
+    // shows nothing. The tables are renamed away underneath the store.
+    void failedStatementsComeBackAsErrorText_data() {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<QString>("call");
+        for (const QString &e : testsupport::engines())
+            for (const char *call : {"next ID", "number taken", "stock-in check", "stock-out check",
+                                     "load header", "load lines", "save", "delete document", "delete line"})
+                QTest::newRow(qPrintable(e + u':' + QLatin1String(call))) << e << QString::fromLatin1(call);
+    }
+    void failedStatementsComeBackAsErrorText() {
+        QFETCH(QString, engine);
+        QFETCH(QString, call);
+        TestBook book(engine);
+        QVERIFY2(book.ok(), qPrintable(book.error()));
+        RecordingMessageService msgs;
+        QVERIFY(addProduct(u"M1"_s));
+        QVERIFY(addProduct(u"M2"_s));
+        StockBillStore in(dm(), StockBillStore::StockIn);
+        StockBillStore out(dm(), StockBillStore::StockOut);
+        BillHeader h = header(u"RK-1"_s, QDate(2026, 1, 1));
+        QVERIFY(in.save(&h, true, acceptIn({u"M1"_s})));
+        QList<RepairRecordsub> saved;
+        QVERIFY(in.loadLines(h.id, &saved));
+        const QList<RepairRecordsub> fresh = acceptIn({u"M2"_s});
+        QCOMPARE(fresh.size(), 1);
+        // The table each call reaches first.
+        const QString table =
+            call == QLatin1String("stock-in check") || call == QLatin1String("stock-out check") ||
+                    call == QLatin1String("delete document") || call == QLatin1String("delete line")
+                ? u"tabStorage"_s
+            : call == QLatin1String("load lines") ? u"TabStoreDuct"_s
+                                                  : u"tabDuctIn"_s;
+        QVERIFY(run(u"ALTER TABLE %1 RENAME TO gone_away"_s.arg(table)));
+        QString missing = table; // both engines name the table they miss
+        QString why;
+        bool failed = false;
+        StockBillStore *store = &in;
+        if (call == QLatin1String("next ID")) {
+            QString id;
+            failed = !in.nextId(&id);
+            QCOMPARE(id, u"1"_s);
+        } else if (call == QLatin1String("number taken")) {
+            failed = in.numberTaken(u"RK-9"_s); // a failed lookup counts as taken
+        } else if (call == QLatin1String("stock-in check")) {
+            // A failed stock lookup lets the barcode through to the product lookup.
+            RepairRecordsub line;
+            QCOMPARE(in.checkStockIn(u"M2"_s, &line, &why), StockBillStore::Verdict::Accepted);
+            QVERIFY(run(u"ALTER TABLE tabProduct RENAME TO product_gone"_s));
+            QCOMPARE(in.checkStockIn(u"M2"_s, &line, &why), StockBillStore::Verdict::Dropped);
+            missing = u"tabProduct"_s;
+            failed = true;
+        } else if (call == QLatin1String("stock-out check")) {
+            // A failed stock lookup refuses as a missing stock row would.
+            RepairRecordsub line;
+            QCOMPARE(out.checkStockOut(u"M1"_s, u"1"_s, u"主仓库"_s, &line, &why),
+                     StockBillStore::Verdict::Refused);
+            QCOMPARE(why, u"主仓库库存中没有相同的条码M1,该条码不能导入!"_s);
+            store = &out;
+            failed = true;
+        } else if (call == QLatin1String("load header")) {
+            BillHeader back;
+            failed = !in.loadHeader(StockBillStore::Seek::ById, h.id, &back);
+        } else if (call == QLatin1String("load lines")) {
+            QList<RepairRecordsub> lines;
+            failed = !in.loadLines(h.id, &lines);
+            QVERIFY(lines.isEmpty());
+        } else if (call == QLatin1String("save")) {
+            BillHeader again = h;
+            failed = !in.save(&again, false, fresh);
+        } else if (call == QLatin1String("delete document")) {
+            failed = in.deleteBill(h, saved, &why) == StockBillStore::Outcome::Failed;
+        } else {
+            failed = in.deleteLine(h, saved.first(), &why) == StockBillStore::Outcome::Failed;
+        }
+        QVERIFY(failed);
+        QVERIFY2(store->error().contains(missing, Qt::CaseInsensitive), qPrintable(store->error()));
+        if (call != QLatin1String("stock-out check"))
+            QVERIFY(why.isEmpty());
+        QVERIFY(msgs.shown.isEmpty());
     }
 };
 
 QTEST_MAIN(TstStockBillStore)
 #include "tst_stockbillstore.moc"
-
-using namespace Qt::StringLiterals;

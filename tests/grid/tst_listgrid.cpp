@@ -12,8 +12,7 @@
 #include <QSqlQuery>
 #include <QtTest>
 
-#include <quazip/quazip.h>
-#include <quazip/quazipfile.h>
+#include <unzip.h>
 
 namespace {
 
@@ -29,13 +28,21 @@ QList<GridColumn> specs() {
 }
 
 QByteArray zipEntry(const QString &zip, const QString &entry) {
-    QuaZip z(zip);
-    if (!z.open(QuaZip::mdUnzip) || !z.setCurrentFile(entry))
+    unzFile z = unzOpen64(QFile::encodeName(zip).constData());
+    if (!z)
         return {};
-    QuaZipFile f(&z);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return f.readAll();
+    QByteArray data;
+    unz_file_info64 info{};
+    if (unzLocateFile(z, entry.toUtf8().constData(), 1) == UNZ_OK &&
+        unzGetCurrentFileInfo64(z, &info, nullptr, 0, nullptr, 0, nullptr, 0) == UNZ_OK &&
+        unzOpenCurrentFile(z) == UNZ_OK) {
+        data.resize(qsizetype(info.uncompressed_size));
+        if (unzReadCurrentFile(z, data.data(), unsigned(data.size())) != data.size())
+            data.clear();
+        unzCloseCurrentFile(z);
+    }
+    unzClose(z);
+    return data;
 }
 
 } // namespace
@@ -145,6 +152,32 @@ private Q_SLOTS:
         grid.view()->selectionModel()->select(m->indexOfSourceRow(2),
                                               QItemSelectionModel::Select | QItemSelectionModel::Rows);
         QCOMPARE(grid.selectedSourceRows(), (QList<int>{2, 0}));
+    }
+
+    // Cells by field name: where a column stands is the grid's business, not the caller's.
+    void valueByField_data() {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QVariant>("expected");
+        QTest::newRow("as loaded") << 1 << "code" << QVariant(QStringLiteral("6901000000002"));
+        QTest::newRow("any letter case") << 2 << "NAME" << QVariant(QStringLiteral("棉线"));
+        QTest::newRow("unknown field") << 0 << "price" << QVariant();
+        QTest::newRow("row past the end") << 4 << "code" << QVariant();
+        QTest::newRow("negative row") << -1 << "code" << QVariant();
+    }
+    void valueByField() {
+        QFETCH(int, row);
+        QFETCH(QString, field);
+        QFETCH(QVariant, expected);
+        ListGrid grid;
+        fill(grid);
+        ListGridModel *m = grid.model();
+        // Sorting changes what is shown, not what a source row holds.
+        m->sortBy(3, Qt::AscendingOrder);
+        const QVariant v = m->value(row, field);
+        QCOMPARE(v.isValid(), expected.isValid());
+        if (expected.isValid())
+            QCOMPARE(v.toString(), expected.toString());
     }
 
     void grouping() {

@@ -1,11 +1,15 @@
 // Workbook reading, the product import and the Rk.txt exports, on real files.
 #include "testbook.h"
 
+#include "damagedworkbooks.h"
+
 #include "gbk.h"
+#include "masterfixture.h"
+#include "messageservice.h"
 #include "productimport.h"
 #include "producttextexport.h"
 #include "sheetreader.h"
-#include "messageservice.h"
+#include "xlsxbook.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,22 +17,19 @@
 #include <QSqlQuery>
 #include <QTest>
 
-#include <quazip/quazip.h>
-#include <quazip/quazipfile.h>
+using namespace Qt::StringLiterals;
+
+using masterfixture::fixture;
 
 namespace {
 
-QString fixture(const QString &name) {
-    return testsupport::sourceDir() + QStringLiteral("/tests/masterdata/fixtures/") + name;
-}
+using Kind = ProductImport::Notice::Kind;
 
-QStringList productRows() {
+QStringList productRows(TdmPublic *dm) {
     QStringList rows;
-    dmPublic->ExecCom1(
-        QStringLiteral("SELECT ProductNO, ProductName, typeNO, ColorText, dNumber, specs, ply, chishu, "
-                       "sellPrice, CUnit, indate FROM tabProduct ORDER BY ID"),
-        1);
-    QSqlQuery &q = dmPublic->qryCom1();
+    QSqlQuery q(dm->database());
+    q.exec(QStringLiteral("SELECT ProductNO, ProductName, typeNO, ColorText, dNumber, specs, ply, chishu, "
+                          "sellPrice, CUnit, indate FROM tabProduct ORDER BY ID"));
     while (q.next()) {
         QStringList f;
         for (int i = 0; i < 10; ++i)
@@ -38,6 +39,14 @@ QStringList productRows() {
         rows << f.join(u'|');
     }
     return rows;
+}
+
+QStringList notices(const ProductImport::Result &r, Kind kind) {
+    QStringList out;
+    for (const ProductImport::Notice &n : r.notices)
+        if (n.kind == kind)
+            out << n.text;
+    return out;
 }
 
 } // namespace
@@ -50,10 +59,14 @@ private Q_SLOTS:
     void readsWorkbook();
     void refusesBrokenWorkbook_data();
     void refusesBrokenWorkbook();
+    void refusesDamagedWorkbook_data();
+    void refusesDamagedWorkbook();
     void barcodeOf_data();
     void barcodeOf();
     void importsWorkbook_data();
     void importsWorkbook();
+    void rowNoticesInOrder_data();
+    void rowNoticesInOrder();
     void brokenWorkbookKeepsRows();
     void damagedSheetKeepsRowsBefore();
     void terminalLineByteForByte();
@@ -126,6 +139,31 @@ void TstProductFiles::refusesBrokenWorkbook() {
         QVERIFY(!why.isEmpty());
 }
 
+void TstProductFiles::refusesDamagedWorkbook_data() {
+    damagedworkbooks::addRows();
+}
+
+// The reader's side of these files is in tst_workbookfiles; here the import of each reports the
+// failure and keeps no more than the whole rows before the damage.
+void TstProductFiles::refusesDamagedWorkbook() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, suffix);
+    QFETCH(int, imported);
+    QVERIFY(!bytes.isEmpty());
+    TestBook book;
+    QVERIFY2(book.ok(), qPrintable(book.error()));
+    const QString name = QStringLiteral("damaged.") + suffix;
+    book.home().writeFile(name, bytes);
+    RecordingMessageService messages;
+    int refreshed = 0;
+    const auto result = ProductImport::importFile(book.home().file(name), nullptr, [&] { ++refreshed; });
+    QVERIFY(!result.readOk);
+    QCOMPARE(result.inserted, imported);
+    QCOMPARE(productRows().size(), imported);
+    QCOMPARE(refreshed, imported > 0 ? 1 : 0);
+    QCOMPARE(messages.lastText(), ProductImport::failureText());
+}
+
 void TstProductFiles::barcodeOf_data() {
     QTest::addColumn<QString>("cell");
     QTest::addColumn<QString>("barcode");
@@ -160,12 +198,15 @@ void TstProductFiles::importsWorkbook() {
     TestBook book(engine);
     QVERIFY2(book.ok(), qPrintable(book.error()));
     RecordingMessageService messages;
-    int refreshed = 0;
-    const auto result = ProductImport::importFile(fixture(file), nullptr, [&] { ++refreshed; });
+    NoGlobalModule noGlobal;
+    ProductImport import(*book.dm());
+    const auto result = import.importFile(fixture(file));
     QVERIFY(result.readOk);
     QCOMPARE(result.inserted, 3);
     QCOMPARE(result.refused, 1);
-    QCOMPARE(refreshed, 1);
+    QCOMPARE(result.failed, 0);
+    QVERIFY(result.changed());
+    QCOMPARE(result.summary(), QStringLiteral("商品资料成功导入！"));
 
     const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
     const QStringList expected = {
@@ -173,86 +214,129 @@ void TstProductFiles::importsWorkbook() {
         u"AB123456789012|蓝色线轴|Y02|蓝|6|8mm|0.3|0|0|北京厂|"_s + today,
         u"00000000000777|绿色线轴|Y04|绿|10|12mm|0.8|200|99.99|天津厂|"_s + today,
     };
-    QCOMPARE(productRows(), expected);
+    QCOMPARE(productRows(book.dm()), expected);
 
-    QCOMPARE(messages.shown.size(), 2);
-    QCOMPARE(messages.shown[0].title, QStringLiteral("警告"));
-    QCOMPARE(messages.shown[0].text, QStringLiteral("产品条码00000000012345已经存在未能导入"));
-    QCOMPARE(messages.shown[0].icon, QMessageBox::Question);
-    QCOMPARE(messages.shown[0].buttons, QMessageBox::Ok | QMessageBox::Cancel);
-    QCOMPARE(messages.shown[1].text, QStringLiteral("商品资料成功导入！"));
-    QCOMPARE(messages.shown[1].icon, QMessageBox::Information);
+    // The store shows nothing; the texts come back for the window.
+    QVERIFY(messages.shown.isEmpty());
+    QCOMPARE(result.notices.size(), 1);
+    QCOMPARE(result.notices[0].kind, Kind::Refused);
+    QCOMPARE(result.notices[0].text, QStringLiteral("产品条码00000000012345已经存在未能导入"));
 
     // A second import of the same workbook refuses every row and inserts nothing.
-    messages.clear();
-    const auto again = ProductImport::importFile(fixture(file), nullptr, {});
+    const auto again = import.importFile(fixture(file));
     QCOMPARE(again.inserted, 0);
     QCOMPARE(again.refused, 4);
-    QCOMPARE(productRows().size(), 3);
+    QCOMPARE(notices(again, Kind::Refused).size(), 4);
+    QCOMPARE(productRows(book.dm()).size(), 3);
+    QVERIFY(messages.shown.isEmpty());
+}
+
+void TstProductFiles::rowNoticesInOrder_data() {
+    QTest::addColumn<QString>("engine");
+    for (const QString &e : testsupport::engines())
+        QTest::newRow(qPrintable(e)) << e;
+}
+
+// Every kind of row message, in the order of the rows: the window shows them in this order.
+void TstProductFiles::rowNoticesInOrder() {
+    QFETCH(QString, engine);
+    TestBook book(engine);
+    QVERIFY2(book.ok(), qPrintable(book.error()));
+    RecordingMessageService messages;
+    NoGlobalModule noGlobal;
+    TdmPublic *dm = book.dm();
+    QVERIFY(masterfixture::addProduct(dm, u"00000000000001"_s, u"已登记"_s) > 0);
+    QVERIFY(masterfixture::refuseProducts(dm, u"INSERT"_s, u"ProductName"_s, u"坏行"_s));
+    const QString path = book.home().file(u"rows.xlsx"_s);
+    {
+        XlsxBook xb(path);
+        QVERIFY(xb.addSheet(u"Sheet1"_s));
+        xb.writeText(0, 0, u"条码"_s);
+        xb.writeText(0, 1, u"产品名称"_s);
+        const QList<QStringList> rows = {
+            {u"1"_s, u"已登记的"_s, u"100"_s, u"1.5"_s}, {u"2"_s, u"尺数不对"_s, u"十"_s, u"1"_s},
+            {u"3"_s, u"坏行"_s, u"1"_s, u"1"_s},         {u"4"_s, u"好的"_s, u"20"_s, u"2.25"_s},
+            {u"5"_s, u"价格不对"_s, u"1"_s, u"1.2.3"_s},
+        };
+        for (int r = 0; r < rows.size(); ++r) {
+            xb.writeText(r + 1, 0, rows[r][0]);
+            xb.writeText(r + 1, 1, rows[r][1]);
+            xb.writeText(r + 1, 7, rows[r][2]);
+            xb.writeText(r + 1, 8, rows[r][3]);
+        }
+        QVERIFY2(xb.close(), qPrintable(xb.error()));
+    }
+    const auto result = ProductImport(*dm).importFile(path);
+    QVERIFY(result.readOk);
+    QCOMPARE(result.inserted, 1);
+    QCOMPARE(result.refused, 1);
+    QCOMPARE(result.failed, 3);
+    QCOMPARE(result.notices.size(), 4);
+    QCOMPARE(result.notices[0].kind, Kind::Refused);
+    QCOMPARE(result.notices[0].text, u"产品条码00000000000001已经存在未能导入"_s);
+    QCOMPARE(result.notices[1].kind, Kind::Unreadable);
+    QCOMPARE(result.notices[1].text, u"第3行的尺数或价格不是数字，产品条码00000000000002未能导入"_s);
+    QCOMPARE(result.notices[2].kind, Kind::StoreError);
+    QVERIFY2(result.notices[2].text.contains(u"refused"_s), qPrintable(result.notices[2].text));
+    QCOMPARE(result.notices[3].kind, Kind::Unreadable);
+    QCOMPARE(result.notices[3].text, u"第6行的尺数或价格不是数字，产品条码00000000000005未能导入"_s);
+    QCOMPARE(masterfixture::count(dm, u"ProductNO = '00000000000004' AND chishu = 20"_s), 1);
+    QCOMPARE(masterfixture::count(dm, u"1=1"_s), 2);
+    QVERIFY(messages.shown.isEmpty());
 }
 
 void TstProductFiles::brokenWorkbookKeepsRows() {
     TestBook book;
     QVERIFY2(book.ok(), qPrintable(book.error()));
     RecordingMessageService messages;
-    QVERIFY(ProductImport::importFile(fixture(QStringLiteral("products.xls")), nullptr, {}).readOk);
-    QCOMPARE(productRows().size(), 3);
+    NoGlobalModule noGlobal;
+    ProductImport import(*book.dm());
+    QVERIFY(import.importFile(fixture(QStringLiteral("products.xls"))).readOk);
+    QCOMPARE(productRows(book.dm()).size(), 3);
 
     QFile in(fixture(QStringLiteral("products.xlsx")));
     QVERIFY(in.open(QIODevice::ReadOnly));
     book.home().writeFile(QStringLiteral("cut.xlsx"), in.readAll().left(4000));
-    messages.clear();
-    int refreshed = 0;
-    const auto r = ProductImport::importFile(book.home().file(QStringLiteral("cut.xlsx")), nullptr,
-                                             [&] { ++refreshed; });
+    const auto r = import.importFile(book.home().file(QStringLiteral("cut.xlsx")));
     QVERIFY(!r.readOk);
-    QCOMPARE(refreshed, 0);
-    QCOMPARE(messages.texts(), QStringList{QStringLiteral("数据导入失败！请检查数据格式或Excel是否安装...")});
-    QCOMPARE(messages.shown[0].icon, QMessageBox::Information);
-    QCOMPARE(productRows().size(), 3);
+    QVERIFY(!r.changed());
+    QCOMPARE(r.summary(), QStringLiteral("数据导入失败！请检查数据格式或Excel是否安装..."));
+    QVERIFY(r.notices.isEmpty());
+    QVERIFY(messages.shown.isEmpty());
+    QCOMPARE(productRows(book.dm()).size(), 3);
 }
 
 // A copy of the .xlsx fixture whose sheet XML breaks inside row 4.
 static bool writeDamagedCopy(const QString &target) {
-    QuaZip in(fixture(QStringLiteral("products.xlsx")));
-    QuaZip out(target);
-    if (!in.open(QuaZip::mdUnzip) || !out.open(QuaZip::mdCreate))
-        return false;
-    for (bool more = in.goToFirstFile(); more; more = in.goToNextFile()) {
-        const QString name = in.getCurrentFileName();
-        QuaZipFile src(&in);
-        if (!src.open(QIODevice::ReadOnly))
-            return false;
-        QByteArray data = src.readAll();
-        src.close();
+    QList<QPair<QString, QByteArray>> entries =
+        damagedworkbooks::unzipAll(fixture(QStringLiteral("products.xlsx")));
+    bool cut = false;
+    for (auto &[name, data] : entries) {
         if (name == u"xl/worksheets/sheet1.xml") {
             const qsizetype at = data.indexOf("<row r=\"4\"");
             if (at < 0)
                 return false;
             data = data.left(at + 40) + "<<broken";
+            cut = true;
         }
-        QuaZipFile dst(&out);
-        if (!dst.open(QIODevice::WriteOnly, QuaZipNewInfo(name)) || dst.write(data) != data.size())
-            return false;
-        dst.close();
     }
-    out.close();
-    return out.getZipError() == 0;
+    return cut && damagedworkbooks::zipAll(target, entries);
 }
 
 void TstProductFiles::damagedSheetKeepsRowsBefore() {
     TestBook book;
     QVERIFY2(book.ok(), qPrintable(book.error()));
     RecordingMessageService messages;
+    NoGlobalModule noGlobal;
     const QString path = book.home().file(QStringLiteral("damaged.xlsx"));
     QVERIFY(writeDamagedCopy(path));
-    int refreshed = 0;
-    const auto r = ProductImport::importFile(path, nullptr, [&] { ++refreshed; });
+    const auto r = ProductImport(*book.dm()).importFile(path);
     QVERIFY(!r.readOk);
     QCOMPARE(r.inserted, 2);
-    QCOMPARE(refreshed, 1);
-    QCOMPARE(messages.lastText(), QStringLiteral("数据导入失败！请检查数据格式或Excel是否安装..."));
-    QCOMPARE(productRows().size(), 2);
+    QVERIFY(r.changed()); // the rows before the damage are in: the list is read again
+    QCOMPARE(r.summary(), QStringLiteral("数据导入失败！请检查数据格式或Excel是否安装..."));
+    QCOMPARE(productRows(book.dm()).size(), 2);
+    QVERIFY(messages.shown.isEmpty());
 }
 
 void TstProductFiles::terminalLineByteForByte() {
@@ -310,5 +394,3 @@ void TstProductFiles::unwritableFileKeepsOldOne() {
 
 QTEST_MAIN(TstProductFiles)
 #include "tst_productfiles.moc"
-
-using namespace Qt::StringLiterals;

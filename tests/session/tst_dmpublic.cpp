@@ -1,6 +1,5 @@
 #include "deskkit.h"
 #include "gbk.h"
-#include "messageservice.h"
 #include "connectionstring.h"
 #include "dmpublic.h"
 #include "testsupport.h"
@@ -109,24 +108,36 @@ private Q_SLOTS:
     void failureIsReportedAndTraced() {
         QFETCH(QString, engine);
         Scratch s(engine);
-        RecordingMessageService msgs;
+        QList<QPair<QString, QString>> reported;
+        s.dm.setErrorReporter([&](const QString &title, const QString &text) { reported.append({title, text}); });
         const QString bad = QStringLiteral("SELECT nothing FROM no_such_table");
         QVERIFY(!s.dm.ExecCom1(bad, 1));
-        QCOMPARE(msgs.shown.size(), 1);
-        QCOMPARE(msgs.shown[0].title, QStringLiteral("Sql语句执行错误"));
-        QVERIFY(msgs.shown[0].text.startsWith(bad));
+        QCOMPARE(reported.size(), 1);
+        QCOMPARE(reported[0].first, QStringLiteral("Sql语句执行错误"));
+        QVERIFY(reported[0].second.startsWith(bad));
         QCOMPARE(s.traceLines().last(), QStringLiteral("F: ") + bad);
         QCOMPARE(s.traceLines().filter(QStringLiteral("F: ")).size(), 1);
 
         // The silent operations say nothing; ExecSysExt and ExecLocal keep no trace.
         QVERIFY(!s.dm.ExecCom2(bad, 1));
         QVERIFY(!s.dm.ExecCom3(bad, 0));
-        QCOMPARE(msgs.shown.size(), 1);
+        QCOMPARE(reported.size(), 1);
         QCOMPARE(s.traceLines().filter(QStringLiteral("F: ")).size(), 3);
         QVERIFY(!s.dm.ExecSysExt(bad, 0));
         QCOMPARE(s.traceLines().size(), 3);
         QVERIFY(s.dm.ExecCom2(QStringLiteral("SELECT 1"), 1));
         QCOMPARE(s.traceLines().last(), QStringLiteral("T: SELECT 1"));
+
+        // A store's statement: traced, the engine's reason returned, nothing reported.
+        QSqlQuery q = s.dm.storeQuery();
+        QString error;
+        QVERIFY(!s.dm.run(q, bad, {1}, &error));
+        QVERIFY(!error.isEmpty());
+        QCOMPARE(reported.size(), 1);
+        QCOMPARE(s.traceLines().last(), QStringLiteral("F: ") + bad);
+        QVERIFY(s.dm.run(q, QStringLiteral("SELECT ? + 1"), {41}, &error));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toInt(), 42);
     }
 
     void valuesAreBoundNeverTraced_data() { addEngines(); }
@@ -264,12 +275,13 @@ private Q_SLOTS:
         QFETCH(QString, conn);
         ScratchHome home;
         TdmPublic dm;
-        RecordingMessageService msgs;
+        int reported = 0;
+        dm.setErrorReporter([&](const QString &, const QString &) { ++reported; });
         QVERIFY(!dm.ConnectDB(conn));
         QCOMPARE(dm.engine(), TdmPublic::Engine::None);
         // Every later statement fails and is reported as any failed statement.
         QVERIFY(!dm.ExecCom1(QStringLiteral("SELECT 1"), 1));
-        QCOMPARE(msgs.shown.size(), 1);
+        QCOMPARE(reported, 1);
         QVERIFY(!QFile::exists(home.file(QStringLiteral("x.sqlite"))));
     }
 

@@ -6,6 +6,7 @@
 #include "testsupport.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QImage>
 #include <QPainter>
@@ -162,15 +163,63 @@ private Q_SLOTS:
         QCOMPARE(readAll(src + "/a.txt"), QByteArray("new a"));
     }
 
+    void copyDirIntoItself_data() {
+        QTest::addColumn<QString>("source"); // relative to the scratch folder, which is current
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<bool>("inside");
+        QTest::newRow("child") << u"src/"_qs << u"src/backup/"_qs << true;
+        QTest::newRow("grandchild") << u"src/"_qs << u"src/sub/deeper/copy/"_qs << true;
+        QTest::newRow("itself") << u"src/"_qs << u"src/"_qs << true;
+        QTest::newRow("itself through a link") << u"src/"_qs << u"srclink/"_qs << true;
+        QTest::newRow("through a link to the source") << u"src/"_qs << u"srclink/backup/"_qs << true;
+        QTest::newRow("through a link inside the source") << u"src/"_qs << u"src/loop/backup/"_qs << true;
+        QTest::newRow("source through a link") << u"srclink/"_qs << u"src/sub/backup/"_qs << true;
+        QTest::newRow("dot and dot-dot") << u"./src/sub/../"_qs << u"other/../src/./x/"_qs << true;
+        QTest::newRow("absolute target") << u"src/"_qs << u"@/src/abs/"_qs << true;
+        QTest::newRow("sibling, same prefix") << u"src/"_qs << u"src2/"_qs << false;
+        QTest::newRow("out of a link inside the source") << u"src/"_qs << u"src/out/copy/"_qs << false;
+    }
+
     void copyDirIntoItself() {
+        QFETCH(QString, source);
+        QFETCH(QString, target);
+        QFETCH(bool, inside);
         QTemporaryDir dir;
-        const QString src = dir.filePath("src");
+        const QString root = QFileInfo(dir.path()).canonicalFilePath();
+        const QString src = root + "/src";
         writeAll(src + "/a.txt", "a");
+        writeAll(src + "/sub/b.txt", "b");
+        writeAll(root + "/elsewhere/keep.txt", "k");
+        QVERIFY(QDir().mkpath(root + "/other"));
+        QVERIFY(QFile::link(src, root + "/srclink"));
         QVERIFY(QFile::link(src, src + "/loop"));
-        DoCopyDir(src + "/", src + "/backup/");
-        QCOMPARE(readAll(src + "/backup/a.txt"), QByteArray("a"));
-        QVERIFY(!QFileInfo::exists(src + "/backup/backup"));
-        QVERIFY(!QFileInfo::exists(src + "/backup/loop"));
+        QVERIFY(QFile::link(root + "/elsewhere", src + "/out"));
+        auto tree = [&] {
+            QStringList names;
+            QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                            QDirIterator::Subdirectories);
+            while (it.hasNext())
+                names << it.next();
+            names.sort();
+            return names;
+        };
+        const QStringList before = tree();
+
+        const QString previous = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(root));
+        DoCopyDir(source.replace(u'@', root), target.replace(u'@', root));
+        QVERIFY(QDir::setCurrent(previous));
+
+        if (inside) {
+            // Refused whole: not even the target folder is made.
+            QCOMPARE(tree(), before);
+        } else {
+            const QString copy = QDir(root).filePath(target);
+            QCOMPARE(readAll(copy + "a.txt"), QByteArray("a"));
+            QCOMPARE(readAll(copy + "sub/b.txt"), QByteArray("b"));
+            QVERIFY(!QFileInfo::exists(copy + "loop"));
+            QVERIFY(!QFileInfo::exists(copy + "out"));
+        }
     }
 
     void iniRoundTrip() {

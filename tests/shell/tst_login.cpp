@@ -13,6 +13,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 QString storedPwd(TdmPublic *dm, const QString &acct) {
@@ -363,5 +365,3 @@ void TestLogin::noPasswordWrittenInTheClear() {
 
 QTEST_MAIN(TestLogin)
 #include "tst_login.moc"
-
-using namespace Qt::StringLiterals;

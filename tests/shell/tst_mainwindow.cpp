@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -25,6 +26,8 @@
 #include <QTemporaryDir>
 #include <QUrlQuery>
 #include <QtTest>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -115,6 +118,8 @@ private Q_SLOTS:
     void serverClockRuns();
     void helpCommandsAndAbout();
     void toolbarExitClosesTheMainWindow();
+    void broughtForwardStaysMaximised();
+    void closingWithChildrenAwaitingDeletion();
 
 private:
     QTemporaryDir config_;
@@ -130,7 +135,7 @@ void TestMainWindow::initTestCase() {
 
 void TestMainWindow::init() {
     CommandTable::clearFactories();
-    auto probe = [](QWidget *, int kind) {
+    auto probe = [](const WindowContext &, int kind) -> QWidget * {
         return new ProbeWindow(kind < 0 ? u"商品入库单"_s : u"报表 %1"_s.arg(kind));
     };
     CommandTable::setChildWindow(u"TfrmDuctIn"_s, {false, probe, {}});
@@ -390,6 +395,40 @@ void TestMainWindow::clickingTwiceBringsTheSameWindowForward() {
     QVERIFY(msgs.shown.isEmpty());
 }
 
+void TestMainWindow::broughtForwardStaysMaximised() {
+    TestBook book;
+    QVERIFY2(book.ok(), qPrintable(book.error()));
+    RecordingMessageService msgs;
+    TfrmMain frm(book.dm());
+    frm.show();
+    QWidget *in = frm.openCommand(u"DuctIn"_s);
+    auto *sub = qobject_cast<QMdiSubWindow *>(in->parentWidget());
+    QVERIFY(sub);
+    sub->showMaximized();
+    frm.openCommand(u"DuctInBack"_s);
+    QCOMPARE(frm.openCommand(u"DuctIn"_s), in);
+    QCOMPARE(frm.mdiArea()->activeSubWindow(), sub);
+    QVERIFY(sub->isMaximized());
+}
+
+void TestMainWindow::closingWithChildrenAwaitingDeletion() {
+    // A window closed (its deletion queued) while the main window goes away must not call back
+    // into the main window being destroyed.
+    TestBook book;
+    QVERIFY2(book.ok(), qPrintable(book.error()));
+    RecordingMessageService msgs;
+    auto *frm = new TfrmMain(book.dm());
+    frm->show();
+    QPointer<QWidget> in = frm->openCommand(u"DuctIn"_s);
+    QPointer<QWidget> out = frm->openCommand(u"DuctInBack"_s);
+    QVERIFY(in && out);
+    MdiChild::removeConfirmation(in);
+    in->parentWidget()->close();
+    delete frm;
+    QVERIFY(in.isNull() && out.isNull());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 void TestMainWindow::reportWindowsExistOncePerKind() {
     TestBook book;
     QVERIFY2(book.ok(), qPrintable(book.error()));
@@ -417,7 +456,7 @@ void TestMainWindow::shortcutsOfShownAndHiddenCommands() {
     QVERIFY2(book.ok(), qPrintable(book.error()));
     addAccount(book.dm(), u"prod"_s, u"303,306,301,"_s);
     CommandTable::setChildWindow(
-        u"TfrmLeadOut"_s, {false, [](QWidget *, int) { return new ProbeWindow(u"生产领料单"_s); }, {}});
+        u"TfrmLeadOut"_s, {false, [](const WindowContext &, int) -> QWidget * { return new ProbeWindow(u"生产领料单"_s); }, {}});
     RecordingMessageService msgs;
     TfrmMain frm(book.dm());
     frm.show();
@@ -521,7 +560,7 @@ void TestMainWindow::windowWithoutFactoryIsNotAvailableYet() {
 
     // A dialog registered later runs with its kind.
     int ranKind = -1;
-    CommandTable::setDialog(u"TfrmCode"_s, [&](QWidget *, int kind) { ranKind = kind; });
+    CommandTable::setDialog(u"TfrmCode"_s, [&](const WindowContext &, int kind) { ranKind = kind; });
     frm.triggerCommand(u"CodeGround"_s);
     QCOMPARE(ranKind, 0);
 }
@@ -627,5 +666,3 @@ void TestMainWindow::toolbarExitClosesTheMainWindow() {
 
 QTEST_MAIN(TestMainWindow)
 #include "tst_mainwindow.moc"
-
-using namespace Qt::StringLiterals;

@@ -5,6 +5,8 @@
 #include <QSet>
 #include <QtTest>
 
+using namespace Qt::StringLiterals;
+
 class TestShellRules : public QObject {
     Q_OBJECT
 private Q_SLOTS:
@@ -196,5 +198,3 @@ void TestShellRules::toolbarFollowsCommands() {
 
 QTEST_GUILESS_MAIN(TestShellRules)
 #include "tst_shellrules.moc"
-
-using namespace Qt::StringLiterals;

@@ -15,6 +15,8 @@
 #include <QTableWidget>
 #include <QtTest>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 void exec(TdmPublic *dm, const QString &sql, const QVariantList &params = {}) {
@@ -308,5 +310,3 @@ void TestUserSetup::importingStaffTwiceMakesNoSecondAccount() {
 
 QTEST_MAIN(TestUserSetup)
 #include "tst_usersetup.moc"
-
-using namespace Qt::StringLiterals;

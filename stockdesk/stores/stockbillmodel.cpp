@@ -1,0 +1,181 @@
+#include "stockbillmodel.h"
+
+#include "stockbillstore.h"
+
+#include <QHash>
+
+const QStringList &StockBillModel::lineFields() {
+    static const QStringList fields = {
+        QStringLiteral("BarCode"),   QStringLiteral("ProductNo"), QStringLiteral("ProductName"),
+        QStringLiteral("Specs"),     QStringLiteral("CUnit"),     QStringLiteral("Ply"),
+        QStringLiteral("ColorText"), QStringLiteral("TypeNO"),    QStringLiteral("pNumber")};
+    return fields;
+}
+
+const QStringList &StockBillModel::quantityFields() {
+    static const QStringList fields = {QStringLiteral("ProductNo"), QStringLiteral("ProductName"),
+                                       QStringLiteral("Specs"), QStringLiteral("CUnit"),
+                                       QStringLiteral("pNumber")};
+    return fields;
+}
+
+bool StockBillModel::add(const RepairRecordsub &line) {
+    if (barcodes_.contains(line.BarCode))
+        return false;
+    lines_.append(line);
+    barcodes_.insert(line.BarCode);
+    return true;
+}
+
+void StockBillModel::setLines(const QList<RepairRecordsub> &lines) {
+    lines_ = lines;
+    barcodes_.clear();
+    for (const RepairRecordsub &l : std::as_const(lines_))
+        barcodes_.insert(l.BarCode);
+}
+
+void StockBillModel::removeAt(int row) {
+    if (row < 0 || row >= lines_.size())
+        return;
+    barcodes_.remove(lines_.at(row).BarCode);
+    lines_.removeAt(row);
+}
+
+void StockBillModel::clear() {
+    lines_.clear();
+    barcodes_.clear();
+    quantities_.clear();
+}
+
+QStringList StockBillModel::newBarcodes() const {
+    QStringList out;
+    for (const RepairRecordsub &l : lines_)
+        if (l.state == 1)
+            out << l.BarCode;
+    return out;
+}
+
+QVariantList StockBillModel::lineRow(const RepairRecordsub &l) {
+    return {l.BarCode,   l.ProductNo, l.ProductName,
+            l.Specs,     l.CUnit,     l.Ply,
+            l.ColorText, l.TypeNO,    StockBillStore::quantityText(l.quantity)};
+}
+
+std::vector<QVariantList> StockBillModel::lineRows() const {
+    std::vector<QVariantList> rows;
+    rows.reserve(size_t(lines_.size()));
+    for (const RepairRecordsub &l : lines_)
+        rows.push_back(lineRow(l));
+    return rows;
+}
+
+qint64 StockBillModel::lineTotal() const {
+    qint64 sum = 0;
+    for (const RepairRecordsub &l : lines_)
+        sum += footerValue(l.quantity);
+    return sum;
+}
+
+void StockBillModel::rebuildQuantities() {
+    quantities_.clear();
+    QHash<QString, int> byProduct;
+    for (const RepairRecordsub &l : std::as_const(lines_)) {
+        const auto it = byProduct.constFind(l.productId);
+        if (it != byProduct.constEnd()) {
+            quantities_[it.value()].quantity += l.quantity;
+            continue;
+        }
+        byProduct.insert(l.productId, int(quantities_.size()));
+        RepairRecordsub r;
+        r.productId = l.productId;
+        r.ProductNo = l.ProductNo;
+        r.ProductName = l.ProductName;
+        r.Specs = l.Specs;
+        r.CUnit = l.CUnit;
+        r.quantity = l.quantity;
+        quantities_.append(r);
+    }
+}
+
+std::vector<QVariantList> StockBillModel::quantityRows() const {
+    std::vector<QVariantList> rows;
+    rows.reserve(size_t(quantities_.size()));
+    for (const RepairRecordsub &r : quantities_)
+        rows.push_back(
+            {r.ProductNo, r.ProductName, r.Specs, r.CUnit, StockBillStore::quantityText(r.quantity)});
+    return rows;
+}
+
+qint64 StockBillModel::quantityTotal() const {
+    qint64 sum = 0;
+    for (const RepairRecordsub &r : quantities_)
+        sum += footerValue(r.quantity);
+    return sum;
+}
+
+QStringList StockBillModel::headerTexts(const BillHeader &h) {
+    return {h.number, h.contractNo, h.testNo, h.giveMan, h.getMan, h.remark};
+}
+
+QList<QStringList> StockBillModel::cellTexts() const {
+    QList<QStringList> cells;
+    cells.reserve(lines_.size());
+    for (const RepairRecordsub &l : lines_) {
+        QStringList row;
+        for (const QVariant &v : lineRow(l))
+            row << v.toString();
+        cells << row;
+    }
+    return cells;
+}
+
+void StockBillModel::takeSnapshot(const BillHeader &header) {
+    snapshot_.header = headerTexts(header);
+    snapshot_.date = header.date;
+    snapshot_.rows = cellTexts();
+}
+
+bool StockBillModel::isChanged(const BillHeader &now, bool compareHeader) const {
+    if (compareHeader && (headerTexts(now) != snapshot_.header || now.date != snapshot_.date))
+        return true;
+    if (lines_.size() != snapshot_.rows.size())
+        return true;
+    return cellTexts() != snapshot_.rows;
+}
+
+BillPrintData StockBillModel::printData(const BillHeader &h, const std::vector<int> &order) const {
+    BillPrintData d;
+    d.setValue(QStringLiteral("LibInNo"), h.number);
+    d.setValue(QStringLiteral("LibInDate"), h.date.toString(QStringLiteral("yyyy-MM-dd")));
+    d.setValue(QStringLiteral("LibOut"), h.clientName);
+    d.setValue(QStringLiteral("Contract"), h.contractNo);
+    d.setValue(QStringLiteral("TestNo"), h.testNo);
+    d.setValue(QStringLiteral("remark"), h.remark);
+    d.setValue(QStringLiteral("GetMan"), h.getMan);
+    d.setValue(QStringLiteral("GiveMan"), h.giveMan);
+    d.setValue(QStringLiteral("TolNum"), StockBillStore::quantityText(quantityTotal()));
+    d.setRowNames({QStringLiteral("ProductNo"), QStringLiteral("ProductName"), QStringLiteral("Specs"),
+                   QStringLiteral("Cunit"), QStringLiteral("color"), QStringLiteral("typeNO"),
+                   QStringLiteral("pNumber")});
+    // As many rows as the quantity table; each from the line shown at that position. The row
+    // variable ProductNo is the line's barcode, the first column of the line grid.
+    d.setRowCount(int(quantities_.size()));
+    auto addLine = [&d](const RepairRecordsub &l) {
+        d.addRow({{QStringLiteral("ProductNo"), l.BarCode},
+                  {QStringLiteral("ProductName"), l.ProductName},
+                  {QStringLiteral("Specs"), l.Specs},
+                  {QStringLiteral("Cunit"), l.CUnit},
+                  {QStringLiteral("color"), l.ColorText},
+                  {QStringLiteral("typeNO"), l.TypeNO},
+                  {QStringLiteral("pNumber"), StockBillStore::quantityText(l.quantity)}});
+    };
+    if (order.empty()) {
+        for (const RepairRecordsub &l : lines_)
+            addLine(l);
+    } else {
+        for (int row : order)
+            if (row >= 0 && row < lines_.size())
+                addLine(lines_.at(row));
+    }
+    return d;
+}

@@ -2,6 +2,7 @@
 
 #include "capturewindows.h"
 #include "commandtable.h"
+#include "databasebackup.h"
 #include "documentwindows.h"
 #include "masterdatawindows.h"
 
@@ -12,4 +13,6 @@ void registerShellWindows() {
     registerCaptureWindows();
     registerDocumentWindows();
     registerMasterdataWindows();
+    CommandTable::setDialog(QStringLiteral("Backup"), &DatabaseBackup::run);  // 数据库备份
+    CommandTable::setDialog(QStringLiteral("Restore"), &DatabaseBackup::run); // 数据库恢复
 }

@@ -1,6 +1,6 @@
-#include "gbk.h"
 #include "bookconfig.h"
 #include "connectionstring.h"
+#include "gbk.h"
 #include "testsupport.h"
 
 #include <QFile>

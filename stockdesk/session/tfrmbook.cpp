@@ -226,7 +226,8 @@ void TFrmBook::onDelete() {
 }
 
 void TFrmBook::done(int result) {
-    // The creation wizard leaves its script behind; it goes however the dialog ends.
+    // A script the creation wizard of earlier versions left behind goes however the dialog ends;
+    // this wizard runs its statements in-process and writes none.
     const QString script = kit::ProgramFolder::filePath(QStringLiteral("tmp.sql"));
     if (QFile::exists(script))
         QFile::remove(script);

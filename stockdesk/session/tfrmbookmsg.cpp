@@ -71,6 +71,10 @@ TFrmBookMsg::TFrmBookMsg(const QStringList &bookCodes, QWidget *parent)
     for (int i = 0; i < 4; ++i) {
         lblStep[i] = new QLabel(titles[i], steps);
         lblStep[i]->setObjectName(u"lblStep%1"_s.arg(i + 1));
+        // As wide as the title in bold, so that marking it never cuts it off.
+        QFont bold = lblStep[i]->font();
+        bold.setBold(true);
+        lblStep[i]->setMinimumWidth(QFontMetrics(bold).horizontalAdvance(titles[i]) + 4);
         stepsLayout->addWidget(lblStep[i]);
     }
     stepsLayout->addStretch();
@@ -83,7 +87,10 @@ TFrmBookMsg::TFrmBookMsg(const QStringList &bookCodes, QWidget *parent)
     dtpStartDate = new QDateEdit(QDate::currentDate(), this);
     dtpStartDate->setObjectName(u"dtpStartDate"_s);
     dtpStartDate->setCalendarPopup(true);
-    dtpStartDate->setDisplayFormat(QLocale(QLocale::Chinese, QLocale::China).dateFormat(QLocale::LongFormat));
+    // The long date form, weekday included, in Chinese whatever the desktop's language.
+    const QLocale chinese(QLocale::Chinese, QLocale::China);
+    dtpStartDate->setLocale(chinese);
+    dtpStartDate->setDisplayFormat(chinese.dateFormat(QLocale::LongFormat));
     formPage(
         pages,
         {{u"帐套代号："_s, edtBookNo}, {u"企业名称："_s, edtCompany}, {u"帐套启用日期："_s, dtpStartDate}});

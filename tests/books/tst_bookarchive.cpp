@@ -14,6 +14,7 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTimer>
 #include <QUuid>
 #include <QtTest>
 
@@ -169,6 +170,60 @@ private Q_SLOTS:
             for (const QString &f : left)
                 QVERIFY2(f.startsWith(u"testbook.sqlite"_s), qPrintable(f));
         }
+    }
+
+    // The caller's event loop goes on while a long backup or restore runs: a window stays
+    // responsive and its progress box is painted. What other users write meanwhile stays out of
+    // the backup whole: it is of one moment.
+    void eventLoopRunsMeanwhile_data() { addEngineRows(); }
+    void eventLoopRunsMeanwhile() {
+        QFETCH(QString, engine);
+        TestBook book(engine);
+        QVERIFY2(book.ok(), qPrintable(book.error()));
+        TdmPublic *dm = book.dm();
+        const QString fill = book.isPostgres()
+                                 ? u"INSERT INTO TabStoreDuct (PID, DuctID, BarCode) SELECT i, i, 'B' || i "
+                                   u"FROM generate_series(1, 100000) AS s(i)"_s
+                                 : u"INSERT INTO TabStoreDuct (PID, DuctID, BarCode) WITH RECURSIVE n(i) AS "
+                                   u"(SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100000) "
+                                   u"SELECT i, i, 'B' || i FROM n"_s;
+        QVERIFY(dm->ExecCom2(fill, 0));
+
+        // Another user receiving items while the backup runs: a product and its stock row together.
+        TdmPublic writer;
+        QVERIFY(writer.ConnectDB(book.connString()));
+        int ticks = 0, written = 0;
+        QTimer timer;
+        timer.setInterval(1);
+        connect(&timer, &QTimer::timeout, this, [&] {
+            ++ticks;
+            if (!writer.database().isOpen())
+                return;
+            const QString code = u"W%1"_s.arg(ticks);
+            SaveTransaction t(&writer);
+            if (writer.ExecCom2(u"INSERT INTO tabProduct (ProductNO) VALUES (?)"_s, 0, {code}) &&
+                writer.ExecCom2(u"INSERT INTO tabStorage (BarRecNo) VALUES (?)"_s, 0, {code}) && t.commit())
+                ++written;
+        });
+        timer.start();
+        BookArchive archive(*dm);
+        const QString file = book.home().file(u"big.BAK"_s);
+        QVERIFY2(archive.backup(file), qPrintable(archive.error()));
+        QVERIFY(ticks > 0);
+        writer.CloseDB();
+        ticks = 0;
+        const BookArchive::Verdict v = archive.check(file);
+        QCOMPARE(int(v.kind), int(Kind::Ok));
+        QVERIFY2(archive.restore(file, v), qPrintable(archive.error()));
+        QVERIFY(ticks > 0);
+        timer.stop();
+        QSqlQuery q(dm->database());
+        QVERIFY(q.exec(u"SELECT (SELECT COUNT(*) FROM TabStoreDuct), (SELECT COUNT(*) FROM tabProduct), "
+                       u"(SELECT COUNT(*) FROM tabStorage)"_s) &&
+                q.next());
+        QCOMPARE(q.value(0).toInt(), 100000);
+        QCOMPARE(q.value(1).toInt(), q.value(2).toInt());
+        QVERIFY(q.value(1).toInt() <= written);
     }
 
     void backingUpTwiceReplacesTheFile_data() { addEngineRows(); }

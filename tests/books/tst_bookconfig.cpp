@@ -154,7 +154,7 @@ private Q_SLOTS:
         QVERIFY2(cfg.appendBook(b, QString()), qPrintable(cfg.errorString()));
 
         const QByteArray bytes = home.readFile(QStringLiteral("Config.ini"));
-        QVERIFY(bytes.startsWith(first + "\r\n")); // the other line as it was
+        QVERIFY(bytes.startsWith(QByteArray(first + "\r\n"))); // the other line as it was
         QVERIFY(bytes.contains(Gbk::encode(u"\"Company=北岭毛纺 集团\"")));
         QVERIFY(bytes.endsWith("\r\n"));
 

@@ -12,6 +12,7 @@
 #include "tfrmbookmsg.h"
 #include "tpassdlg.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QAtomicInt>
 #include <QCheckBox>
@@ -23,6 +24,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTreeWidget>
@@ -204,6 +206,39 @@ private Q_SLOTS:
         QVERIFY(msgs.shown.isEmpty());
     }
 
+    // Every page shows its captions whole and fits a 1366x768 screen; SD_SCREENSHOT_DIR, when
+    // set, receives a picture of each page to look at.
+    void nothingCutOff() {
+        testsupport::ScratchHome home;
+        RecordingMessageService msgs;
+        TFrmBookMsg d({});
+        fill(d, validAnswers(u"sqlite"_s));
+        showActive(d);
+        QVERIFY(d.frameGeometry().width() <= 1366 && d.frameGeometry().height() <= 768);
+        const QString shots = qEnvironmentVariable("SD_SCREENSHOT_DIR");
+        for (int p = 0; p < 5; ++p) {
+            QCOMPARE(d.page(), p);
+            QVERIFY(d.width() >= d.minimumSizeHint().width() && d.height() >= d.minimumSizeHint().height());
+            const QList<QWidget *> shown = d.findChildren<QWidget *>();
+            for (QWidget *w : shown) {
+                if (!w->isVisible() || w->objectName().startsWith(u"qt_"_s))
+                    continue;
+                const QRect at(w->mapTo(&d, QPoint(0, 0)), w->size());
+                QVERIFY2(d.rect().contains(at),
+                         qPrintable(w->objectName() + u' ' + w->metaObject()->className()));
+                if (qobject_cast<QLabel *>(w) || qobject_cast<QAbstractButton *>(w))
+                    QVERIFY2(w->width() >= w->sizeHint().width() &&
+                                 w->height() >= w->minimumSizeHint().height(),
+                             qPrintable(w->objectName() + u' ' + w->property("text").toString()));
+            }
+            if (!shots.isEmpty())
+                QVERIFY(d.grab().save(shots + u"/wizard-page%1.png"_s.arg(p)));
+            if (p < 4)
+                d.btnNext->click();
+        }
+        QVERIFY2(msgs.shown.isEmpty(), qPrintable(msgs.texts().join(u'\n')));
+    }
+
     void pageChecks_data() {
         QTest::addColumn<int>("page");
         QTest::addColumn<QString>("overrides"); // field=value pairs separated by "|"
@@ -295,6 +330,23 @@ private Q_SLOTS:
         QVERIFY(msgs.shown.isEmpty());
         QCOMPARE(d.page(), 1);
         QCOMPARE(d.book().BookNo, u"DSCS"_s);
+    }
+
+    // "." or nothing on the server page: a book file of this program folder.
+    void emptyServerIsTheEmbeddedEngine() {
+        testsupport::ScratchHome home;
+        RecordingMessageService msgs;
+        TFrmBookMsg d({});
+        Answers a = validAnswers(u"sqlite"_s);
+        a[u"edtServer"_s] = u"  "_s;
+        fill(d, a);
+        for (int p = 0; p < 3; ++p)
+            d.btnNext->click();
+        QVERIFY2(msgs.shown.isEmpty(), qPrintable(msgs.texts().join(u'\n')));
+        QCOMPARE(d.page(), 3);
+        QCOMPARE(d.book().SvrName, u"."_s);
+        QVERIFY(d.newBook().isEmbedded());
+        QVERIFY(d.createDatabase());
     }
 
     void stepsAndButtons() {

@@ -7,7 +7,7 @@ pkgs=(
     libzint-dev libfreexl-dev libminizip-dev libxlsxwriter-dev libvips-dev libjpeg-dev
     qtkeychain-qt6-dev libsqlite3-dev libpq-dev libbenchmark-dev
     postgresql postgresql-contrib
-    xvfb xauth fonts-noto-cjk poppler-utils qt6-translations-l10n
+    xvfb xauth fonts-noto-cjk poppler-utils qt6-translations-l10n openbox python3 zbar-tools
 )
 missing=()
 for p in "${pkgs[@]}"; do

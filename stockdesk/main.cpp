@@ -8,10 +8,13 @@
 #include "qttranslation.h"
 
 #include <QApplication>
+#include <QStyle>
 
 int main(int argc, char *argv[]) {
     QApplication app(argc, argv);
     kit::installQtTranslations(app);
+    // A plain icon of the style for the program's windows rather than the toolkit's logo.
+    QApplication::setWindowIcon(QApplication::style()->standardIcon(QStyle::SP_FileDialogDetailedView));
     QApplication::setOrganizationName(QStringLiteral("Q.R.N"));
     QApplication::setApplicationName(QStringLiteral("Invenza"));
     SnapshotDriver::installFromEnvironment(&app);

@@ -5,6 +5,6 @@
 
 void registerCaptureWindows() {
     CommandTable::setChildWindow(
-        QStringLiteral("TfrmCopy"),
+        QStringLiteral("TfrmCopy"), // barcode import and stock check
         {false, [](const WindowContext &c, int) -> QWidget * { return new TfrmCopy(c); }, {}});
 }

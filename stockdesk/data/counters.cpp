@@ -30,17 +30,17 @@ QString Counters::serialText(qint64 value) {
 qint64 Counters::raise(TdmPublic *dm, const QString &where, const QVariantList &params) {
     if (!dm)
         return -1;
-    const bool ok =
-        dm->ExecCom1(QStringLiteral("UPDATE tabAuthor SET AuthorNum = COALESCE(AuthorNum, 0) + 1 WHERE ") +
-                         where + QStringLiteral(" RETURNING AuthorNum"),
-                     1, params);
-    if (!ok)
+    QSqlQuery q = dm->storeQuery();
+    if (!dm->run(q,
+                 QStringLiteral("UPDATE tabAuthor SET AuthorNum = COALESCE(AuthorNum, 0) + 1 WHERE ") +
+                     where + QStringLiteral(" RETURNING AuthorNum"),
+                 params))
         return -1;
     qint64 value = -1;
-    while (dm->qryCom1().next())
-        value = qMax(value, dm->qryCom1().value(0).toLongLong());
+    while (q.next())
+        value = qMax(value, q.value(0).toLongLong());
     // Ends the statement, and with it the engine's write lock outside a transaction.
-    dm->qryCom1().finish();
+    q.finish();
     return value;
 }
 
@@ -50,40 +50,41 @@ QString Counters::MakeBillNo(int id, const QDate &date, TdmPublic *dm) {
     const QString year = yearOf(date);
     const QString read =
         QStringLiteral("SELECT COALESCE(AuthorNum, 0) FROM tabAuthor WHERE ID = ? AND YearNo = ?");
-    if (!dm->ExecCom1(read, 1, {id, year}))
+    QSqlQuery q = dm->storeQuery();
+    if (!dm->run(q, read, {id, year}))
         return {};
-    const bool found = dm->qryCom1().next();
-    dm->qryCom1().finish();
+    const bool found = q.next();
+    q.finish();
     if (!found) {
         // Two workstations may start the year's first document at once: the unique index on
         // (ID, YearNo) keeps one row, the other insert does nothing.
-        if (!dm->ExecCom1(QStringLiteral("INSERT INTO tabAuthor (ID, AuthorNum, YearNo) VALUES (?, 0, ?) "
-                                         "ON CONFLICT DO NOTHING"),
-                          0, {id, year}))
+        if (!dm->run(q,
+                     QStringLiteral("INSERT INTO tabAuthor (ID, AuthorNum, YearNo) VALUES (?, 0, ?) "
+                                    "ON CONFLICT DO NOTHING"),
+                     {id, year}))
             return {};
+        q.finish();
     }
     if (id == Order) {
         // Every new order form uses up its number, saved or not.
         const qint64 n = raise(dm, QStringLiteral("ID = ? AND YearNo = ?"), {id, year});
         return n < 0 ? QString() : billNo(id, year, n);
     }
-    if (!dm->ExecCom1(read, 1, {id, year}))
+    if (!dm->run(q, read, {id, year}) || !q.next())
         return {};
-    if (!dm->qryCom1().next()) {
-        dm->qryCom1().finish();
-        return {};
-    }
-    const qint64 last = dm->qryCom1().value(0).toLongLong();
-    dm->qryCom1().finish();
+    const qint64 last = q.value(0).toLongLong();
+    q.finish();
     return billNo(id, year, last + 1);
 }
 
 bool Counters::TakeYearCounter(int id, const QDate &date, TdmPublic *dm) {
     if (!dm || !date.isValid())
         return false;
-    return dm->ExecCom1(QStringLiteral("UPDATE tabAuthor SET AuthorNum = COALESCE(AuthorNum, 0) + 1 "
-                                       "WHERE ID = ? AND YearNo = ?"),
-                        0, {id, yearOf(date)});
+    QSqlQuery q = dm->storeQuery();
+    return dm->run(q,
+                   QStringLiteral("UPDATE tabAuthor SET AuthorNum = COALESCE(AuthorNum, 0) + 1 "
+                                  "WHERE ID = ? AND YearNo = ?"),
+                   {id, yearOf(date)});
 }
 
 QString Counters::NextWholeNo(TdmPublic *dm) {

@@ -9,8 +9,8 @@
 // serial and the barcode serial. Raising a counter and reading its new value is one statement
 // (UPDATE ... RETURNING), so that two workstations never receive the same value.
 //
-// Every call runs its statements through ExecCom1 (an error box on failure) and leaves qryCom1
-// finished. A failure returns an empty text or false.
+// Every call runs its statements on a query of its own through TdmPublic::run (traced, bound,
+// never a box). A failure returns an empty text or false and leaves the reason in lastError().
 class Counters {
 public:
     enum Id {

@@ -135,7 +135,7 @@ extern TdmPublic *dmPublic;
 // through; leaving the scope without commit() rolls everything back.
 class SaveTransaction {
 public:
-    explicit SaveTransaction(TdmPublic *dm = dmPublic);
+    explicit SaveTransaction(TdmPublic *dm);
     ~SaveTransaction();
     bool commit();
     bool started() const { return started_; }

@@ -6,9 +6,9 @@
 
 void registerDocumentWindows() {
     CommandTable::setChildWindow(
-        QStringLiteral("TfrmDuctIn"),
+        QStringLiteral("TfrmDuctIn"), // stock-in
         {false, [](const WindowContext &c, int) -> QWidget * { return new TfrmDuctIn(c); }, {}});
     CommandTable::setChildWindow(
-        QStringLiteral("TfrmDuctInBack"),
+        QStringLiteral("TfrmDuctInBack"), // stock-out
         {false, [](const WindowContext &c, int) -> QWidget * { return new TfrmDuctInBack(c); }, {}});
 }

@@ -352,7 +352,7 @@ bool ListGrid::writeXlsx(const ListGridModel &model, const QList<int> &columns, 
     return true;
 }
 
-bool ListGrid::exportToExcel(const QString &caption) {
+bool ListGrid::exportToExcel(const QString &caption, QString *writtenTo) {
     if (model_->shownCount() == 0)
         return false;
     const QString dir = kit::ProgramFolder::path() + QStringLiteral("xls/");
@@ -376,6 +376,8 @@ bool ListGrid::exportToExcel(const QString &caption) {
         MessageService::error(this, error);
         return false;
     }
+    if (writtenTo)
+        *writtenTo = path;
     return true;
 }
 

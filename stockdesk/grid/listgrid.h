@@ -42,8 +42,9 @@ public:
     QMenu *columnChooser();
 
     // Save dialog proposing <caption><yyyymmdd>.xlsx in the program folder's xls/, asks before
-    // overwriting, writes all rows as shown. Nothing happens on an empty list.
-    bool exportToExcel(const QString &caption);
+    // overwriting, writes all rows as shown. Nothing happens on an empty list. `writtenTo` (when
+    // given) gets the file written.
+    bool exportToExcel(const QString &caption, QString *writtenTo = nullptr);
     // Shown columns in their shown order.
     QList<int> shownColumns() const;
     static bool writeXlsx(const ListGridModel &model, const QList<int> &columns, const QString &sheetName,

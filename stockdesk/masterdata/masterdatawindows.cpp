@@ -5,6 +5,6 @@
 
 void registerMasterdataWindows() {
     CommandTable::setChildWindow(
-        QStringLiteral("TFrm_Product"),
+        QStringLiteral("TFrm_Product"), // product registry
         {false, [](const WindowContext &c, int) -> QWidget * { return new TFrm_Product(c); }, {}});
 }

@@ -14,10 +14,17 @@
 
 #include <cmath>
 
-ProductPicturePanel::ProductPicturePanel(QWidget *parent) : QWidget(parent, Qt::Tool) {
-    resize(474, 377);
+ProductPicturePanel::ProductPicturePanel(QWidget *parent) : QWidget(parent) {
+    setMinimumWidth(240);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    caption_ = new QLabel(this);
+    caption_->setObjectName(QStringLiteral("caption"));
+    caption_->setContentsMargins(6, 3, 6, 3);
+    caption_->setStyleSheet(QStringLiteral("QLabel { font-weight: bold; }"));
+    layout->addWidget(caption_);
+    setWindowTitle(emptyTitle());
     bar_ = new QToolBar(this);
     bar_->addAction(QStringLiteral("放大"), this, &ProductPicturePanel::zoomIn);
     bar_->addAction(QStringLiteral("缩小"), this, &ProductPicturePanel::zoomOut);
@@ -119,6 +126,12 @@ QPoint ProductPicturePanel::picturePosition() const {
 
 void ProductPicturePanel::dragBy(const QPoint &distance) {
     picture_->move(picture_->pos() + distance);
+}
+
+void ProductPicturePanel::changeEvent(QEvent *event) {
+    if (event->type() == QEvent::WindowTitleChange)
+        caption_->setText(windowTitle());
+    QWidget::changeEvent(event);
 }
 
 bool ProductPicturePanel::eventFilter(QObject *watched, QEvent *event) {

@@ -18,7 +18,6 @@
 #include "tfrmprdttypeedit.h"
 #include "waitcursor.h"
 
-#include <QAction>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDate>
@@ -31,6 +30,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QShortcut>
+#include <QSplitter>
 #include <QSqlQuery>
 #include <QToolBar>
 #include <QToolButton>
@@ -38,6 +38,8 @@
 #include <QTreeWidget>
 #include <QUrl>
 #include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -47,19 +49,20 @@ enum Col { cId, cNo, cName, cType, cColor, cDNumber, cSpecs, cPly, cChishu, cPri
 QList<GridColumn> listColumns() {
     GridColumn id = GridColumn::hiddenColumn();
     id.width = 0;
-    QList<GridColumn> c = {id,
-                           GridColumn::counted(QStringLiteral("条码"), 80),
-                           GridColumn::plain(QStringLiteral("产品名称"), 120),
-                           GridColumn::plain(QStringLiteral("样号"), 70),
-                           GridColumn::plain(QStringLiteral("地色"), 80),
-                           GridColumn::plain(QStringLiteral("道数"), 80),
-                           GridColumn::plain(QStringLiteral("规格"), 80),
-                           GridColumn::plain(QStringLiteral("厚度"), 120),
-                           GridColumn::plain(QStringLiteral("尺数"), 120),
-                           GridColumn::plain(QStringLiteral("价格"), 80),
-                           GridColumn::plain(QStringLiteral("生产厂家"), 80),
-                           GridColumn::hiddenColumn(),
-                           GridColumn::hiddenColumn()};
+    QList<GridColumn> c = {
+        id,
+        GridColumn::counted(QStringLiteral("条码"), 130), // wide enough for a 14-character barcode
+        GridColumn::plain(QStringLiteral("产品名称"), 120),
+        GridColumn::plain(QStringLiteral("样号"), 70),
+        GridColumn::plain(QStringLiteral("地色"), 80),
+        GridColumn::plain(QStringLiteral("道数"), 80),
+        GridColumn::plain(QStringLiteral("规格"), 80),
+        GridColumn::plain(QStringLiteral("厚度"), 120),
+        GridColumn::plain(QStringLiteral("尺数"), 120),
+        GridColumn::plain(QStringLiteral("价格"), 80),
+        GridColumn::plain(QStringLiteral("生产厂家"), 80),
+        GridColumn::hiddenColumn(),
+        GridColumn::hiddenColumn()};
     return c;
 }
 
@@ -71,59 +74,83 @@ TFrm_Product::TFrm_Product(const WindowContext &context, QWidget *parent)
     setWindowTitle(caption());
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    toolBar_ = new QToolBar(this);
-    toolBar_->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    layout->addWidget(toolBar_);
+    layout->setSpacing(0);
 
-    auto add = [this](const QString &text, auto slot, const QKeySequence &key = {}) {
-        QAction *a = toolBar_->addAction(text, this, slot);
-        if (!key.isEmpty()) {
-            a->setShortcut(key);
-            a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-        }
-        return a;
+    // The buttons carry their captions; a key in a caption or tooltip works wherever the focus
+    // is in the window (the list above all).
+    struct Tool {
+        ToolCommand command;
+        QString caption;
     };
-    add(QStringLiteral("刷新"), &TFrm_Product::reloadCategories);
-    toolBar_->addSeparator();
-    add(QStringLiteral("新增商品(Alt+A)"), &TFrm_Product::newProduct, QKeySequence(QStringLiteral("Alt+A")));
-    add(QStringLiteral("修改商品(Alt+E)"), &TFrm_Product::modifyProduct,
-        QKeySequence(QStringLiteral("Alt+E")));
-    add(QStringLiteral("删除商品(Alt+D)"), &TFrm_Product::deleteProducts,
-        QKeySequence(QStringLiteral("Alt+D")));
+    const QList<Tool> tools = {
+        {{u"tbRefresh"_s,
+          u"刷新：商品类别和列表（新增类别 Ctrl+N，修改类别 Ctrl+R）"_s,
+          QStyle::SP_CustomBase,
+          {},
+          [this] { reloadCategories(); }},
+         u"刷新"_s},
+        {{u"tbNew"_s, u"新增商品(Alt+A)"_s, QStyle::SP_CustomBase, QKeySequence(u"Alt+A"_s),
+          [this] { newProduct(); }, true},
+         u"新增商品(Alt+A)"_s},
+        {{u"tbModify"_s, u"修改商品(Alt+E)"_s, QStyle::SP_CustomBase, QKeySequence(u"Alt+E"_s),
+          [this] { modifyProduct(); }},
+         u"修改商品(Alt+E)"_s},
+        {{u"tbDelete"_s, u"删除商品(Alt+D)"_s, QStyle::SP_CustomBase, QKeySequence(u"Alt+D"_s),
+          [this] { deleteProducts(); }},
+         u"删除商品(Alt+D)"_s},
+        {{u"tbImport"_s, u"商品资料导入：从Excel导入商品资料，打开导入文件"_s, QStyle::SP_CustomBase, {}, {}},
+         u"商品资料导入"_s},
+        {{u"tbColumns"_s, u"显示或隐藏列"_s, QStyle::SP_CustomBase, {}, [this] { chooseColumns(); }, true},
+         u"列"_s},
+        {{u"tbStockIn"_s, u"生成入库单(F5)"_s, QStyle::SP_CustomBase, QKeySequence(Qt::Key_F5),
+          [this] { handOver(); }},
+         u"生成入库单"_s},
+        {{u"tbExcel"_s, u"导出到EXCEL"_s, QStyle::SP_CustomBase, {}, [this] { exportExcel(); }, true},
+         u"导出到EXCEL"_s},
+        {{u"tbText"_s, u"导出文本：Rk.txt"_s, QStyle::SP_CustomBase, {}, [this] { exportText(false); }},
+         u"导出文本"_s},
+        {{u"tbTerminal"_s,
+          u"导出900文本：Rk.txt，送往手持终端"_s,
+          QStyle::SP_CustomBase,
+          {},
+          [this] { exportText(true); }},
+         u"导出900文本"_s},
+        {{u"tbPreview"_s, u"打印预览(Ctrl+P)"_s, QStyle::SP_CustomBase, QKeySequence(u"Ctrl+P"_s),
+          [this] { printList(true); }},
+         u"打印预览(Ctrl+P)"_s},
+        {{u"tbPrint"_s, u"打印"_s, QStyle::SP_CustomBase, {}, [this] { printList(false); }}, u"打印"_s},
+        {{u"tbPictures"_s,
+          u"查看图片：在列表右边显示或隐藏"_s,
+          QStyle::SP_CustomBase,
+          {},
+          [this] { togglePictures(); },
+          true},
+         u"(查看图片)"_s},
+    };
+    QList<ToolCommand> commands;
+    for (const Tool &t : tools)
+        commands << t.command;
+    toolBar_ = buildToolBar(commands);
+    for (const Tool &t : tools) {
+        QToolButton *b = toolButton(t.command.name);
+        b->setText(t.caption);
+        b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    }
+    layout->addWidget(toolBar_);
     auto *importMenu = new QMenu(this);
     importMenu->addAction(QStringLiteral("从Excel导入商品资料"), this, &TFrm_Product::importProducts);
     importMenu->addAction(QStringLiteral("打开导入文件"), this, &TFrm_Product::openTemplate);
-    auto *importButton = new QToolButton(this);
-    importButton->setText(QStringLiteral("商品资料导入"));
-    importButton->setMenu(importMenu);
-    importButton->setPopupMode(QToolButton::InstantPopup);
-    toolBar_->addWidget(importButton);
-    toolBar_->addSeparator();
+    toolButton(u"tbImport"_s)->setMenu(importMenu);
+    toolButton(u"tbImport"_s)->setPopupMode(QToolButton::InstantPopup);
 
-    grid_ = new ListGrid(this);
-    grid_->setMultiSelect(true);
-    grid_->view()->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    auto *chooserButton = new QToolButton(this);
-    chooserButton->setText(QStringLiteral("列"));
-    chooserButton->setPopupMode(QToolButton::InstantPopup);
-    toolBar_->addWidget(chooserButton);
-    connect(chooserButton, &QToolButton::pressed, this,
-            [this, chooserButton] { chooserButton->setMenu(grid_->columnChooser()); });
-    add(QStringLiteral("生成入库单"), &TFrm_Product::handOver, QKeySequence(Qt::Key_F5));
-    toolBar_->addSeparator();
-    add(QStringLiteral("导出到EXCEL"), &TFrm_Product::exportExcel);
-    add(QStringLiteral("导出文本"), [this] { exportText(false); });
-    add(QStringLiteral("导出900文本"), [this] { exportText(true); });
-    add(
-        QStringLiteral("打印预览(Ctrl+P)"), [this] { printList(true); },
-        QKeySequence(QStringLiteral("Ctrl+P")));
-    add(QStringLiteral("打印"), [this] { printList(false); });
-    toolBar_->addSeparator();
-    pictureAction_ = add(QStringLiteral("(查看图片)"), &TFrm_Product::togglePictures);
-
-    auto *dates = new QGroupBox(this);
+    // The filters on a row of their own: on a toolbar they went behind its "»" at 1366 pixels.
+    auto *filters = new QWidget(this);
+    filters->setObjectName(u"filterBar"_s);
+    auto *fl = new QHBoxLayout(filters);
+    fl->setContentsMargins(4, 2, 4, 2);
+    auto *dates = new QGroupBox(filters);
     auto *dl = new QHBoxLayout(dates);
-    dl->setContentsMargins(4, 0, 4, 0);
+    dl->setContentsMargins(4, 2, 4, 2);
     dtpFrom = new QDateEdit(dates);
     dtpTo = new QDateEdit(dates);
     for (QDateEdit *d : {dtpFrom, dtpTo}) {
@@ -134,31 +161,49 @@ TFrm_Product::TFrm_Product(const WindowContext &context, QWidget *parent)
     dl->addWidget(dtpFrom);
     dl->addWidget(new QLabel(QStringLiteral("到："), dates));
     dl->addWidget(dtpTo);
-    toolBar_->addWidget(dates);
-    ComboBox1 = new QComboBox(this);
+    fl->addWidget(dates);
+    ComboBox1 = new QComboBox(filters);
     ComboBox1->setEditable(true);
     ComboBox1->addItems({QStringLiteral("在库"), QStringLiteral("未在库"), QStringLiteral("全部")});
-    toolBar_->addWidget(ComboBox1);
+    auto *stockLabel = new QLabel(QStringLiteral("库存："), filters);
+    stockLabel->setBuddy(ComboBox1);
+    fl->addSpacing(8);
+    fl->addWidget(stockLabel);
+    fl->addWidget(ComboBox1);
+    fl->addStretch(1);
+    layout->addWidget(filters);
 
-    layout->addWidget(grid_, 1);
+    grid_ = new ListGrid(this);
+    grid_->setMultiSelect(true);
+    grid_->view()->setEditTriggers(QAbstractItemView::NoEditTriggers);
     tvType = new QTreeWidget(this);
     tvType->setHeaderHidden(true);
     tvType->hide();
 
+    // The picture panel sits beside the list inside the window, so that it never covers the main
+    // window's menu as a floating one did.
     panel_ = new ProductPicturePanel(this);
     panel_->hide();
+    split_ = new QSplitter(Qt::Horizontal, this);
+    split_->addWidget(grid_);
+    split_->addWidget(panel_);
+    split_->setStretchFactor(0, 1);
+    split_->setStretchFactor(1, 0);
+    split_->setChildrenCollapsible(false);
+    layout->addWidget(split_, 1);
     connect(panel_, &ProductPicturePanel::switchPicture, this, &TFrm_Product::switchPicture);
 
-    auto shortcut = [this](const char *key, auto slot) {
-        auto *s = new QShortcut(QKeySequence(QString::fromLatin1(key)), this, this, slot);
+    // Ctrl+E stays the main window's 商品入库.
+    auto shortcut = [this](const QKeySequence &key, auto slot) {
+        auto *s = new QShortcut(key, this, this, slot);
         s->setContext(Qt::WidgetWithChildrenShortcut);
     };
-    shortcut("Ctrl+N", &TFrm_Product::newCategory);
-    shortcut("Ctrl+E", &TFrm_Product::modifyCategory);
+    shortcut(QKeySequence(u"Ctrl+N"_s), &TFrm_Product::newCategory);
+    shortcut(QKeySequence(u"Ctrl+R"_s), &TFrm_Product::modifyCategory);
 
     connect(grid_, &ListGrid::rowActivated, this, [this](int) { modifyProduct(); });
     connect(grid_, &ListGrid::currentSourceRowChanged, this, [this](int) {
-        if (panel_->isVisible())
+        if (!panel_->isHidden())
             showPicture();
     });
 
@@ -169,6 +214,7 @@ TFrm_Product::TFrm_Product(const WindowContext &context, QWidget *parent)
     connect(ComboBox1, &QComboBox::currentTextChanged, this, &TFrm_Product::RefreshList);
     connect(tvType, &QTreeWidget::currentItemChanged, this, &TFrm_Product::RefreshList);
     reloadCategories();
+    grid_->view()->setFocus();
 }
 
 TFrm_Product::~TFrm_Product() = default;
@@ -278,7 +324,7 @@ void TFrm_Product::deleteProducts() {
         ids << cellText(r, cId).toInt();
     // All selected rows go, or none of them.
     ProductStore store(dm());
-    if (!store.remove(ids))
+    if (!store.remove(ids, caption()))
         showStoreError(this, store.error());
     RefreshList();
 }
@@ -310,7 +356,10 @@ void TFrm_Product::importProducts() {
             break;
         }
     }
-    MessageService::info(this, result.summary());
+    if (result.stored)
+        MessageService::info(this, result.summary());
+    else
+        MessageService::warn(this, result.summary());
 }
 
 void TFrm_Product::openTemplate() {
@@ -345,7 +394,11 @@ void TFrm_Product::handOver() {
 }
 
 void TFrm_Product::exportExcel() {
-    grid_->exportToExcel(caption());
+    QString path;
+    if (!grid_->exportToExcel(caption(), &path))
+        return;
+    ProductTextExport::giveUsualPermissions(path);
+    MessageService::info(this, QStringLiteral("已导出到 %1").arg(QDir::toNativeSeparators(path)));
 }
 
 bool TFrm_Product::exportText(bool terminal) {
@@ -361,12 +414,19 @@ bool TFrm_Product::exportText(bool terminal) {
                      v(cChishu), v(cPrice), v(cMaker)});
     }
     QString error;
+    qsizetype unfit = -1;
     const QString path = ProductTextExport::filePath();
-    if (!ProductTextExport::write(path, rows, terminal, &error)) {
-        MessageService::error(
-            this, QStringLiteral("文件%1写入失败：%2").arg(QDir::toNativeSeparators(path), error));
+    if (!ProductTextExport::write(path, rows, terminal, &error, &unfit)) {
+        if (unfit >= 0) {
+            LocateProduct(rows[unfit].id);
+            MessageService::warn(this, error);
+        } else {
+            MessageService::error(
+                this, QStringLiteral("文件%1写入失败：%2").arg(QDir::toNativeSeparators(path), error));
+        }
         return false;
     }
+    MessageService::info(this, QStringLiteral("已导出到 %1").arg(QDir::toNativeSeparators(path)));
     return true;
 }
 
@@ -377,9 +437,15 @@ void TFrm_Product::printList(bool preview) {
 }
 
 void TFrm_Product::togglePictures() {
-    panel_->setVisible(!panel_->isVisible());
-    if (panel_->isVisible())
-        showPicture();
+    const bool show = panel_->isHidden();
+    panel_->setVisible(show);
+    if (!show)
+        return;
+    // Room for the picture at the list's expense; the splitter lets the user move the border.
+    const int total = split_->width();
+    const int side = qMin(474, total / 2);
+    split_->setSizes({total - side - split_->handleWidth(), side});
+    showPicture();
 }
 
 void TFrm_Product::switchPicture() {
@@ -387,9 +453,16 @@ void TFrm_Product::switchPicture() {
     showPicture();
 }
 
+void TFrm_Product::chooseColumns() {
+    QToolButton *b = toolButton(u"tbColumns"_s);
+    b->setMenu(grid_->columnChooser());
+    b->showMenu();
+}
+
 void TFrm_Product::showPicture() {
     const int row = grid_->currentSourceRow();
     if (row < 0) {
+        panel_->setWindowTitle(ProductPicturePanel::emptyTitle());
         panel_->clearPicture();
         return;
     }
@@ -400,7 +473,8 @@ void TFrm_Product::showPicture() {
         panel_->clearPicture();
         return;
     }
-    // Picture bytes are read for the row shown only: the list itself stays light.
+    // Picture bytes are read for the row shown only: the list itself stays light. They are
+    // decoded in memory; no file is shared with the product editor.
     ProductStore store(dm());
     QByteArray bytes;
     if (!store.pictureBytes(cellText(row, cId).toInt(), picture_, &bytes)) {
@@ -409,14 +483,7 @@ void TFrm_Product::showPicture() {
             showStoreError(this, store.error());
         return;
     }
-    QString error;
-    const QString file = ProductPicture::writeTemp(bytes, ext, QStringLiteral("Temp"), &error);
-    if (file.isEmpty()) {
-        panel_->clearPicture();
-        MessageService::warn(this, error);
-        return;
-    }
-    const QImage image = ProductPicture::load(file, &error);
+    const QImage image = ProductPicture::decode(bytes);
     if (image.isNull())
         panel_->clearPicture();
     else
@@ -474,8 +541,4 @@ void TFrm_Product::modifyCategory() {
     TFrmPrdtTypeEdit dialog(&categories_, selectedCategoryId(), true, this);
     if (MessageService::instance().exec(dialog) == QDialog::Accepted)
         item->setText(0, categories_.find(selectedCategoryId())->name);
-}
-
-void TFrm_Product::windowClosing() {
-    panel_->close();
 }

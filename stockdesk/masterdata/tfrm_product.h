@@ -5,9 +5,9 @@
 
 class ListGrid;
 class ProductPicturePanel;
-class QAction;
 class QComboBox;
 class QDateEdit;
+class QSplitter;
 class QToolBar;
 class QTreeWidget;
 class TFrmPrdtEdt;
@@ -36,6 +36,7 @@ public:
     void exportExcel();
     bool exportText(bool terminal);
     void printList(bool preview);
+    // Shows or hides the picture panel on the right of the list.
     void togglePictures();
     void showPicture();
     void switchPicture();
@@ -66,23 +67,21 @@ Q_SIGNALS:
     // StepProduct moved the current row to the product with that ID.
     void productStepped(int id);
 
-protected:
-    void windowClosing() override;
-
 private:
     void buildTree();
     int selectedCategoryId() const;
     QString cellText(int sourceRow, int column) const;
     void runEditor(int id);
+    void chooseColumns();
 
     QToolBar *toolBar_;
+    QSplitter *split_;
     QDateEdit *dtpFrom;
     QDateEdit *dtpTo;
     QComboBox *ComboBox1;
     ListGrid *grid_;
     QTreeWidget *tvType;
     ProductPicturePanel *panel_;
-    QAction *pictureAction_ = nullptr;
     ProductCategories categories_;
     int picture_ = 1;
 };

@@ -7,7 +7,8 @@
 #include "storeerror.h"
 
 #include <QComboBox>
-#include <QFileInfo>
+#include <QDir>
+#include <QFile>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -133,18 +134,15 @@ void TFrmPrdtEdt::setFields(const ProductRecord &r) {
 bool TFrmPrdtEdt::loadProduct(int id) {
     clearRecord();
     ProductRecord r;
-    QString pictureError;
-    if (!store_.load(id, &r, &pictureError)) {
+    if (!store_.load(id, &r)) {
         if (!store_.error().isEmpty())
             showStoreError(this, store_.error());
         return false;
     }
     current_ = r;
     setFields(r);
-    showPicture(image1, r.picture1);
-    showPicture(image2, r.picture2);
-    if (!pictureError.isEmpty())
-        MessageService::warn(this, pictureError);
+    showPicture(image1, r.picture1, r.pictureExt1);
+    showPicture(image2, r.picture2, r.pictureExt2);
     addMode_ = false;
     loadedNo_ = r.productNo;
     setWindowTitle(QStringLiteral("商品信息--修改"));
@@ -158,7 +156,7 @@ ProductRecord TFrmPrdtEdt::record() const {
     r.ply = edtPly->text();
     r.dNumber = edtDNumber->text();
     qint64 price = 0;
-    r.sellPrice = Money::parse(edtPrice->text().trimmed(), &price) ? price : 0;
+    r.sellPrice = ProductStore::parsePrice(edtPrice->text(), &price) ? price : 0;
     r.specs = edtSpecs->text();
     r.unit = edtUnit->text();
     r.color = comboColor->currentText();
@@ -178,6 +176,14 @@ void TFrmPrdtEdt::save() {
                          : bad == ProductStore::Field::Ply   ? edtPly
                                                              : edtDNumber;
         focus->setFocus();
+        return;
+    }
+    // Never stored as 0 behind the user's back, nor over a price that was right.
+    qint64 price = 0;
+    if (!ProductStore::parsePrice(edtPrice->text(), &price)) {
+        MessageService::info(this, QStringLiteral("销售价不是数字，请重新输入!"));
+        edtPrice->setFocus();
+        edtPrice->selectAll();
         return;
     }
     if (addMode_)
@@ -206,7 +212,7 @@ void TFrmPrdtEdt::saveAdd() {
         dm_.WriteOperLog(QStringLiteral("增加"), windowTitle(),
                          QStringLiteral("增加名称为") + r.name.trimmed() + QStringLiteral("的产品"));
         int id = 0;
-        if (!store_.insert(r, &id) || !store_.storePictures(id, r))
+        if (!store_.insert(r, &id))
             showStoreError(this, store_.error());
         if (id > 0)
             lastSavedId_ = savedNow_ = id;
@@ -227,8 +233,6 @@ void TFrmPrdtEdt::saveModify() {
         if (store_.update(r)) {
             lastSavedId_ = savedNow_ = r.id;
             loadedNo_ = r.productNo.trimmed();
-            if (!store_.storePictures(r.id, r))
-                showStoreError(this, store_.error());
         } else {
             showStoreError(this, store_.error());
         }
@@ -244,18 +248,29 @@ void TFrmPrdtEdt::afterSave() {
         Q_EMIT productSaved(saved);
 }
 
-void TFrmPrdtEdt::showPicture(QLabel *box, const QString &path) {
+void TFrmPrdtEdt::showPicture(QLabel *box, const QByteArray &bytes, const QString &path) {
     box->clear();
-    if (path.isEmpty() || !QFileInfo::exists(path) || ProductPicture::extensionOf(path) == u".GIF")
+    // A ".GIF" picture is remembered and stored, not shown.
+    if (bytes.isEmpty() || ProductPicture::extensionOf(path) == u".GIF")
         return;
-    const QImage image = ProductPicture::load(path);
+    const QImage image = ProductPicture::decode(bytes);
     if (!image.isNull())
         box->setPixmap(QPixmap::fromImage(image));
 }
 
 void TFrmPrdtEdt::choosePicture(int number, const QString &path) {
-    (number == 1 ? current_.picture1 : current_.picture2) = path;
-    showPicture(number == 1 ? image1 : image2, path);
+    // The bytes are taken now: a save stores what the box shows, whatever happens to the file.
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        MessageService::warn(
+            this,
+            QStringLiteral("图片文件%1打开失败：%2").arg(QDir::toNativeSeparators(path), file.errorString()));
+        return;
+    }
+    QByteArray &bytes = number == 1 ? current_.picture1 : current_.picture2;
+    bytes = file.readAll();
+    (number == 1 ? current_.pictureExt1 : current_.pictureExt2) = path;
+    showPicture(number == 1 ? image1 : image2, bytes, path);
 }
 
 void TFrmPrdtEdt::openPicture(int number) {

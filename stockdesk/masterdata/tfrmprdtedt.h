@@ -23,7 +23,7 @@ public:
     bool loadProduct(int id);
     // "确定(&Y)": the save of the current mode.
     void save();
-    // Chooses a picture file for picture 1 or 2, as the open button does.
+    // Chooses a picture file for picture 1 or 2, as the open button does; its bytes are read now.
     void choosePicture(int number, const QString &path);
     void openPicture(int number);
     void savePicture(int number);
@@ -64,7 +64,7 @@ private:
     void saveAdd();
     void saveModify();
     void afterSave();
-    void showPicture(QLabel *box, const QString &path);
+    void showPicture(QLabel *box, const QByteArray &bytes, const QString &path);
     void setFields(const ProductRecord &r);
 
     TdmPublic &dm_;
@@ -73,5 +73,5 @@ private:
     int lastSavedId_ = 0;
     int savedNow_ = 0; // the ID the current save stored, 0 when none
     QString loadedNo_;
-    ProductRecord current_; // the id, stored paths and picture files beside the fields
+    ProductRecord current_; // the id and the two pictures beside the fields
 };

@@ -4,6 +4,7 @@
 #include "commandtable.h"
 #include "databasebackup.h"
 #include "documentwindows.h"
+#include "labelwindows.h"
 #include "masterdatawindows.h"
 
 // Each subsystem registers its windows by the target their commands name in the command table
@@ -13,6 +14,7 @@ void registerShellWindows() {
     registerCaptureWindows();
     registerDocumentWindows();
     registerMasterdataWindows();
+    registerLabelWindows();
     CommandTable::setDialog(QStringLiteral("Backup"), &DatabaseBackup::run);  // 数据库备份
     CommandTable::setDialog(QStringLiteral("Restore"), &DatabaseBackup::run); // 数据库恢复
 }

@@ -1,34 +1,41 @@
 #include "snapshotdriver.h"
 
 #include "tfrmbook.h"
+#include "commandids.h"
+#include "handover.h"
+#include "holdingarea.h"
 #include "tfrmmain.h"
 #include "tpassdlg.h"
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
 
 #include <cstdio>
+#include <functional>
 
 SnapshotDriver *SnapshotDriver::installFromEnvironment(QObject *parent) {
     const QString png = qEnvironmentVariable("STOCKDESK_SNAPSHOT");
     if (png.isEmpty())
         return nullptr;
-    return new SnapshotDriver(png, qEnvironmentVariable("STOCKDESK_SNAPSHOT_USER"), parent);
+    return new SnapshotDriver(png, qEnvironmentVariable("STOCKDESK_SNAPSHOT_USER"),
+                              !qEnvironmentVariableIsEmpty("STOCKDESK_SNAPSHOT_TOUR"), parent);
 }
 
-SnapshotDriver::SnapshotDriver(const QString &png, const QString &user, QObject *parent)
-    : QObject(parent), png_(png), user_(user) {
+SnapshotDriver::SnapshotDriver(const QString &png, const QString &user, bool tour, QObject *parent)
+    : QObject(parent), png_(png), user_(user), tour_(tour) {
     timer_.setInterval(100);
     connect(&timer_, &QTimer::timeout, this, &SnapshotDriver::poll);
     timer_.start();
 }
 
 void SnapshotDriver::poll() {
-    // Give up after 20 s rather than hang a test run.
-    if (++ticks_ > 200) {
+    // Give up after 20 s (60 s for the tour) rather than hang a test run.
+    if (++ticks_ > (tour_ ? 600 : 200)) {
         std::fprintf(stderr, "snapshot: timed out\n");
         QApplication::exit(2);
         return;
@@ -44,15 +51,128 @@ void SnapshotDriver::poll() {
         login->btnOk->click();
         return;
     }
-    if (modal || !frmMain || !frmMain->isVisible())
+    if (!frmMain || !frmMain->isVisible() || (modal && mainShownTicks_ < 15))
         return;
     if (mainShownTicks_ == 0 && frmMain->screen())
         frmMain->setGeometry(frmMain->screen()->availableGeometry());
     // Let the window settle and the clock tick once before the picture.
     if (++mainShownTicks_ < 15)
         return;
-    timer_.stop();
-    const bool saved = frmMain->grab().save(png_, "PNG");
-    std::fprintf(stderr, "snapshot: %s %s\n", saved ? "saved" : "could not save", qPrintable(png_));
-    QApplication::exit(saved ? 0 : 3);
+    if (mainShownTicks_ == 15) {
+        const bool saved = frmMain->grab().save(png_, "PNG");
+        std::fprintf(stderr, "snapshot: %s %s\n", saved ? "saved" : "could not save", qPrintable(png_));
+        if (!saved || !tour_) {
+            timer_.stop();
+            QApplication::exit(saved ? 0 : 3);
+        }
+        return;
+    }
+    tourStep();
+}
+
+bool SnapshotDriver::grabScreen(const QString &step) {
+    QString name = png_;
+    if (name.endsWith(QStringLiteral(".png"), Qt::CaseInsensitive))
+        name.chop(4);
+    name += u'-' + step + QStringLiteral(".png");
+    QScreen *screen = QGuiApplication::primaryScreen();
+    const bool saved = screen && screen->grabWindow(0).save(name, "PNG");
+    std::fprintf(stderr, "snapshot: %s %s\n", saved ? "saved" : "could not save", qPrintable(name));
+    return saved;
+}
+
+namespace {
+
+// An action that may open a modal window runs outside the driver's timer: Qt does not fire a
+// timer again while its own handler is still running, so the tour could not go on inside it.
+void later(const std::function<void()> &action) {
+    QTimer::singleShot(0, frmMain, action);
+}
+
+} // namespace
+
+void SnapshotDriver::tourStep() {
+    // Each step acts, then waits about a second for the screen to settle before its picture.
+    if (settle_ > 0) {
+        --settle_;
+        return;
+    }
+    QWidget *modal = QApplication::activeModalWidget();
+    auto act = [this](int wait) {
+        ++step_;
+        settle_ = wait;
+    };
+    switch (step_) {
+    case 0:
+        act(10);
+        later([] { frmMain->triggerCommand(CommandId::Product); });
+        return;
+    case 1:
+        grabScreen(QStringLiteral("registry"));
+        act(10);
+        later([] { frmMain->triggerCommand(CommandId::Copy); });
+        return;
+    case 2: {
+        grabScreen(QStringLiteral("capture"));
+        QStringList held;
+        HoldingArea(*frmMain->windowContext().dm).heldNotInStock(&held);
+        act(10);
+        later([held] {
+            if (auto *in = frmMain->openWindowAs<BarcodeReceiver>(CommandId::DuctIn)) {
+                HandOver handOver;
+                deliverBarcodes(*in, held, handOver);
+            }
+        });
+        return;
+    }
+    case 3:
+        if (modal) { // the refusals of the hand-over
+            if (waited_++ < 10)
+                return;
+            waited_ = 0;
+            grabScreen(QStringLiteral("stockin-refusals"));
+            settle_ = 10;
+            modal->close();
+            return;
+        }
+        grabScreen(QStringLiteral("stockin"));
+        act(0);
+        if (QWidget *in = frmMain->openedWindow(CommandId::DuctIn)) // Ctrl+P as the clerk presses it
+            QCoreApplication::postEvent(in, new QKeyEvent(QEvent::KeyPress, Qt::Key_P, Qt::ControlModifier));
+        return;
+    case 4:
+        // The print preview (or what stands in its way) is modal: its picture, then close it.
+        if (!modal || waited_++ < 10)
+            return;
+        waited_ = 0;
+        grabScreen(QStringLiteral("stockin-print"));
+        act(5);
+        modal->close();
+        return;
+    case 5:
+        if (modal) {
+            modal->close();
+            return;
+        }
+        act(10);
+        later([] { frmMain->WindowCommand(0); });
+        return;
+    case 6:
+        grabScreen(QStringLiteral("tiled"));
+        // Quitting with the stock-in unsaved asks first.
+        QTimer::singleShot(0, frmMain, [] { frmMain->close(); });
+        act(10);
+        return;
+    case 7:
+        if (!modal || waited_++ < 10)
+            return;
+        waited_ = 0;
+        grabScreen(QStringLiteral("quit-question"));
+        modal->close(); // 取消: nothing is saved, the program stays
+        act(5);
+        return;
+    default:
+        timer_.stop();
+        QApplication::exit(0);
+    }
 }

@@ -7,6 +7,12 @@
 // For the screenshot check only: when STOCKDESK_SNAPSHOT names a PNG file, the program picks the
 // first account book, logs in as STOCKDESK_SNAPSHOT_USER with an empty password (a password is
 // never taken from the environment), saves a picture of the main window to that file and ends.
+//
+// With STOCKDESK_SNAPSHOT_TOUR set it goes on as a clerk would and saves a picture of the whole
+// screen (window manager frames included) after each step, beside the first one as
+// <name>-<step>.png: the registry, the import window, a stock-in holding the held barcodes, its
+// print preview, the windows tiled, and the question asked when quitting with it unsaved (answered
+// 取消, so nothing is saved).
 class SnapshotDriver : public QObject {
     Q_OBJECT
 public:
@@ -14,11 +20,18 @@ public:
     static SnapshotDriver *installFromEnvironment(QObject *parent);
 
 private:
-    SnapshotDriver(const QString &png, const QString &user, QObject *parent);
+    SnapshotDriver(const QString &png, const QString &user, bool tour, QObject *parent);
     void poll();
+    void tourStep();
+    bool grabScreen(const QString &step);
+
 
     QString png_;
     QString user_;
+    bool tour_ = false;
+    int step_ = 0;
+    int settle_ = 0;
+    int waited_ = 0;
     QTimer timer_;
     int mainShownTicks_ = 0;
     int ticks_ = 0;

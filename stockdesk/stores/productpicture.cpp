@@ -1,11 +1,6 @@
 #include "productpicture.h"
 
-#include "programfolder.h"
-
-#include <QDir>
 #include <QFile>
-#include <QImageReader>
-#include <QSaveFile>
 
 #include <csetjmp>
 #include <cstdio>
@@ -70,13 +65,15 @@ QImage ProductPicture::load(const QString &path, QString *error) {
             *error = f.errorString();
         return {};
     }
-    const QByteArray bytes = f.readAll();
+    return decode(f.readAll(), error);
+}
+
+QImage ProductPicture::decode(const QByteArray &bytes, QString *error) {
     if (bytes.startsWith("\xFF\xD8"))
         return decodeJpeg(bytes, error);
-    QImageReader reader(path);
-    QImage image = reader.read();
+    QImage image = QImage::fromData(bytes);
     if (image.isNull() && error)
-        *error = reader.errorString();
+        *error = QStringLiteral("图片格式不能识别");
     return image;
 }
 
@@ -84,22 +81,4 @@ QString ProductPicture::extensionOf(const QString &path) {
     const qsizetype slash = qMax(path.lastIndexOf(u'/'), path.lastIndexOf(u'\\'));
     const qsizetype dot = path.lastIndexOf(u'.');
     return dot > slash ? path.mid(dot) : QString();
-}
-
-QString ProductPicture::writeTemp(const QByteArray &bytes, const QString &sourcePath, const QString &baseName,
-                                  QString *error) {
-    const QString folder = kit::ProgramFolder::filePath(QStringLiteral("Images"));
-    if (!QDir(folder).exists()) {
-        if (error)
-            *error = QStringLiteral("图片文件夹不存在：") + QDir::toNativeSeparators(folder);
-        return {};
-    }
-    const QString path = folder + u'/' + baseName + extensionOf(sourcePath);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        if (error)
-            *error = file.errorString();
-        return {};
-    }
-    return path;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 // One tabProduct row as the product editor holds it.
@@ -15,10 +16,11 @@ struct ProductRecord {
     QString color;
     QString typeNo;
     qint64 chishu = 0;
-    // Files the two pictures are stored from when saved (empty: none chosen or shown).
-    QString picture1;
-    QString picture2;
-    // The paths stored in the row when it was loaded; kept when its picture could not be shown.
-    QString storedExt1;
-    QString storedExt2;
+    // The two pictures as the editor shows them: the bytes a save stores (empty: none, and a save
+    // then keeps what is stored), and the path kept in PImageExt / PImageExt2, the file the picture
+    // came from (only its extension is ever used).
+    QByteArray picture1;
+    QByteArray picture2;
+    QString pictureExt1;
+    QString pictureExt2;
 };

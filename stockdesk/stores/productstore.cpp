@@ -1,11 +1,11 @@
 #include "productstore.h"
 
+#include "deskkit.h"
 #include "dmpublic.h"
 #include "money.h"
-#include "productpicture.h"
 
 #include <QDate>
-#include <QFile>
+#include <QDateTime>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -24,22 +24,59 @@ bool ProductStore::list(const QDate &from, const QDate &to, Stock stock, QSqlQue
     return dm_.run(*rows, sql, {from, to}, &error_);
 }
 
-bool ProductStore::remove(const QList<int> &ids) {
+namespace {
+
+// IDs bound in one statement of a delete: a few statements for any number of rows, well inside
+// every engine's limit on bound values.
+constexpr qsizetype kIdsPerStatement = 500;
+
+QString marks(qsizetype n) {
+    QString out;
+    out.reserve(n * 3);
+    for (qsizetype i = 0; i < n; ++i)
+        out += i == 0 ? QStringLiteral("?") : QStringLiteral(", ?");
+    return out;
+}
+
+} // namespace
+
+bool ProductStore::remove(const QList<int> &ids, const QString &winFlag) {
     if (ids.isEmpty())
         return true;
-    // The query before the transaction: leaving early rolls back first, and a server refuses to
+    // The queries before the transaction: leaving early rolls back first, and a server refuses to
     // free a prepared statement inside an aborted transaction.
-    QSqlQuery q = dm_.storeQuery();
+    QSqlQuery log = dm_.storeQuery();
+    QSqlQuery del = dm_.storeQuery();
     SaveTransaction trans(&dm_);
     if (!trans.started()) {
         const QString why = dm_.database().lastError().text();
         error_ = why.isEmpty() ? QStringLiteral("事务处理失败") : why;
         return false;
     }
-    for (int id : ids)
-        if (!dm_.run(q, QStringLiteral("DELETE FROM tabProduct WHERE ID = ?"), {id}, &error_))
-            return false; // rolled back: every row stays
-    q.finish();
+    // The log row of each product as WriteOperLog writes one, but checked and set-based: it names
+    // the row as it is just before it goes, and leaves with the delete when that fails.
+    const QVariantList who = {dm_.CurrentAcct.isNull() ? QStringLiteral("") : dm_.CurrentAcct,
+                              QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")),
+                              dm_.LocalIP, winFlag};
+    for (qsizetype from = 0; from < ids.size(); from += kIdsPerStatement) {
+        const QList<int> chunk = ids.mid(from, kIdsPerStatement);
+        QVariantList idValues;
+        for (int id : chunk)
+            idValues << id;
+        const QString in = QStringLiteral(" WHERE ID IN (") + marks(chunk.size()) + u')';
+        if (!dm_.run(
+                log,
+                QStringLiteral("INSERT INTO TabOperRecord (ManID, OperDate, IpAddress, OperType, WinFlag, "
+                               "Remark) SELECT ?, ?, ?, '删除', ?, '删除产品编号为' || "
+                               "COALESCE(ProductNO, '') || '名称为' || COALESCE(ProductName, '') "
+                               "FROM tabProduct") +
+                    in + QStringLiteral(" ORDER BY ID"),
+                who + idValues, &error_) ||
+            !dm_.run(del, QStringLiteral("DELETE FROM tabProduct") + in, idValues, &error_))
+            return false; // rolled back: every row and no log row
+    }
+    log.finish();
+    del.finish();
     if (!trans.commit()) {
         const QString why = dm_.database().lastError().text();
         error_ = why.isEmpty() ? QStringLiteral("事务处理失败") : why;
@@ -102,7 +139,7 @@ bool ProductStore::barcodeExists(const QString &productNo, bool *exists) {
     return true;
 }
 
-bool ProductStore::load(int id, ProductRecord *r, QString *pictureError) {
+bool ProductStore::load(int id, ProductRecord *r) {
     error_.clear();
     QSqlQuery q = dm_.storeQuery();
     if (!dm_.run(q,
@@ -126,33 +163,22 @@ bool ProductStore::load(int id, ProductRecord *r, QString *pictureError) {
     r->dNumber = q.value(6).toString();
     r->color = q.value(7).toString();
     r->typeNo = q.value(8).toString();
-    r->storedExt1 = q.value(10).toString();
-    r->storedExt2 = q.value(11).toString();
+    r->pictureExt1 = q.value(10).toString();
+    r->pictureExt2 = q.value(11).toString();
     r->chishu = q.value(13).toLongLong();
     r->sellPrice = Money::fromVariant(q.value(14));
-    const QByteArray image1 = q.value(9).toByteArray();
-    const QByteArray image2 = q.value(12).toByteArray();
-    QString why;
-    if (!q.value(9).isNull() && !r->storedExt1.isEmpty())
-        r->picture1 = ProductPicture::writeTemp(image1, r->storedExt1, QStringLiteral("Temp"), &why);
-    if (!q.value(12).isNull() && !r->storedExt2.isEmpty())
-        r->picture2 = ProductPicture::writeTemp(image2, r->storedExt2, QStringLiteral("Temp1"), &why);
-    if (pictureError)
-        *pictureError = why;
+    if (!q.value(9).isNull() && !r->pictureExt1.isEmpty())
+        r->picture1 = q.value(9).toByteArray();
+    if (!q.value(12).isNull() && !r->pictureExt2.isEmpty())
+        r->picture2 = q.value(12).toByteArray();
     return true;
 }
 
 namespace {
 
-// A picture that could not be shown keeps the path stored before, so that it can be shown again.
-QString extToStore(const QString &picture, const QString &stored) {
-    return picture.isEmpty() ? stored : picture;
-}
-
-QByteArray fileBytes(const QString &path, bool *ok) {
-    QFile f(path);
-    *ok = !path.isEmpty() && f.open(QIODevice::ReadOnly);
-    return *ok ? f.readAll() : QByteArray();
+// A picture to bind: its bytes, or null when there are none.
+QVariant pictureValue(const QByteArray &bytes) {
+    return bytes.isEmpty() ? QVariant(QMetaType::fromType<QByteArray>()) : QVariant(bytes);
 }
 
 } // namespace
@@ -160,14 +186,15 @@ QByteArray fileBytes(const QString &path, bool *ok) {
 bool ProductStore::insert(const ProductRecord &r, int *id) {
     *id = 0;
     QSqlQuery q = dm_.storeQuery();
-    if (!dm_.run(q,
-                 QStringLiteral("INSERT INTO tabProduct (ProductNO, ProductName, CUnit, specs, Ply, dnumber, "
-                                "ColorText, typeNO, PImageExt, PImageExt2, chishu, sellPrice, inDate) "
-                                "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                 {r.productNo.trimmed(), r.name.trimmed(), r.unit, r.specs, r.ply, r.dNumber, r.color,
-                  r.typeNo, r.picture1, r.picture2, r.chishu, Money::toVariant(r.sellPrice, &dm_),
-                  QDate::currentDate()},
-                 &error_))
+    if (!dm_.run(
+            q,
+            QStringLiteral("INSERT INTO tabProduct (ProductNO, ProductName, CUnit, specs, Ply, dnumber, "
+                           "ColorText, typeNO, PImageExt, PImageExt2, chishu, sellPrice, inDate, PImage, "
+                           "PImage2) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+            {r.productNo.trimmed(), r.name.trimmed(), r.unit, r.specs, r.ply, r.dNumber, r.color, r.typeNo,
+             r.pictureExt1, r.pictureExt2, r.chishu, Money::toVariant(r.sellPrice, &dm_),
+             QDate::currentDate(), pictureValue(r.picture1), pictureValue(r.picture2)},
+            &error_))
         return false;
     if (!dm_.run(q, QStringLiteral("SELECT ID FROM tabProduct WHERE ProductNO = ? ORDER BY ID DESC"),
                  {r.productNo.trimmed()}, &error_) ||
@@ -179,31 +206,26 @@ bool ProductStore::insert(const ProductRecord &r, int *id) {
 
 bool ProductStore::update(const ProductRecord &r) {
     QSqlQuery q = dm_.storeQuery();
-    if (!dm_.run(q,
-                 QStringLiteral("UPDATE tabProduct SET ProductNO = ?, ProductName = ?, CUnit = ?, specs = ?, "
-                                "ColorText = ?, PImageExt = ?, typeNo = ?, Ply = ?, dNumber = ?, "
-                                "PImageExt2 = ?, chishu = ?, sellPrice = ? WHERE ID = ?"),
-                 {r.productNo.trimmed(), r.name.trimmed(), r.unit, r.specs, r.color,
-                  extToStore(r.picture1, r.storedExt1), r.typeNo, r.ply, r.dNumber,
-                  extToStore(r.picture2, r.storedExt2), r.chishu, Money::toVariant(r.sellPrice, &dm_), r.id},
-                 &error_))
-        return false;
-    return true;
+    // There is no way to remove a stored picture: one without bytes stays as it is.
+    return dm_.run(
+        q,
+        QStringLiteral("UPDATE tabProduct SET ProductNO = ?, ProductName = ?, CUnit = ?, specs = ?, "
+                       "ColorText = ?, PImageExt = ?, typeNo = ?, Ply = ?, dNumber = ?, "
+                       "PImageExt2 = ?, chishu = ?, sellPrice = ?, PImage = COALESCE(?, PImage), "
+                       "PImage2 = COALESCE(?, PImage2) WHERE ID = ?"),
+        {r.productNo.trimmed(), r.name.trimmed(), r.unit, r.specs, r.color, r.pictureExt1, r.typeNo, r.ply,
+         r.dNumber, r.pictureExt2, r.chishu, Money::toVariant(r.sellPrice, &dm_), pictureValue(r.picture1),
+         pictureValue(r.picture2), r.id},
+        &error_);
 }
 
-bool ProductStore::storePictures(int id, const ProductRecord &r) {
-    bool ok = true;
-    bool read = false;
-    QSqlQuery q = dm_.storeQuery();
-    const QByteArray one = fileBytes(r.picture1, &read);
-    if (read)
-        ok = dm_.run(q, QStringLiteral("UPDATE tabProduct SET PImage = ? WHERE ID = ?"), {one, id}, &error_);
-    const QByteArray two = fileBytes(r.picture2, &read);
-    if (read)
-        ok = dm_.run(q, QStringLiteral("UPDATE tabProduct SET PImage2 = ? WHERE ID = ?"), {two, id},
-                     &error_) &&
-             ok;
-    return ok;
+bool ProductStore::parsePrice(const QString &typed, qint64 *tenThousandths) {
+    const QString plain = deskkit::DelFormat(typed, true).trimmed();
+    if (plain.isEmpty()) {
+        *tenThousandths = 0;
+        return true;
+    }
+    return Money::parse(plain, tenThousandths);
 }
 
 bool ProductStore::codeList(int typeId, QStringList *values) {

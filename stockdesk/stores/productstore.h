@@ -25,8 +25,9 @@ public:
     // stock. Fields in this order: ID, 条码, 产品名称, 样号, 地色, 道数, 规格, 厚度, 尺数, 价格,
     // 生产厂家, PImageExt, PImageExt2. `rows` is left open on the result.
     bool list(const QDate &from, const QDate &to, Stock stock, QSqlQuery *rows);
-    // Deletes the products in one transaction: all of them or, when a statement fails, none.
-    bool remove(const QList<int> &ids);
+    // Deletes the products in one transaction with their "删除" rows of the operation log (WinFlag
+    // `winFlag`): all of them or, when a statement fails, none and no log row.
+    bool remove(const QList<int> &ids, const QString &winFlag);
     // The stored bytes of picture 1 (PImage) or 2 (PImage2); false also when the row is gone
     // (error() empty then).
     bool pictureBytes(int id, int number, QByteArray *bytes);
@@ -38,17 +39,19 @@ public:
     // Whether a product has that barcode in `exists`; false when the look-up failed.
     bool barcodeExists(const QString &productNo, bool *exists);
 
-    // Reads the row; false when it failed (error() set) or the row is gone (error() empty).
-    // Stored pictures are written to Images/Temp<ext> and Images/Temp1<ext> and
-    // become the record's picture files. `pictureError` tells why one could not be written.
-    bool load(int id, ProductRecord *record, QString *pictureError = nullptr);
+    // Reads the row with its pictures; false when it failed (error() set) or the row is gone
+    // (error() empty). A picture comes with its bytes when PImage is not null and PImageExt not
+    // empty (the same for picture 2); PImageExt is kept either way.
+    bool load(int id, ProductRecord *record);
 
-    // The row without the picture bytes; `id` gets the new ID (0 when it was not inserted).
+    // The row with the pictures that have bytes; `id` gets the new ID (0 when it was not inserted).
     bool insert(const ProductRecord &record, int *id);
+    // The row by its ID; a picture without bytes keeps what is stored.
     bool update(const ProductRecord &record);
 
-    // After an insert or update: the picture files that exist go into PImage / PImage2 of the row.
-    bool storePictures(int id, const ProductRecord &record);
+    // A price as typed: read as DelFormat reads currency (the first "￥" and every "," left out),
+    // blanks around it ignored, empty as 0. False when what is left is no number.
+    static bool parsePrice(const QString &typed, qint64 *tenThousandths);
 
     // The code list values of TabGramCode for a type (0 地色, 1 样号), in stored order.
     bool codeList(int typeId, QStringList *values);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QFileDevice>
 #include <QList>
 #include <QString>
 
@@ -17,12 +18,24 @@ public:
     // each followed by a comma.
     static QByteArray textLine(const Row &row);
     // "导出900文本": eleven fixed byte widths joined by commas, 150 bytes; a double-byte
-    // character that does not fit is left out whole and a blank takes its place.
+    // character that does not fit is left out whole and a blank takes its place. The barcode is
+    // never cut: empty when terminalBarcode() refuses it.
     static QByteArray terminalLine(const Row &row);
+    // The barcode as the terminal's 13-byte field holds it: leading zeros, the import's padding,
+    // are dropped while it is longer; null when it still does not fit.
+    static QString terminalBarcode(const QString &barcode);
 
-    // Writes all lines (each with CR LF) to `path` atomically: on failure the former file stays
-    // and `error` says why.
-    static bool write(const QString &path, const QList<Row> &rows, bool terminal, QString *error);
+    // Writes all lines (each with CR LF) to `path` atomically, with the permissions a new file of
+    // the user gets: on failure the former file stays and `error` says why. The terminal file is
+    // refused before anything is written when a barcode does not fit: `unfitRow` (when given)
+    // gets that first row, else -1.
+    static bool write(const QString &path, const QList<Row> &rows, bool terminal, QString *error,
+                      qsizetype *unfitRow = nullptr);
 
     static QString filePath();
+
+    // What a file created by the user's programs gets: read and write for everyone, less the
+    // umask. QSaveFile and QTemporaryFile make owner-only files, which others could not read.
+    static QFileDevice::Permissions usualPermissions();
+    static bool giveUsualPermissions(const QString &path);
 };

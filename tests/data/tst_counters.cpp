@@ -214,8 +214,9 @@ private Q_SLOTS:
         QCOMPARE(Counters::NextWholeNo(dm), QString());
         QCOMPARE(Counters::NextBarcodeSerial(dm), QString());
         QVERIFY(!Counters::TakeYearCounter(Counters::StockIn, kDate, dm));
-        QVERIFY(!messages_->shown.isEmpty());
-        QCOMPARE(messages_->shown.first().title, QStringLiteral("Sql语句执行错误"));
+        // The caller says so: the counters show nothing and leave the engine's reason.
+        QVERIFY(messages_->shown.isEmpty());
+        QVERIFY(!dm->lastError().isEmpty());
 
         // A counter row gone (a cleared book): no value is made up.
         messages_->clear();

@@ -6,8 +6,10 @@
 
 #include <QByteArray>
 #include <QDate>
+#include <QFile>
 #include <QSqlQuery>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 // Small direct helpers for the product registry tests: rows put in place and read back on the
@@ -77,6 +79,51 @@ inline bool refuseProducts(TdmPublic *dm, const QString &operation, const QStrin
     return run(dm, QStringLiteral("CREATE TRIGGER product_refuse BEFORE %1 ON tabProduct WHEN %2.%3 = '%4' "
                                   "BEGIN SELECT RAISE(ABORT, 'refused'); END")
                        .arg(operation, row, column, text));
+}
+
+// Lets every insert of a product named `name` through, and makes the transaction that holds one
+// fail when it commits, as a deferred constraint does; the engine's reason names "deferred".
+inline bool failCommitOnProduct(TdmPublic *dm, const QString &name) {
+    if (dm->isPostgres()) {
+        return run(dm, QStringLiteral("CREATE FUNCTION product_deferred() RETURNS trigger AS $$ BEGIN "
+                                      "IF NEW.ProductName = '%1' THEN RAISE EXCEPTION 'deferred refusal'; "
+                                      "END IF; RETURN NULL; END $$ LANGUAGE plpgsql")
+                           .arg(name)) &&
+               run(dm, QStringLiteral("CREATE CONSTRAINT TRIGGER product_deferred AFTER INSERT ON tabProduct "
+                                      "DEFERRABLE INITIALLY DEFERRED FOR EACH ROW "
+                                      "EXECUTE FUNCTION product_deferred()"));
+    }
+    return run(dm, QStringLiteral("PRAGMA foreign_keys = ON")) &&
+           run(dm, QStringLiteral("CREATE TABLE deferred_parent (id INTEGER PRIMARY KEY)")) &&
+           run(dm, QStringLiteral("CREATE TABLE deferred_child (pid INTEGER REFERENCES deferred_parent (id) "
+                                  "DEFERRABLE INITIALLY DEFERRED)")) &&
+           run(dm, QStringLiteral("CREATE TRIGGER product_deferred AFTER INSERT ON tabProduct "
+                                  "WHEN NEW.ProductName = '%1' "
+                                  "BEGIN INSERT INTO deferred_child VALUES (-1); END")
+                       .arg(name));
+}
+
+// The operation-log rows of one kind, oldest first, as "WinFlag|Remark".
+inline QStringList operLog(TdmPublic *dm, const QString &operType) {
+    QStringList out;
+    QSqlQuery q(dm->database());
+    if (!q.prepare(
+            QStringLiteral("SELECT WinFlag, Remark FROM TabOperRecord WHERE OperType = ? ORDER BY ID")))
+        return {QStringLiteral("(log unreadable)")};
+    q.bindValue(0, operType);
+    if (!q.exec())
+        return {QStringLiteral("(log unreadable)")};
+    while (q.next())
+        out << q.value(0).toString() + u'|' + q.value(1).toString();
+    return out;
+}
+
+// Statements the data module has traced so far (one line each in Bak.Txt).
+inline int tracedStatements() {
+    QFile f(TdmPublic::traceFilePath());
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    return int(f.readAll().count('\n'));
 }
 
 } // namespace masterfixture

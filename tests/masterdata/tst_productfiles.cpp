@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QSqlQuery>
 #include <QTest>
 
@@ -49,6 +50,25 @@ QStringList notices(const ProductImport::Result &r, Kind kind) {
     return out;
 }
 
+// A workbook of `rows` products under the header: barcode i and name "线轴i" in row i, with the
+// cells of `changed` (row -> {barcode, name}) instead.
+bool writeProducts(const QString &path, int rows, const QHash<int, QStringList> &changed = {}) {
+    XlsxBook xb(path);
+    if (!xb.addSheet(u"Sheet1"_s))
+        return false;
+    xb.writeText(0, 0, u"条码"_s);
+    xb.writeText(0, 1, u"产品名称"_s);
+    for (int r = 1; r <= rows; ++r) {
+        const QStringList cells = changed.value(r, {QString::number(r), QStringLiteral("线轴%1").arg(r)});
+        xb.writeText(r, 0, cells[0]);
+        xb.writeText(r, 1, cells[1]);
+        xb.writeText(r, 6, u"0.5"_s);
+        xb.writeNumber(r, 7, 100);
+        xb.writeNumber(r, 8, 12.5);
+    }
+    return xb.close();
+}
+
 } // namespace
 
 class TstProductFiles : public QObject {
@@ -72,6 +92,10 @@ private Q_SLOTS:
     void terminalLineByteForByte();
     void textLineByteForByte();
     void unwritableFileKeepsOldOne();
+    void importRunsAFewStatementsABatch_data();
+    void importRunsAFewStatementsABatch();
+    void importRefusesAsRowByRow_data();
+    void importRefusesAsRowByRow();
 };
 
 void TstProductFiles::templateHasHeaderRow() {
@@ -155,13 +179,13 @@ void TstProductFiles::refusesDamagedWorkbook() {
     const QString name = QStringLiteral("damaged.") + suffix;
     book.home().writeFile(name, bytes);
     RecordingMessageService messages;
-    int refreshed = 0;
-    const auto result = ProductImport::importFile(book.home().file(name), nullptr, [&] { ++refreshed; });
+    const auto result = ProductImport(*book.dm()).importFile(book.home().file(name));
     QVERIFY(!result.readOk);
     QCOMPARE(result.inserted, imported);
-    QCOMPARE(productRows().size(), imported);
-    QCOMPARE(refreshed, imported > 0 ? 1 : 0);
-    QCOMPARE(messages.lastText(), ProductImport::failureText());
+    QCOMPARE(productRows(book.dm()).size(), imported);
+    QCOMPARE(result.changed(), imported > 0);
+    QCOMPARE(result.summary(), ProductImport::failureText());
+    QVERIFY(messages.shown.isEmpty()); // the store says nothing; the registry shows the summary
 }
 
 void TstProductFiles::barcodeOf_data() {
@@ -353,9 +377,10 @@ void TstProductFiles::terminalLineByteForByte() {
                                u"上海纺织厂有限公司"_s};
     const QByteArray line = ProductTextExport::terminalLine(row);
     // The name's tenth character would straddle byte 20: it is left out and a blank fills up.
-    // "规格甲" is 6 bytes exactly; the maker is cut after 5 characters.
+    // "规格甲" is 6 bytes exactly; the maker is cut after 5 characters. The barcode loses one
+    // zero of its padding, never a digit of its own.
     const QByteArray expected =
-        kit::Gbk::encode(u"12   ,0000000001234,A红色线轴超长的产品 ,8       ,规格甲,"
+        kit::Gbk::encode(u"12   ,0000000012345,A红色线轴超长的产品 ,8       ,规格甲,"
                          u"100                 ,0.5             ,Y01       ,上海纺织厂,"
                          u"                ,大红色          "_s);
     QCOMPARE(line.size(), 150);
@@ -390,6 +415,77 @@ void TstProductFiles::unwritableFileKeepsOldOne() {
         !ProductTextExport::write(ProductTextExport::filePath(), {ProductTextExport::Row{}}, true, &error));
     QVERIFY(!error.isEmpty());
     QVERIFY(QFileInfo(home.file(QStringLiteral("Rk.txt"))).isDir());
+}
+
+void TstProductFiles::importRunsAFewStatementsABatch_data() {
+    QTest::addColumn<QString>("engine");
+    for (const QString &e : testsupport::engines())
+        QTest::newRow(qPrintable(e)) << e;
+}
+
+// 1,200 rows go in with a few statements a batch of rows, not one or two a row.
+void TstProductFiles::importRunsAFewStatementsABatch() {
+    QFETCH(QString, engine);
+    TestBook book(engine);
+    QVERIFY2(book.ok(), qPrintable(book.error()));
+    RecordingMessageService messages;
+    NoGlobalModule noGlobal;
+    const QString path = book.home().file(u"many.xlsx"_s);
+    QVERIFY(writeProducts(path, 1200));
+    const int before = masterfixture::tracedStatements();
+    const auto result = ProductImport(*book.dm()).importFile(path);
+    const int statements = masterfixture::tracedStatements() - before;
+    QCOMPARE(result.inserted, 1200);
+    QVERIFY(result.notices.isEmpty());
+    QVERIFY2(statements <= 20, qPrintable(QString::number(statements)));
+    QCOMPARE(masterfixture::count(book.dm(), u"1=1"_s), 1200);
+    QCOMPARE(masterfixture::count(book.dm(), u"ProductNO = '00000000001200' AND ProductName = '线轴1200'"_s),
+             1);
+}
+
+void TstProductFiles::importRefusesAsRowByRow_data() {
+    QTest::addColumn<QString>("engine");
+    for (const QString &e : testsupport::engines())
+        QTest::newRow(qPrintable(e)) << e;
+}
+
+// Refusals over batches come as row by row gave them: a registered barcode, a barcode an earlier
+// row of the file took (also across batches), and a barcode whose earlier row failed to insert,
+// which the later row then takes.
+void TstProductFiles::importRefusesAsRowByRow() {
+    QFETCH(QString, engine);
+    TestBook book(engine);
+    QVERIFY2(book.ok(), qPrintable(book.error()));
+    RecordingMessageService messages;
+    NoGlobalModule noGlobal;
+    TdmPublic *dm = book.dm();
+    QVERIFY(masterfixture::addProduct(dm, u"00000000000005"_s, u"已登记"_s) > 0);
+    QVERIFY(masterfixture::refuseProducts(dm, u"INSERT"_s, u"ProductName"_s, u"坏行"_s));
+    const QString path = book.home().file(u"dups.xlsx"_s);
+    QVERIFY(writeProducts(path, 1200,
+                          {{20, {u"20"_s, u"坏行"_s}},
+                           {30, {u"20"_s, u"接替坏行"_s}},
+                           {700, {u"10"_s, u"重复"_s}},
+                           {710, {u"ab7"_s, u"小写"_s}},
+                           {720, {u"AB7"_s, u"大写"_s}}}));
+    const auto result = ProductImport(*dm).importFile(path);
+    QVERIFY(result.readOk);
+    QCOMPARE(result.inserted, 1196);
+    QCOMPARE(result.refused, 3);
+    QCOMPARE(result.failed, 1);
+    QCOMPARE(result.notices.size(), 4);
+    QCOMPARE(result.notices[0].kind, Kind::Refused);
+    QCOMPARE(result.notices[0].text, u"产品条码00000000000005已经存在未能导入"_s);
+    QCOMPARE(result.notices[1].kind, Kind::StoreError);
+    QVERIFY2(result.notices[1].text.contains(u"refused"_s), qPrintable(result.notices[1].text));
+    QCOMPARE(result.notices[2].kind, Kind::Refused);
+    QCOMPARE(result.notices[2].text, u"产品条码00000000000010已经存在未能导入"_s);
+    QCOMPARE(result.notices[3].kind, Kind::Refused);
+    QCOMPARE(result.notices[3].text, u"产品条码00000000000AB7已经存在未能导入"_s);
+    QCOMPARE(masterfixture::count(dm, u"ProductNO = '00000000000020' AND ProductName = '接替坏行'"_s), 1);
+    QCOMPARE(masterfixture::count(dm, u"ProductNO = '00000000000010'"_s), 1);
+    QCOMPARE(masterfixture::count(dm, u"1=1"_s), 1197);
+    QVERIFY(messages.shown.isEmpty());
 }
 
 QTEST_MAIN(TstProductFiles)

@@ -8,6 +8,7 @@
 #include "masterdatawindows.h"
 #include "masterfixture.h"
 #include "messageservice.h"
+#include "money.h"
 #include "productpicture.h"
 #include "productpicturepanel.h"
 #include "producttextexport.h"
@@ -17,6 +18,7 @@
 #include "tfrmprdtedt.h"
 #include "tfrmprdttypeedit.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
@@ -25,11 +27,19 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QPrinterInfo>
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QTest>
+#include <QToolBar>
+#include <QToolButton>
 #include <QTreeView>
 #include <QTreeWidget>
+
+#include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
 
@@ -88,6 +98,22 @@ private Q_SLOTS:
     void categories();
     void categoryDialogsFromTheRegistry();
     void handsOverToStockIn();
+    void editorReadsCurrencyInput_data();
+    void editorReadsCurrencyInput();
+    void editorKeepsPicturesWhileThePanelShowsTheOther_data();
+    void editorKeepsPicturesWhileThePanelShowsTheOther();
+    void terminalExportKeepsEveryBarcode();
+    void terminalExportRefusesBarcodeThatDoesNotFit();
+    void importThatCannotCommitSaysSo_data();
+    void importThatCannotCommitSaysSo();
+    void deleteWritesOperationLog_data();
+    void deleteWritesOperationLog();
+    void shortcutsFromTheList_data();
+    void shortcutsFromTheList();
+    void filtersAndToolsReachableAt1366();
+    void picturePanelBesideTheList();
+    void exportsSayWhereAndAreReadable_data();
+    void exportsSayWhereAndAreReadable();
 };
 
 void TstProductRegistry::listsByDateAndStock_data() {
@@ -182,9 +208,10 @@ void TstProductRegistry::deleteIsAllOrNothing() {
     QCOMPARE(messages.shown[1].title, u"Sql语句执行错误"_s);
     QCOMPARE(messages.shown[1].icon, QMessageBox::Critical);
     QVERIFY2(messages.shown[1].text.contains(u"refused"_s), qPrintable(messages.shown[1].text));
-    // The rows deleted before the failing one came back with it.
+    // The rows deleted before the failing one came back with it, and no log row stayed behind.
     QCOMPARE(count(dm, u"1=1"_s), 3);
     QCOMPARE(listed(w), (QStringList{u"A1"_s, u"A2"_s, u"A3"_s}));
+    QVERIFY(operLog(dm, u"删除"_s).isEmpty());
 }
 
 void TstProductRegistry::locatesAndSteps() {
@@ -337,7 +364,7 @@ void TstProductRegistry::exportsTerminalText() {
     const QByteArray bytes = book.home().readFile(u"Rk.txt"_s);
     const QByteArray expected =
         kit::Gbk::encode(QString(QStringLiteral("%1").arg(id).leftJustified(5) +
-                                 u",0000000001234,A红色线轴超长的产品 ,8       ,      ,"
+                                 u",0000000012345,A红色线轴超长的产品 ,8       ,      ,"
                                  u"100                 ,0.5             ,          ,          ,"
                                  u"                ,                \r\n"_s));
     QCOMPARE(bytes, expected);
@@ -417,18 +444,17 @@ void TstProductRegistry::picturesStoredReadAndShown() {
     QCOMPARE(blob(dm, id, u"PImage"_s), book.home().readFile(u"pics/photo.jpg"_s));
     QCOMPARE(blob(dm, id, u"PImage2"_s), book.home().readFile(u"pics/thread.png"_s));
 
-    // Read back into the editor: written to Images/Temp.jpg and Images/Temp1.png and shown.
+    // Read back into the editor and shown from memory: nothing is written to Images/.
     TFrmPrdtEdt editor(*dm, &w);
     w.connectEditor(editor);
     QVERIFY(editor.loadProduct(id));
-    QVERIFY(QFileInfo::exists(book.home().file(u"Images/Temp.jpg"_s)));
-    QVERIFY(QFileInfo::exists(book.home().file(u"Images/Temp1.png"_s)));
+    QCOMPARE(QDir(book.home().file(u"Images"_s)).entryList(QDir::Files), QStringList());
     QCOMPARE(editor.image1->pixmap().size(), QSize(100, 80));
     QCOMPARE(editor.image2->pixmap().size(), QSize(50, 40));
 
     // The registry's panel shows picture 1, then picture 2.
     w.togglePictures();
-    QVERIFY(w.picturePanel()->isVisible());
+    QVERIFY(!w.picturePanel()->isHidden());
     QCOMPARE(w.picturePanel()->shown().size(), QSize(100, 80));
     QCOMPARE(w.picturePanel()->windowTitle(), QStringLiteral("有图的(8)的图片"));
     QCOMPARE(w.picturePanel()->zoom(), 50);
@@ -442,6 +468,8 @@ void TstProductRegistry::picturesStoredReadAndShown() {
         QVERIFY2(s.icon == QMessageBox::Question, qPrintable(s.text));
 }
 
+// A fresh install has no Images/: pictures show all the same, nothing is said, and a save keeps
+// what is stored.
 void TstProductRegistry::missingImagesFolder() {
     TestBook book;
     QVERIFY2(book.ok(), qPrintable(book.error()));
@@ -460,15 +488,17 @@ void TstProductRegistry::missingImagesFolder() {
     QVERIFY(id > 0);
     messages.clear();
 
-    // Without Images/ the picture cannot be shown: said once, and a save keeps what is stored.
     QVERIFY(editor.loadProduct(id));
-    QCOMPARE(messages.shown.size(), 1);
-    QVERIFY(messages.shown[0].text.contains(u"Images"_s));
-    QVERIFY(editor.image1->pixmap().isNull());
+    QCOMPARE(editor.image1->pixmap().size(), QSize(50, 40));
+    w.togglePictures();
+    w.LocateProduct(QString::number(id));
+    QCOMPARE(w.picturePanel()->shown().size(), QSize(50, 40));
+    QVERIFY2(messages.shown.isEmpty(), qPrintable(messages.texts().join(u'\n')));
     messages.answers.enqueue(QMessageBox::Ok);
     editor.save();
     QCOMPARE(blob(dm, id, u"PImage"_s), book.home().readFile(u"thread.png"_s));
     QCOMPARE(value(dm, u"SELECT PImageExt FROM tabProduct WHERE ID = ?"_s, {id}).toString(), png);
+    QVERIFY(!QFileInfo::exists(book.home().file(u"Images"_s)));
 }
 
 void TstProductRegistry::pictureTools() {
@@ -783,6 +813,423 @@ void TstProductRegistry::handsOverToStockIn() {
     QCOMPARE(barcodes, (QStringList{u"H1"_s, u"H2"_s}));
     QCOMPARE(count(dm, u"1=1"_s), 2); // the products stay registered
     CommandTable::clearFactories();
+}
+
+void TstProductRegistry::editorReadsCurrencyInput_data() {
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<bool>("modify");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("stored"); // the price afterwards; empty: refused
+    for (const QString &e : testsupport::engines()) {
+        QTest::addRow("%s add thousands", qPrintable(e)) << e << false << u"1,234.50"_s << u"1234.5000"_s;
+        QTest::addRow("%s add yuan sign", qPrintable(e)) << e << false << u"￥12"_s << u"12.0000"_s;
+        QTest::addRow("%s add sign and thousands", qPrintable(e))
+            << e << false << u"￥1,234.50"_s << u"1234.5000"_s;
+        QTest::addRow("%s add blanks", qPrintable(e)) << e << false << u" 12.5 "_s << u"12.5000"_s;
+        QTest::addRow("%s add yuan word", qPrintable(e)) << e << false << u"12元"_s << QString();
+        QTest::addRow("%s add words", qPrintable(e)) << e << false << u"十二"_s << QString();
+        QTest::addRow("%s modify thousands", qPrintable(e)) << e << true << u"1,234.50"_s << u"1234.5000"_s;
+        QTest::addRow("%s modify yuan word", qPrintable(e)) << e << true << u"12元"_s << QString();
+    }
+}
+
+// A price is read as DelFormat reads currency; what is still no number is refused, never stored as 0.
+void TstProductRegistry::editorReadsCurrencyInput() {
+    QFETCH(QString, engine);
+    QFETCH(bool, modify);
+    QFETCH(QString, typed);
+    QFETCH(QString, stored);
+    TestBook book(engine);
+    QVERIFY2(book.ok(), qPrintable(book.error()));
+    RecordingMessageService messages;
+    TdmPublic *dm = book.dm();
+    NoGlobalModule noGlobal;
+    const int id = addProduct(dm, u"M1"_s, u"有价的"_s);
+    QVERIFY(run(dm, u"UPDATE tabProduct SET sellPrice = 99.9 WHERE ID = ?"_s, {id}));
+    TFrm_Product w(book.context());
+    TFrmPrdtEdt editor(*dm, &w);
+    w.connectEditor(editor);
+    if (modify) {
+        QVERIFY(editor.loadProduct(id));
+    } else {
+        editor.edtNo->setText(u"M2"_s);
+        editor.edtName->setText(u"新价"_s);
+    }
+    editor.edtPrice->setText(typed);
+    messages.answers.enqueue(QMessageBox::Ok);
+    editor.save();
+    const QString no = modify ? u"M1"_s : u"M2"_s;
+    const QVariant price = value(dm, u"SELECT sellPrice FROM tabProduct WHERE ProductNO = ?"_s, {no});
+    if (!stored.isEmpty()) {
+        QVERIFY(price.isValid());
+        QCOMPARE(Money::toText(Money::fromVariant(price)), stored);
+        return;
+    }
+    QCOMPARE(messages.texts(), QStringList{u"销售价不是数字，请重新输入!"_s});
+    QCOMPARE(messages.shown[0].title, u"系统提示"_s);
+    QCOMPARE(messages.shown[0].icon, QMessageBox::Information);
+    QCOMPARE(editor.focusWidget(), editor.edtPrice);
+    QCOMPARE(editor.edtPrice->text(), typed);
+    if (modify)
+        QCOMPARE(Money::toText(Money::fromVariant(price)), u"99.9000"_s);
+    else
+        QVERIFY(!price.isValid());
+    QVERIFY(operLog(dm, modify ? u"修改"_s : u"增加"_s).isEmpty());
+}
+
+void TstProductRegistry::editorKeepsPicturesWhileThePanelShowsTheOther_data() {
+    QTest::addColumn<QString>("engine");
+    for (const QString &e : testsupport::engines())
+        QTest::newRow(qPrintable(e)) << e;
+}
+
+// The registry's panel shows picture 2 while the editor saves the product twice: each picture
+// stays what the editor shows.
+void TstProductRegistry::editorKeepsPicturesWhileThePanelShowsTheOther() {
+    QFETCH(QString, engine);
+    TestBook book(engine);
+    QVERIFY2(book.ok(), qPrintable(book.error()));
+    RecordingMessageService messages;
+    TdmPublic *dm = book.dm();
+    NoGlobalModule noGlobal;
+    QVERIFY(QDir(book.home().path()).mkpath(u"Images"_s));
+    QVERIFY(QDir(book.home().path()).mkpath(u"pics"_s));
+    const QString one = writeImage(book.home().file(u"pics/one.jpg"_s), "JPG", {100, 80});
+    const QString two = writeImage(book.home().file(u"pics/two.jpg"_s), "JPG", {60, 30});
+    TFrm_Product w(book.context());
+    int id = 0;
+    {
+        TFrmPrdtEdt editor(*dm, &w);
+        w.connectEditor(editor);
+        editor.edtNo->setText(u"P5"_s);
+        editor.edtName->setText(u"两张图"_s);
+        editor.choosePicture(1, one);
+        editor.choosePicture(2, two);
+        editor.save();
+        id = editor.lastSavedId();
+    }
+    QVERIFY(id > 0);
+    QCOMPARE(w.currentId(), QString::number(id));
+    w.togglePictures();
+    w.switchPicture();
+    QCOMPARE(w.picturePanel()->shown().size(), QSize(60, 30));
+
+    TFrmPrdtEdt editor(*dm, &w);
+    w.connectEditor(editor);
+    QVERIFY(editor.loadProduct(id));
+    for (int i = 0; i < 2; ++i) {
+        messages.answers.enqueue(QMessageBox::Ok);
+        editor.save();
+    }
+    QCOMPARE(editor.image1->pixmap().size(), QSize(100, 80));
+    QCOMPARE(editor.image2->pixmap().size(), QSize(60, 30));
+    QCOMPARE(blob(dm, id, u"PImage"_s), book.home().readFile(u"pics/one.jpg"_s));
+    QCOMPARE(blob(dm, id, u"PImage2"_s), book.home().readFile(u"pics/two.jpg"_s));
+    QCOMPARE(w.picturePanel()->shown().size(), QSize(60, 30));
+}
+
+// Products imported with 13-digit barcodes (padded to 14) leave in the terminal file with their
+// own barcode each, and a short one stays as it is.
+void TstProductRegistry::terminalExportKeepsEveryBarcode() {
+    TestBook book;
+    QVERIFY2(book.ok(), qPrintable(book.error()));
+    RecordingMessageService messages;
+    TdmPublic *dm = book.dm();
+    NoGlobalModule noGlobal;
+    QStringList expected;
+    for (int i = 1; i <= 200; ++i) {
+        const QString code = QStringLiteral("69012340%1").arg(i, 5, 10, QLatin1Char('0'));
+        expected << code;
+        QVERIFY(addProduct(dm, u'0' + code, QStringLiteral("品%1").arg(i)) > 0);
+    }
+    QVERIFY(addProduct(dm, u"12345"_s, u"短码"_s) > 0);
+    expected << u"12345        "_s;
+    TFrm_Product w(book.context());
+    QVERIFY(w.exportText(true));
+    QList<QByteArray> lines = book.home().readFile(u"Rk.txt"_s).split('\n');
+    QCOMPARE(lines.takeLast(), QByteArray());
+    QCOMPARE(lines.size(), 201);
+    QStringList written;
+    for (const QByteArray &line : std::as_const(lines)) {
+        QCOMPARE(line.size(), 151); // 150 bytes and the CR
+        written << QString::fromLatin1(line.mid(6, 13));
+    }
+    written.sort();
+    expected.sort();
+    QCOMPARE(written, expected);
+}
+
+void TstProductRegistry::terminalExportRefusesBarcodeThatDoesNotFit() {
+    TestBook book;
+    QVERIFY2(book.ok(), qPrintable(book.error()));
+    RecordingMessageService messages;
+    TdmPublic *dm = book.dm();
+    NoGlobalModule noGlobal;
+    QVERIFY(addProduct(dm, u"00000000000001"_s, u"合适的"_s) > 0);
+    QVERIFY(addProduct(dm, u"AB123456789012"_s, u"过长的"_s) > 0);
+    QVERIFY(addProduct(dm, u"CD123456789012"_s, u"也过长"_s) > 0);
+    book.home().writeFile(u"Rk.txt"_s, "former\r\n");
+    TFrm_Product w(book.context());
+    QVERIFY(!w.exportText(true));
+    QCOMPARE(messages.shown.size(), 1);
+    QCOMPARE(messages.shown[0].icon, QMessageBox::Warning);
+    const QString text = messages.shown[0].text;
+    QVERIFY2(text.contains(u"过长的"_s) && text.contains(u"AB123456789012"_s), qPrintable(text));
+    QVERIFY2(!text.contains(u"也过长"_s), qPrintable(text));
+    QCOMPARE(book.home().readFile(u"Rk.txt"_s), QByteArray("former\r\n"));
+    // The plain text export has no fixed width and keeps every barcode whole.
+    QVERIFY(w.exportText(false));
+    QVERIFY(book.home().readFile(u"Rk.txt"_s).contains("AB123456789012"));
+}
+
+void TstProductRegistry::importThatCannotCommitSaysSo_data() {
+    QTest::addColumn<QString>("engine");
+    for (const QString &e : testsupport::engines())
+        QTest::newRow(qPrintable(e)) << e;
+}
+
+// The import's transaction fails when it commits: every row is gone, and the user is told so.
+void TstProductRegistry::importThatCannotCommitSaysSo() {
+    QFETCH(QString, engine);
+    TestBook book(engine);
+    QVERIFY2(book.ok(), qPrintable(book.error()));
+    RecordingMessageService messages;
+    TdmPublic *dm = book.dm();
+    NoGlobalModule noGlobal;
+    QVERIFY(failCommitOnProduct(dm, u"蓝色线轴"_s));
+    TFrm_Product w(book.context());
+    messages.fileAnswers.enqueue(fixture(u"products.xlsx"_s));
+    w.importProducts();
+    QCOMPARE(count(dm, u"1=1"_s), 0);
+    QVERIFY(listed(w).isEmpty());
+    QVERIFY2(!messages.texts().contains(u"商品资料成功导入！"_s), qPrintable(messages.texts().join(u'\n')));
+    QVERIFY(messages.shown.size() >= 2);
+    QCOMPARE(messages.shown.last().text, u"商品资料导入失败，没有导入任何记录！"_s);
+    QCOMPARE(messages.shown.last().icon, QMessageBox::Warning);
+    const auto &reason = messages.shown[messages.shown.size() - 2];
+    QCOMPARE(reason.title, u"Sql语句执行错误"_s);
+    QCOMPARE(reason.icon, QMessageBox::Critical);
+}
+
+void TstProductRegistry::deleteWritesOperationLog_data() {
+    QTest::addColumn<QString>("engine");
+    for (const QString &e : testsupport::engines())
+        QTest::newRow(qPrintable(e)) << e;
+}
+
+void TstProductRegistry::deleteWritesOperationLog() {
+    QFETCH(QString, engine);
+    TestBook book(engine);
+    QVERIFY2(book.ok(), qPrintable(book.error()));
+    RecordingMessageService messages;
+    TdmPublic *dm = book.dm();
+    NoGlobalModule noGlobal;
+    addProduct(dm, u"A1"_s, u"一"_s);
+    addProduct(dm, u"A2"_s, u"二"_s);
+    addProduct(dm, u"A3"_s, u"三"_s);
+    TFrm_Product w(book.context());
+    w.grid()->view()->selectAll();
+    w.grid()->view()->selectionModel()->select(w.grid()->model()->indexOfSourceRow(2),
+                                               QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
+    QCOMPARE(w.grid()->selectedSourceRows().size(), 2);
+    messages.answers.enqueue(QMessageBox::Yes);
+    w.deleteProducts();
+    QCOMPARE(listed(w), QStringList{u"A3"_s});
+    QCOMPARE(operLog(dm, u"删除"_s), (QStringList{u"条码登记表|删除产品编号为A1名称为一"_s,
+                                                  u"条码登记表|删除产品编号为A2名称为二"_s}));
+}
+
+void TstProductRegistry::shortcutsFromTheList_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QString>("reached");
+    QTest::newRow("Alt+A new product") << int(Qt::Key_A) << int(Qt::AltModifier) << u"TFrmPrdtEdt add"_s;
+    QTest::newRow("Alt+E modify product")
+        << int(Qt::Key_E) << int(Qt::AltModifier) << u"TFrmPrdtEdt modify K1"_s;
+    QTest::newRow("Alt+D delete") << int(Qt::Key_D) << int(Qt::AltModifier)
+                                  << u"你将要删除选中的商品，确认删除吗？"_s;
+    QTest::newRow("Ctrl+P preview") << int(Qt::Key_P) << int(Qt::ControlModifier)
+                                    << u"没有设置缺省的打印机，请安装打印机驱动程序!"_s;
+    QTest::newRow("F5 stock-in") << int(Qt::Key_F5) << int(Qt::NoModifier)
+                                 << u"是否确认所选条码记录导入到《商品入库单》？"_s;
+    QTest::newRow("Ctrl+N new category")
+        << int(Qt::Key_N) << int(Qt::ControlModifier) << u"TFrmPrdtTypeEdit 商品类别--新增"_s;
+    QTest::newRow("Ctrl+R modify category")
+        << int(Qt::Key_R) << int(Qt::ControlModifier) << u"TFrmPrdtTypeEdit 商品类型--修改"_s;
+    QTest::newRow("Ctrl+E stays the main window's stock-in")
+        << int(Qt::Key_E) << int(Qt::ControlModifier) << u"商品入库单"_s;
+}
+
+// Each key the registry advertises reaches its command with the focus in the list, inside the
+// main window whose own keys are live too.
+void TstProductRegistry::shortcutsFromTheList() {
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(QString, reached);
+    if (key == Qt::Key_P && !QPrinterInfo::availablePrinterNames().isEmpty())
+        QSKIP("a printer is installed: the preview would open for real");
+    TestBook book;
+    QVERIFY2(book.ok(), qPrintable(book.error()));
+    RecordingMessageService messages;
+    TdmPublic *dm = book.dm();
+    CommandTable::clearFactories();
+    registerMasterdataWindows();
+    registerDocumentWindows();
+    addProduct(dm, u"K1"_s, u"键"_s);
+    const int root = value(dm, u"SELECT MIN(PrdtTypeId) FROM tabPrdtType"_s).toInt();
+    QVERIFY(run(dm, u"INSERT INTO tabPrdtType (pPrdtType, prdtName) VALUES (?, ?)"_s, {root, u"线轴"_s}));
+    TfrmMain frm(book.dm());
+    frm.resize(1366, 768);
+    frm.show();
+    auto *w = qobject_cast<TFrm_Product *>(frm.openCommand(u"Product"_s));
+    QVERIFY(w);
+    QTreeView *list = w->grid()->view();
+    w->grid()->setCurrentSourceRow(0);
+    QApplication::setActiveWindow(&frm);
+    QVERIFY(QTest::qWaitForWindowActive(&frm));
+    list->setFocus();
+    QCOMPARE(QApplication::focusWidget(), list);
+
+    QString seen;
+    messages.onDialog<TFrmPrdtEdt>([&](TFrmPrdtEdt &d) {
+        seen = u"TFrmPrdtEdt "_s + (d.addMode() ? u"add"_s : u"modify "_s + d.edtNo->text());
+        return int(QDialog::Rejected);
+    });
+    messages.onDialog<TFrmPrdtTypeEdit>([&](TFrmPrdtTypeEdit &d) {
+        seen = u"TFrmPrdtTypeEdit "_s + d.windowTitle();
+        return int(QDialog::Rejected);
+    });
+    messages.answers.enqueue(QMessageBox::No); // a question is declined
+    QTest::keyClick(list, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    if (seen.isEmpty() && !messages.shown.isEmpty())
+        seen = messages.shown.first().text;
+    if (seen.isEmpty() && frm.GetFrmDuctIn())
+        seen = frm.GetFrmDuctIn()->windowTitle();
+    QCOMPARE(seen, reached);
+    QCOMPARE(count(dm, u"1=1"_s), 1);
+    CommandTable::clearFactories();
+}
+
+// Opened by its command in a 1366 x 768 main window, the registry is maximised and shows every
+// tool and its filters; nothing hides behind the toolbar's extension button.
+void TstProductRegistry::filtersAndToolsReachableAt1366() {
+    TestBook book;
+    QVERIFY2(book.ok(), qPrintable(book.error()));
+    RecordingMessageService messages;
+    CommandTable::clearFactories();
+    registerMasterdataWindows();
+    TfrmMain frm(book.dm());
+    frm.resize(1366, 768);
+    frm.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&frm));
+    auto *w = qobject_cast<TFrm_Product *>(frm.openCommand(u"Product"_s));
+    QVERIFY(w);
+    QVERIFY(frm.mdiArea()->activeSubWindow()->isMaximized());
+    QApplication::processEvents();
+    QVERIFY2(w->width() <= 1366, qPrintable(QString::number(w->width())));
+    const QRect inside = w->rect();
+    for (QWidget *filter : {static_cast<QWidget *>(w->fromBox()), static_cast<QWidget *>(w->toBox()),
+                            static_cast<QWidget *>(w->stockBox())}) {
+        QVERIFY(filter->isVisible());
+        QVERIFY(inside.contains(QRect(filter->mapTo(w, QPoint(0, 0)), filter->size())));
+    }
+    QCOMPARE(w->stockBox()->count(), 3);
+    int tools = 0;
+    for (QToolButton *b : w->findChildren<QToolButton *>()) {
+        if (b->objectName() == u"qt_toolbar_ext_button") {
+            QVERIFY2(!b->isVisible(), "tools hidden behind the extension button");
+            continue;
+        }
+        if (!qobject_cast<QToolBar *>(b->parentWidget()) || b->parentWidget()->parentWidget() != w)
+            continue; // the picture panel's own tools are not the registry's
+        ++tools;
+        QVERIFY2(b->isVisible(), qPrintable(b->text()));
+        QVERIFY(inside.contains(QRect(b->mapTo(w, QPoint(0, 0)), b->size())));
+    }
+    QVERIFY(tools >= 13);
+    CommandTable::clearFactories();
+}
+
+// The picture panel opens inside the registry, right of the list, away from the main menu, and
+// its title says what it shows.
+void TstProductRegistry::picturePanelBesideTheList() {
+    TestBook book;
+    QVERIFY2(book.ok(), qPrintable(book.error()));
+    RecordingMessageService messages;
+    TdmPublic *dm = book.dm();
+    CommandTable::clearFactories();
+    registerMasterdataWindows();
+    TfrmMain frm(book.dm());
+    frm.resize(1366, 768);
+    frm.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&frm));
+    auto *w = qobject_cast<TFrm_Product *>(frm.openCommand(u"Product"_s));
+    QVERIFY(w);
+    w->togglePictures();
+    QApplication::processEvents();
+    ProductPicturePanel *panel = w->picturePanel();
+    QVERIFY(panel->isVisible());
+    auto global = [](QWidget *x) { return QRect(x->mapToGlobal(QPoint(0, 0)), x->size()); };
+    QVERIFY(!global(panel).intersects(global(frm.menuBar())));
+    QVERIFY(!global(panel).intersects(global(w->grid())));
+    QVERIFY(global(panel).left() > global(w->grid()).left());
+    QVERIFY(global(w).contains(global(panel)));
+    QVERIFY(panel->width() >= 300);
+    QVERIFY(!panel->windowTitle().isEmpty());
+    QVERIFY(panel->windowTitle() != QGuiApplication::applicationDisplayName());
+    auto *caption = panel->findChild<QLabel *>(u"caption"_s);
+    QVERIFY(caption && caption->isVisible());
+    QCOMPARE(caption->text(), panel->windowTitle());
+
+    const int id = addProduct(dm, u"T1"_s, u"题名"_s);
+    w->RefreshList();
+    w->LocateProduct(QString::number(id));
+    QCOMPARE(panel->windowTitle(), u"题名(8)的图片"_s);
+    QCOMPARE(caption->text(), u"题名(8)的图片"_s);
+    QVERIFY(messages.shown.isEmpty());
+    CommandTable::clearFactories();
+}
+
+void TstProductRegistry::exportsSayWhereAndAreReadable_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("umask");
+    QTest::addColumn<int>("mode");
+    QTest::newRow("text") << u"text"_s << 022 << 0644;
+    QTest::newRow("terminal") << u"terminal"_s << 027 << 0640;
+    QTest::newRow("excel") << u"excel"_s << 022 << 0644;
+    QTest::newRow("excel private") << u"excel"_s << 077 << 0600;
+}
+
+// Each export tells where it wrote, and the file gets the permissions the user's umask gives.
+void TstProductRegistry::exportsSayWhereAndAreReadable() {
+    QFETCH(QString, kind);
+    QFETCH(int, umask);
+    QFETCH(int, mode);
+    TestBook book;
+    QVERIFY2(book.ok(), qPrintable(book.error()));
+    RecordingMessageService messages;
+    TdmPublic *dm = book.dm();
+    NoGlobalModule noGlobal;
+    addProduct(dm, u"X1"_s, u"甲"_s);
+    TFrm_Product w(book.context());
+    QString path = ProductTextExport::filePath();
+    const mode_t saved = ::umask(mode_t(umask));
+    if (kind == u"excel") {
+        path = book.home().file(u"out.xlsx"_s);
+        messages.fileAnswers.enqueue(path);
+        w.exportExcel();
+    } else {
+        w.exportText(kind == u"terminal");
+    }
+    ::umask(saved);
+    QVERIFY(QFileInfo::exists(path));
+    QCOMPARE(messages.shown.size(), 1);
+    QCOMPARE(messages.shown[0].icon, QMessageBox::Information);
+    QVERIFY2(messages.shown[0].text.contains(QDir::toNativeSeparators(path)),
+             qPrintable(messages.shown[0].text));
+    struct stat st {};
+    QCOMPARE(::stat(QFile::encodeName(path).constData(), &st), 0);
+    QCOMPARE(int(st.st_mode & 0777), mode);
 }
 
 QTEST_MAIN(TstProductRegistry)

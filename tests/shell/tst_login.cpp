@@ -1,10 +1,10 @@
 #include "gbk.h"
-#include "messageservice.h"
 #include "logincheck.h"
+#include "messageservice.h"
 #include "passwordhash.h"
+#include "testbook.h"
 #include "tfrmpwd.h"
 #include "tpassdlg.h"
-#include "testbook.h"
 
 #include <QFile>
 #include <QLineEdit>
@@ -250,8 +250,8 @@ void TestLogin::changePasswordRefusals_data() {
                                << u"edtOld"_s;
     QTest::newRow("old in other case")
         << u"CURRENT"_s << u"a"_s << u"a"_s << u"输入的旧密码错误，请重新输入！"_s << u"edtOld"_s;
-    QTest::newRow("confirmation differs") << u"current"_s << u"new1"_s << u"New1"_s
-                                          << u"两次输入的密码不一致，请重新输入！"_s << u"edtNew"_s;
+    QTest::newRow("confirmation differs")
+        << u"current"_s << u"new1"_s << u"New1"_s << u"两次输入的密码不一致，请重新输入！"_s << u"edtNew"_s;
 }
 
 void TestLogin::changePasswordRefusals() {
@@ -355,7 +355,7 @@ void TestLogin::noPasswordWrittenInTheClear() {
     QVERIFY(log.contains(u"clerk"_s));
 
     const QString stored = storedPwd(book.dm(), u"clerk"_s);
-    for (const QString &pw : {secret, secret + u"2"_s}) {
+    for (const QString &pw : {secret, QString(secret + u"2"_s)}) {
         QVERIFY(!trace.contains(pw.toUtf8()) && !trace.contains(kit::Gbk::encode(pw)));
         QVERIFY(!confBytes.contains(pw.toUtf8()));
         QVERIFY(!log.contains(pw));

@@ -1,0 +1,5 @@
+#pragma once
+
+// Registers the windows of barcode batches and label printing with the main window's command
+// table.
+void registerLabelWindows();

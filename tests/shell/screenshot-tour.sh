@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# The clerk's tour at 1366 × 768 under a window manager: seeds the shipped demo book with a few
+# products, held barcodes and a person, starts stockdesk on it and leaves a picture of the main
+# window, the registry, the import window, a stock-in with its print preview, the tiled windows and
+# the question asked when quitting. Usage: screenshot-tour.sh <stockdesk> <Config.ini> <out-dir>
+set -euo pipefail
+exe=$1 config=$2 out=$3
+home=$(mktemp -d)
+trap 'rm -rf "$home"' EXIT
+cp "$config" "$home/Config.ini"
+mkdir -p "$home/config" "$out"
+rm -f "$out"/tour*.png
+export STOCKDESK_HOME=$home XDG_CONFIG_HOME=$home/config
+# First start creates the demo book.
+STOCKDESK_SNAPSHOT=$out/tour.png STOCKDESK_SNAPSHOT_USER=admin \
+    timeout 60 xvfb-run -a -s "-screen 0 1366x768x24" "$exe" >/dev/null 2>&1
+python3 - "$home/Books/demo.sqlite" <<'PY'
+import sqlite3, sys
+db = sqlite3.connect(sys.argv[1])
+db.execute("INSERT INTO tabMan (ManID, ManName) VALUES ('001', '张三')")
+for i in range(1, 13):
+    code = "69010000%04d" % i
+    db.execute("INSERT INTO tabProduct (ProductNO, ProductName, CUnit, specs, ColorText, ply, dNumber, typeNO, "
+               "chishu, sellPrice, isOut, indate) VALUES (?, ?, '个', '150D/48F', '本白', '0.3', '12', 'YH-%d', 1200, 12.5, 0, "
+               "date('now'))" % i, (code, "涤纶低弹丝线轴 %d 号" % i))
+    db.execute("INSERT INTO tabGetTxt (BarRecNo, CrtDate) VALUES (?, date('now'))", (code,))
+db.execute("INSERT INTO tabGetTxt (BarRecNo, CrtDate) VALUES ('X-UNREGISTERED', date('now'))")
+db.commit()
+PY
+xvfb-run -a -s "-screen 0 1366x768x24" bash -c '
+    openbox >/dev/null 2>&1 &
+    sleep 1
+    STOCKDESK_SNAPSHOT="$0/tour.png" STOCKDESK_SNAPSHOT_USER=admin STOCKDESK_SNAPSHOT_TOUR=1 timeout 90 "$1"
+' "$out" "$exe"
+ls "$out"/tour-*.png

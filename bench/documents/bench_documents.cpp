@@ -1,12 +1,14 @@
-// Hand-over of 10,000 registered barcodes into a stock-in and its save, then the same for a
-// stock-out, through the windows (offscreen), on SQLite and (when SD_TEST_PG_HOST names a server)
-// PostgreSQL; beside it the save's statements run one by one without a transaction. Prints its
+// Hand-over of registered barcodes into a stock-in and its save, then the same for a stock-out,
+// through the windows (offscreen): 1,000 and 10,000 lines on SQLite and (when SD_TEST_PG_HOST names
+// a server) PostgreSQL, over loopback and over a 1 ms round trip with the round trips counted.
+// On loopback, beside it, the save's statements one by one without a transaction. Prints its
 // figures; not a test.
+#include "benchnetwork.h"
+#include "dmpublic.h"
+#include "messageservice.h"
+#include "testbook.h"
 #include "tfrmductin.h"
 #include "tfrmductinback.h"
-#include "messageservice.h"
-#include "dmpublic.h"
-#include "testbook.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -15,9 +17,9 @@
 
 #include <cstdio>
 
-namespace {
+using namespace Qt::StringLiterals;
 
-constexpr int N = 10000;
+namespace {
 
 double seconds(const QElapsedTimer &t) {
     return double(t.nsecsElapsed()) / 1e9;
@@ -30,23 +32,52 @@ long peakMb() {
 }
 
 QString code(int i) {
-    return QStringLiteral("69%1").arg(i, 10, 10, QLatin1Char('0'));
+    return u"69%1"_s.arg(i, 10, 10, QLatin1Char('0'));
 }
 
-bool seed(TdmPublic *dm) {
+// Products 0 .. count-1, a few hundred to a statement so that seeding over a slow network stays
+// short.
+bool seed(TdmPublic *dm, int count) {
     SaveTransaction t(dm);
-    dm->ExecCom1(QStringLiteral("INSERT INTO tabMan (ManID, ManName) VALUES ('001', '张三')"), 0);
-    for (int i = 0; i < 2 * N; ++i)
-        if (!dm->ExecCom1(
-                QStringLiteral("INSERT INTO tabProduct (ProductNO, ProductName, CUnit, specs, ColorText, "
-                               "ply, typeNO, chishu, isOut) VALUES (?, '线轴', '个', '50x30', '白', '2', "
-                               "'YH-1', 100, 0)"),
-                0, {code(i)}))
+    dm->ExecCom1(u"INSERT INTO tabMan (ManID, ManName) VALUES ('001', '张三')"_s, 0);
+    constexpr int chunk = 500;
+    for (int from = 0; from < count; from += chunk) {
+        QStringList tuples;
+        QVariantList params;
+        for (int i = from; i < qMin(count, from + chunk); ++i) {
+            tuples << u"(?, '线轴', '个', '50x30', '白', '2', 'YH-1', 100, 0)"_s;
+            params << code(i);
+        }
+        if (!dm->ExecCom1(QString(u"INSERT INTO tabProduct (ProductNO, ProductName, CUnit, specs, ColorText, "
+                                  "ply, typeNO, chishu, isOut) VALUES "_s +
+                                  tuples.join(u", "_s)),
+                          0, params))
             return false;
+    }
     return t.commit();
 }
 
-void runEngine(const QString &engine) {
+// Time and round trips of one step.
+struct Step {
+    double s = 0;
+    quint64 trips = 0;
+};
+
+template <typename F> Step measure(LatencyProxy *proxy, F &&f) {
+    if (proxy)
+        proxy->resetRoundTrips();
+    QElapsedTimer t;
+    t.start();
+    f();
+    Step r{seconds(t), proxy ? quint64(proxy->roundTrips()) : 0};
+    return r;
+}
+
+QString stepText(const Step &s, LatencyProxy *proxy) {
+    return proxy ? u"%1 s (%2 rt)"_s.arg(s.s, 0, 'f', 3).arg(s.trips) : u"%1 s"_s.arg(s.s, 0, 'f', 3);
+}
+
+void runOne(const QString &engine, const QString &network, LatencyProxy *proxy, int n) {
     TestBook book(engine);
     if (!book.ok()) {
         std::printf("%s: no book (%s)\n", qPrintable(engine), qPrintable(book.error()));
@@ -54,78 +85,75 @@ void runEngine(const QString &engine) {
     }
     RecordingMessageService msgs;
     TdmPublic *dm = book.dm();
-    if (!seed(dm)) {
+    const bool bare = !proxy; // the one-by-one comparison only where it does not take minutes
+    if (!seed(dm, bare ? 2 * n : n)) {
         std::printf("%s: seeding failed\n", qPrintable(engine));
         return;
     }
+    QStringList barcodes;
+    for (int i = 0; i < n; ++i)
+        barcodes << code(i);
 
-    // Stock-in: hand-over, then save.
     const WindowContext context{dm, nullptr, nullptr};
     TfrmDuctIn in(context);
-    QElapsedTimer t;
-    t.start();
-    {
-        QStringList barcodes;
-        for (int i = 0; i < N; ++i)
-            barcodes << code(i);
+    const Step inHand = measure(proxy, [&] {
         HandOver handOver;
         deliverBarcodes(in, barcodes, handOver);
+    });
+    bool inSaved = false;
+    const Step inSave = measure(proxy, [&] { inSaved = in.saveBill(); });
+    double inBare = 0;
+    if (bare) {
+        QElapsedTimer t;
+        t.start();
+        for (int i = n; i < 2 * n; ++i) {
+            dm->ExecCom1(u"INSERT INTO TabStoreDuct (PID, BarCode, DuctID, PlaceID, pNumber, RecDate, "
+                         "StoreFlag) VALUES (?, ?, ?, ?, ?, ?, ?)"_s,
+                         0, {999999, code(i), i + 1, 1, 100, u"2026-01-01"_s, 0});
+            dm->ExecCom1(u"INSERT INTO tabStorage (BarRecNo, PlaceID, ProductID, SNumber, SupplyID, "
+                         "CurDate, ContractNo) VALUES (?, ?, ?, ?, ?, ?, '')"_s,
+                         0, {code(i), 1, i + 1, 100, 1, u"2026-01-01"_s});
+        }
+        inBare = seconds(t);
     }
-    const double inHand = seconds(t);
-    t.restart();
-    const bool inSaved = in.saveBill();
-    const double inSave = seconds(t);
-    const long inMem = peakMb();
 
-    // The same statements one by one, without a transaction, for the other 10,000 items.
-    t.restart();
-    for (int i = N; i < 2 * N; ++i) {
-        dm->ExecCom1(
-            QStringLiteral("INSERT INTO TabStoreDuct (PID, BarCode, DuctID, PlaceID, pNumber, RecDate, "
-                           "StoreFlag) VALUES (?, ?, ?, ?, ?, ?, ?)"),
-            0, {999999, code(i), i + 1, 1, 100, QStringLiteral("2026-01-01"), 0});
-        dm->ExecCom1(
-            QStringLiteral("INSERT INTO tabStorage (BarRecNo, PlaceID, ProductID, SNumber, SupplyID, "
-                           "CurDate, ContractNo) VALUES (?, ?, ?, ?, ?, ?, '')"),
-            0, {code(i), 1, i + 1, 100, 1, QStringLiteral("2026-01-01")});
-    }
-    const double inBare = seconds(t);
-
-    // Stock-out of the 10,000 received through the window.
     TfrmDuctInBack out(context);
-    t.restart();
-    {
-        QStringList barcodes;
-        for (int i = 0; i < N; ++i)
-            barcodes << code(i);
-        HandOver handOver(QStringLiteral("1"));
+    const Step outHand = measure(proxy, [&] {
+        HandOver handOver(u"1"_s);
         deliverBarcodes(out, barcodes, handOver);
+    });
+    bool outSaved = false;
+    const Step outSave = measure(proxy, [&] { outSaved = out.saveBill(); });
+    double outBare = 0;
+    if (bare) {
+        QElapsedTimer t;
+        t.start();
+        for (int i = n; i < 2 * n; ++i) {
+            dm->ExecCom1(u"INSERT INTO TabStoreDuct (PID, BarCode, DuctID, PlaceID, pNumber, RecDate, "
+                         "StoreFlag) VALUES (?, ?, ?, ?, ?, ?, ?)"_s,
+                         0, {999998, code(i), i + 1, 1, -100, u"2026-01-01"_s, 1});
+            dm->ExecCom1(u"DELETE FROM tabStorage WHERE BarRecNo = ?"_s, 0, {code(i)});
+            dm->ExecCom1(u"UPDATE tabProduct SET isOut = 1 WHERE ProductNO = ?"_s, 0, {code(i)});
+        }
+        outBare = seconds(t);
     }
-    const double outHand = seconds(t);
-    t.restart();
-    const bool outSaved = out.saveBill();
-    const double outSave = seconds(t);
-    const long outMem = peakMb();
 
-    t.restart();
-    for (int i = N; i < 2 * N; ++i) {
-        dm->ExecCom1(
-            QStringLiteral("INSERT INTO TabStoreDuct (PID, BarCode, DuctID, PlaceID, pNumber, RecDate, "
-                           "StoreFlag) VALUES (?, ?, ?, ?, ?, ?, ?)"),
-            0, {999998, code(i), i + 1, 1, -100, QStringLiteral("2026-01-01"), 1});
-        dm->ExecCom1(QStringLiteral("DELETE FROM tabStorage WHERE BarRecNo = ?"), 0, {code(i)});
-        dm->ExecCom1(QStringLiteral("UPDATE tabProduct SET isOut = 1 WHERE ProductNO = ?"), 0, {code(i)});
-    }
-    const double outBare = seconds(t);
-
-    std::printf("%-8s stock-in : %5d lines %s  hand-over %.3f s + save %.3f s = %.3f s  "
-                "(save statements one by one without a transaction: %.3f s, %.1fx)  peak %ld MB\n",
-                qPrintable(engine), int(in.lines().size()), inSaved ? "saved" : "NOT SAVED", inHand, inSave,
-                inHand + inSave, inBare, inSave > 0 ? inBare / inSave : 0.0, inMem);
-    std::printf("%-8s stock-out: %5d lines %s  hand-over %.3f s + save %.3f s = %.3f s  "
-                "(save statements one by one without a transaction: %.3f s, %.1fx)  peak %ld MB\n",
-                qPrintable(engine), int(out.lines().size()), outSaved ? "saved" : "NOT SAVED", outHand,
-                outSave, outHand + outSave, outBare, outSave > 0 ? outBare / outSave : 0.0, outMem);
+    const auto line = [&](const char *kind, const TfrmStockBill &w, bool saved, const Step &hand,
+                          const Step &save, double bareSave) {
+        QString text = u"%1 %2 %3: %4 lines %5  hand-over %6 + save %7 = %8 s"_s.arg(engine, -8)
+                           .arg(network, -9)
+                           .arg(QLatin1String(kind))
+                           .arg(w.lines().size(), 5)
+                           .arg(saved ? u"saved"_s : u"NOT SAVED"_s)
+                           .arg(stepText(hand, proxy), stepText(save, proxy))
+                           .arg(hand.s + save.s, 0, 'f', 3);
+        if (bare)
+            text += u"  (save one by one without a transaction: %1 s)"_s.arg(bareSave, 0, 'f', 3);
+        text += u"  peak %1 MB"_s.arg(peakMb());
+        std::printf("%s\n", qPrintable(text));
+    };
+    line("stock-in ", in, inSaved, inHand, inSave, inBare);
+    line("stock-out", out, outSaved, outHand, outSave, outBare);
     if (!msgs.shown.isEmpty() && !(inSaved && outSaved))
         std::printf("  last message: %s\n", qPrintable(msgs.lastText()));
 }
@@ -135,8 +163,15 @@ void runEngine(const QString &engine) {
 int main(int argc, char **argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    std::printf("targets: stock-in hand-over + save < 2 s (SQLite), < 5 s (PostgreSQL); memory < 300 MB\n");
-    for (const QString &engine : testsupport::engines())
-        runEngine(engine);
+    std::printf("targets at a 1 ms round trip: 10,000-line stock-in hand-over + save < 2 s, 1,000 lines "
+                "< 0.5 s; SQLite 10,000 lines < 0.5 s\n");
+    for (int n : {1000, 10000})
+        runOne(u"sqlite"_s, u"local"_s, nullptr, n);
+    if (qEnvironmentVariableIsEmpty("SD_TEST_PG_HOST"))
+        return 0;
+    forEachNetwork([](const QString &label, LatencyProxy *proxy) {
+        for (int n : {1000, 10000})
+            runOne(u"postgres"_s, label, proxy, n);
+    });
     return 0;
 }

@@ -1,8 +1,11 @@
 #include "messageservice.h"
 
+#include <QApplication>
 #include <QDialog>
-
 #include <QFileDialog>
+#include <QGridLayout>
+#include <QSpacerItem>
+#include <QStyle>
 
 namespace {
 MessageService *g_service = nullptr;
@@ -39,12 +42,32 @@ bool MessageService::ask(QWidget *parent, const QString &text, const QString &ti
                            defaultButton) == QMessageBox::Yes;
 }
 
+int MessageService::titleRoom(const QString &title) {
+    // Qt allows 50 pixels beside the title; a decorated frame needs room for its icon and its
+    // three buttons as well, about one title-bar height each plus the frame's margins.
+    const QFontMetrics fm(QApplication::font("QMdiSubWindowTitleBar"));
+    const int button = qMax(fm.height() + 8, QApplication::style()->pixelMetric(QStyle::PM_TitleBarHeight));
+    return fm.horizontalAdvance(title) + 4 * button + 2 * fm.height();
+}
+
+void MessageService::fitTitle(QMessageBox &box) {
+    // The box fixes its own size from its layout when it shows, so the room goes into the layout.
+    auto *grid = qobject_cast<QGridLayout *>(box.layout());
+    if (!grid)
+        return;
+    const int margins = grid->contentsMargins().left() + grid->contentsMargins().right();
+    const int wanted = titleRoom(box.windowTitle()) - margins;
+    grid->addItem(new QSpacerItem(qMax(0, wanted), 0, QSizePolicy::Fixed, QSizePolicy::Fixed),
+                  grid->rowCount(), 0, 1, qMax(1, grid->columnCount()));
+}
+
 QMessageBox::StandardButton DesktopMessageService::show(QWidget *parent, const QString &title,
                                                         const QString &text, QMessageBox::Icon icon,
                                                         QMessageBox::StandardButtons buttons,
                                                         QMessageBox::StandardButton defaultButton) {
     QMessageBox box(icon, title, text, buttons, parent);
     box.setDefaultButton(defaultButton);
+    fitTitle(box);
     return QMessageBox::StandardButton(box.exec());
 }
 

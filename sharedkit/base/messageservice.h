@@ -1,9 +1,9 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QMessageBox>
 #include <QQueue>
-#include <QHash>
 #include <QString>
 
 #include <functional>
@@ -48,6 +48,10 @@ public:
     static bool ask(QWidget *parent, const QString &text, const QString &title = defaultTitle(),
                     QMessageBox::StandardButton defaultButton = QMessageBox::Yes);
     static QString defaultTitle();
+
+    // Widens a box so that its frame shows the whole title; titleRoom() is the width it needs.
+    static void fitTitle(QMessageBox &box);
+    static int titleRoom(const QString &title);
 };
 
 // Real dialogs for the desktop.
@@ -82,8 +86,7 @@ public:
     using DialogHandler = std::function<int(QDialog &)>;
     QHash<QString, DialogHandler> dialogHandlers;
     QStringList dialogsRun;
-    template <class D>
-    void onDialog(const std::function<int(D &)> &handler) {
+    template <class D> void onDialog(const std::function<int(D &)> &handler) {
         dialogHandlers.insert(QString::fromLatin1(D::staticMetaObject.className()),
                               [handler](QDialog &d) { return handler(static_cast<D &>(d)); });
     }

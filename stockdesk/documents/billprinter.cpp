@@ -1,11 +1,13 @@
 #include "billprinter.h"
 
 #include "messageservice.h"
+#include "printpreview.h"
+#include "printtext.h"
 
+#include <QFileInfo>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
-#include <QPrintPreviewDialog>
 #include <QPrinter>
 
 namespace {
@@ -42,13 +44,10 @@ public:
             f.setFamilies(families_);
             f.setPixelSize(qMax(1, int(it.size * dpi_ / 72.0)));
             f.setBold(it.bold);
-            if (it.spacing > 0)
-                f.setLetterSpacing(QFont::AbsoluteSpacing, it.spacing * dpi_ / 72.0);
-            p_.setFont(f);
             p_.setPen(Qt::black);
             const double pad = it.kind == BillTemplate::Item::Box ? 1.0 * dpmm_ : 0;
-            p_.drawText(r.adjusted(pad, 0, -pad, 0), int(it.align) | Qt::TextSingleLine,
-                        BillPrinter::expand(it.text, data, row));
+            PrintText::fit(p_, r.adjusted(pad, 0, -pad, 0), it.align, BillPrinter::expand(it.text, data, row),
+                           f, p_.device(), it.spacing * dpi_ / 72.0);
         }
     }
 
@@ -109,13 +108,11 @@ bool BillPrinter::render(const BillTemplate &tpl, const BillPrintData &data, QPr
             *error = QStringLiteral("the printer cannot be opened");
         return false;
     }
-    // Latin letters and digits from a font whose glyphs map back to text in a PDF; Chinese from
-    // the CJK font.
     QStringList families;
     for (const QString &f : tpl.font.split(u',', Qt::SkipEmptyParts))
         families << f.trimmed();
     if (families.isEmpty())
-        families = {QStringLiteral("DejaVu Sans"), QStringLiteral("Noto Sans CJK SC")};
+        families = PrintText::defaultFamilies();
     Canvas canvas(p, printer.resolution(), families);
     int row = 0;
     bool firstPage = true;
@@ -161,11 +158,8 @@ void BillPrinter::preview(const QString &templatePath, const BillPrintData &data
         MessageService::warn(parent, QStringLiteral("报表模板文件有误: ") + error);
         return;
     }
-    QPrinter printer(QPrinter::HighResolution);
-    QPrintPreviewDialog dlg(&printer, parent);
-    QObject::connect(&dlg, &QPrintPreviewDialog::paintRequested, &dlg, [&](QPrinter *pr) {
-        QString why;
-        render(tpl, data, *pr, &why);
-    });
-    dlg.exec();
+    PrintPreview dlg(
+        QFileInfo(templatePath).completeBaseName(),
+        [&](QPrinter &pr, QString *why) { return render(tpl, data, pr, why); }, parent);
+    MessageService::instance().exec(dlg);
 }

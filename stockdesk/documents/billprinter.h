@@ -17,7 +17,8 @@ public:
     static bool render(const BillTemplate &tpl, const BillPrintData &data, QPrinter &printer, QString *error);
     static bool printPdf(const QString &templatePath, const BillPrintData &data, const QString &pdfPath,
                          QString *error);
-    // The preview window (zoom, print, close); a template that cannot be read is reported.
+    // The preview window (zoom, save as PDF, print, close); it needs no printer, its 打印 does.
+    // A template that cannot be read is reported.
     static void preview(const QString &templatePath, const BillPrintData &data, QWidget *parent);
 
     // The text of an item with its variables filled in.

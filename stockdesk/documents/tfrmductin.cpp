@@ -36,9 +36,12 @@ TfrmDuctIn::TfrmDuctIn(const WindowContext &context, QWidget *parent)
 }
 
 void TfrmDuctIn::AcceptBarcode(const QString &barcode, HandOver &handOver) {
-    offerBarcode(barcode, handOver, [this](const QString &code, RepairRecordsub *line, QString *refusal) {
-        return store().checkStockIn(code, line, refusal);
-    });
+    AcceptBarcodes(QStringList{barcode}, handOver);
+}
+
+void TfrmDuctIn::AcceptBarcodes(const QStringList &barcodes, HandOver &handOver) {
+    offerBarcodes(barcodes, handOver,
+                  [this](const QStringList &codes) { return store().checkStockIn(codes); });
 }
 
 void TfrmDuctIn::browseSelected() {

@@ -10,6 +10,8 @@ public:
 
     // Offers one barcode: refused when in stock anywhere or not registered.
     void AcceptBarcode(const QString &barcode, HandOver &handOver) override;
+    // A whole hand-over in a few statements a batch, as single scans would take it.
+    void AcceptBarcodes(const QStringList &barcodes, HandOver &handOver) override;
 
 protected:
     void browseSelected() override;

@@ -32,12 +32,15 @@ TfrmDuctInBack::TfrmDuctInBack(const WindowContext &context, QWidget *parent)
 }
 
 void TfrmDuctInBack::AcceptBarcode(const QString &barcode, HandOver &handOver) {
+    AcceptBarcodes(QStringList{barcode}, handOver);
+}
+
+void TfrmDuctInBack::AcceptBarcodes(const QStringList &barcodes, HandOver &handOver) {
     // The refusal names the warehouse this window shows.
     const QString placeId =
         handOver.placeId().isEmpty() ? placeIds().value(placeBox()->currentIndex()) : handOver.placeId();
     const QString placeName = placeBox()->currentText();
-    offerBarcode(barcode, handOver,
-                 [this, placeId, placeName](const QString &code, RepairRecordsub *line, QString *refusal) {
-                     return store().checkStockOut(code, placeId, placeName, line, refusal);
-                 });
+    offerBarcodes(barcodes, handOver, [this, placeId, placeName](const QStringList &codes) {
+        return store().checkStockOut(codes, placeId, placeName);
+    });
 }

@@ -11,4 +11,6 @@ public:
     // Offers one barcode from the hand-over's warehouse: refused unless in stock there and
     // registered. BeginHandOver has selected the same warehouse in this window.
     void AcceptBarcode(const QString &barcode, HandOver &handOver) override;
+    // A whole hand-over in a few statements a batch, as single scans would take it.
+    void AcceptBarcodes(const QStringList &barcodes, HandOver &handOver) override;
 };

@@ -18,13 +18,17 @@
 #include <QDateEdit>
 #include <QFile>
 #include <QGridLayout>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollArea>
 #include <QStyle>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
 
 TfrmStockBill::TfrmStockBill(const Settings &settings, const WindowContext &context, QWidget *parent)
     : MdiWindow(context, parent), settings_(settings), store_(*context.dm, settings.kind) {
@@ -117,8 +121,14 @@ void TfrmStockBill::buildUi() {
     bar->addWidget(pnlHint_);
     lay->addWidget(bar);
 
-    // The header card.
-    card_ = new BillCard(this);
+    // The header card. Tiled windows get little height: the card scrolls rather than squeezing
+    // its fields away.
+    auto *cardScroll = new QScrollArea(this);
+    cardScroll->setObjectName(u"cardScroll"_s);
+    cardScroll->setFrameShape(QFrame::NoFrame);
+    cardScroll->setWidgetResizable(true);
+    auto *cardHolder = new QWidget(cardScroll);
+    card_ = new BillCard(cardHolder);
     auto *cardLay = new QVBoxLayout(card_);
     cardLay->setContentsMargins(14, 10, 14, 12);
     auto *title = new QLabel(settings_.title, card_);
@@ -188,11 +198,13 @@ void TfrmStockBill::buildUi() {
     cardLay->addLayout(fields);
     separator();
 
-    auto *cardRow = new QHBoxLayout;
+    auto *cardRow = new QHBoxLayout(cardHolder);
     cardRow->setContentsMargins(4, 0, 4, 0);
     cardRow->addWidget(card_);
     cardRow->addStretch(1);
-    lay->addLayout(cardRow);
+    cardScroll->setWidget(cardHolder);
+    cardScroll->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    lay->addWidget(cardScroll);
 
     tabs_ = new QTabWidget(this);
     tabs_->setObjectName(QStringLiteral("PageControl1"));
@@ -263,13 +275,8 @@ QString TfrmStockBill::currentAcct() const {
 }
 
 QString TfrmStockBill::cleanBarcode(const QString &text) {
-    auto blank = [](QChar c) { return c.unicode() <= 32 || c.isSpace(); };
-    qsizetype from = 0, to = text.size();
-    while (from < to && blank(text.at(from)))
-        ++from;
-    while (to > from && blank(text.at(to - 1)))
-        --to;
-    return text.mid(from, to - from);
+    // One trimming for every barcode the program takes in: the holding area's.
+    return HoldingArea::cleanBarcode(text);
 }
 
 void TfrmStockBill::setStatus(const QString &text) {
@@ -313,25 +320,42 @@ void TfrmStockBill::BeginHandOver(HandOver &handOver) {
     }
 }
 
-void TfrmStockBill::offerBarcode(const QString &barcode, HandOver &handOver, const Check &check) {
+void TfrmStockBill::offerBarcodes(const QStringList &barcodes, HandOver &handOver, const Check &check) {
+    if (barcodes.isEmpty())
+        return;
     if (!newBill_)
         NewBill();
-    const QString code = cleanBarcode(barcode);
-    if (code.isEmpty() || model_.contains(code))
-        return;
-    RepairRecordsub line;
-    QString refusal;
-    switch (check(code, &line, &refusal)) {
-    case StockBillStore::Verdict::Accepted:
-        line.state = 1;
-        line.ID = QStringLiteral("-1");
-        model_.add(line);
-        break;
-    case StockBillStore::Verdict::Refused:
-        handOver.refuse(refusal);
-        break;
-    case StockBillStore::Verdict::Dropped:
-        break;
+    QStringList codes;
+    codes.reserve(barcodes.size());
+    QStringList asked;
+    QHash<QString, int> at;
+    for (const QString &b : barcodes) {
+        const QString code = cleanBarcode(b);
+        codes << code;
+        if (code.isEmpty() || model_.contains(code) || at.contains(code))
+            continue;
+        at.insert(code, int(asked.size()));
+        asked << code;
+    }
+    const QList<StockBillStore::Check> checks = check(asked);
+    for (const QString &code : std::as_const(codes)) {
+        if (code.isEmpty() || model_.contains(code))
+            continue;
+        const StockBillStore::Check &c = checks.at(at.value(code));
+        switch (c.verdict) {
+        case StockBillStore::Verdict::Accepted: {
+            RepairRecordsub line = c.line;
+            line.state = 1;
+            line.ID = u"-1"_s;
+            model_.add(line);
+            break;
+        }
+        case StockBillStore::Verdict::Refused:
+            handOver.refuse(c.refusal);
+            break;
+        case StockBillStore::Verdict::Dropped:
+            break;
+        }
     }
 }
 
@@ -459,11 +483,6 @@ bool TfrmStockBill::saveBill() {
     };
     if (BillEdtNo_->text().trimmed().isEmpty())
         return refuse(QStringLiteral("单号不能为空!"), BillEdtNo_);
-    if (newBill_ && store_.numberTaken(BillEdtNo_->text().trimmed())) {
-        if (!store_.error().isEmpty())
-            showStoreError(this, store_.error());
-        return refuse(QStringLiteral("已有相同的单号存在,请输入新的单号!"), BillEdtNo_);
-    }
     if (ClientName_->currentText().trimmed().isEmpty())
         return refuse(QStringLiteral("供应商名称不能为空!"), ClientName_);
     if (comboPlace_->currentIndex() < 0)
@@ -471,16 +490,29 @@ bool TfrmStockBill::saveBill() {
     if (edtGiveIt_->currentText().trimmed().isEmpty())
         return refuse(QStringLiteral("交库人不能为空！"), edtGiveIt_);
 
-    // The chosen entry's client; a typed name that matches no entry saves under client 2.
+    // The chosen entry's client; a typed name must be one of the list's.
     const QString typed = ClientName_->currentText();
     int idx = ClientName_->currentIndex();
     if (idx < 0 || ClientName_->itemText(idx) != typed)
         idx = ClientName_->findText(typed, Qt::MatchExactly);
-    const QString clientId = idx >= 0 ? clientIds_.value(idx) : QStringLiteral("2");
+    if (idx < 0 || clientIds_.value(idx).isEmpty())
+        return refuse(settings_.kind == StockBillStore::StockIn ? u"供应商不在列表中,请从列表中选择!"_s
+                                                                : u"客户不在列表中,请从列表中选择!"_s,
+                      ClientName_);
+    const QString clientId = clientIds_.value(idx);
 
     BillHeader h = currentHeader();
     h.supplyId = clientId;
     if (!store_.save(&h, newBill_, model_.lines())) {
+        // Another workstation got there first: say what it took and keep the document open.
+        const StockBillStore::SaveRefusal &why = store_.refusal();
+        if (why.reason == StockBillStore::SaveRefusal::NumberTaken) {
+            const QString text = StockBillStore::refusalText(why, h.number);
+            BillEdtNo_->setText(why.proposedNumber);
+            return refuse(text, BillEdtNo_);
+        }
+        if (why.reason != StockBillStore::SaveRefusal::None)
+            return refuse(StockBillStore::refusalText(why, h.number), tlSaleItem_);
         showStoreError(this, store_.error());
         MessageService::warn(this, QStringLiteral("数据保存失败,单据没有保存!"));
         return false;
@@ -599,8 +631,7 @@ BillPrintData TfrmStockBill::printData() const {
 }
 
 void TfrmStockBill::printBill() {
-    if (!deskkit::PrinterExist(this))
-        return;
+    // The preview needs no printer (it saves PDF too); its print button checks for one.
     const QString path = templatePath();
     if (!QFile::exists(path)) {
         MessageService::warn(this, QStringLiteral("报表模板文件不存在!"));

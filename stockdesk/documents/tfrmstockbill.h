@@ -111,10 +111,12 @@ protected:
     // Runs the start of a window: lists, current ID, a new document.
     void initWindow();
 
-    using Check = std::function<StockBillStore::Verdict(const QString &barcode, RepairRecordsub *line,
-                                                        QString *refusal)>;
-    // The common steps of AcceptBarcode around the window's own check.
-    void offerBarcode(const QString &barcode, HandOver &handOver, const Check &check);
+    // The window's own check of distinct barcodes, one result each in order.
+    using Check = std::function<QList<StockBillStore::Check>(const QStringList &barcodes)>;
+    // The common steps of AcceptBarcodes around the window's own check: the whole batch is
+    // checked at once, then each barcode in order is handled as a single scan would be (blanks
+    // and barcodes already in the document skipped, a refusal for each refused occurrence).
+    void offerBarcodes(const QStringList &barcodes, HandOver &handOver, const Check &check);
 
     // Browse (stock-in only).
     virtual void browseSelected() {}

@@ -2,6 +2,8 @@
 
 #include "deskkit.h"
 #include "messageservice.h"
+#include "printpreview.h"
+#include "printtext.h"
 #include "programfolder.h"
 #include "xlsxbook.h"
 
@@ -19,14 +21,17 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPrintPreviewDialog>
 #include <QPrinter>
-#include <QPrinterInfo>
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QSqlQuery>
 #include <QTemporaryFile>
+#include <QToolButton>
 #include <QVBoxLayout>
+
+#include <numeric>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -65,6 +70,39 @@ protected:
 private:
     int pressed_ = -1;
     QPoint pressPos_;
+};
+
+// A group row is drawn here in one piece: its arrow and its text from the first shown column
+// across the row. QTreeView's own spanned row draws nothing when the query's first column is
+// a hidden key, which it nearly always is.
+class GridView : public QTreeView {
+public:
+    GridView(ListGridModel *model, QWidget *parent) : QTreeView(parent), model_(model) {}
+
+protected:
+    void drawRow(QPainter *painter, const QStyleOptionViewItem &option,
+                 const QModelIndex &index) const override {
+        if (model_->groupColumn() < 0 || index.parent().isValid()) {
+            QTreeView::drawRow(painter, option, index);
+            return;
+        }
+        const bool selected =
+            selectionModel() && selectionModel()->isRowSelected(index.row(), index.parent());
+        if (selected)
+            painter->fillRect(option.rect, palette().brush(QPalette::Highlight));
+        const int left = header()->sectionViewportPosition(treePosition());
+        drawBranches(painter, QRect(left, option.rect.top(), indentation(), option.rect.height()), index);
+        const QRect text(left + indentation(), option.rect.top(), viewport()->width() - left - indentation(),
+                         option.rect.height());
+        painter->save();
+        painter->setPen(palette().color(selected ? QPalette::HighlightedText : QPalette::Text));
+        painter->drawText(text.adjusted(2, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
+                          model_->groupText(index.row()));
+        painter->restore();
+    }
+
+private:
+    ListGridModel *model_;
 };
 
 } // namespace
@@ -132,7 +170,7 @@ private:
 };
 
 ListGrid::ListGrid(QWidget *parent)
-    : QWidget(parent), model_(new ListGridModel(this)), view_(new QTreeView(this)) {
+    : QWidget(parent), model_(new ListGridModel(this)), view_(new GridView(model_, this)) {
     view_->setHeader(new GridHeader(view_));
     view_->setModel(model_);
     view_->setUniformRowHeights(true); // the view then never measures 100,000 rows one by one
@@ -165,6 +203,10 @@ ListGrid::ListGrid(QWidget *parent)
         groupPanel_->refresh();
         view_->setRootIsDecorated(model_->groupColumn() >= 0);
         if (model_->groupColumn() >= 0) {
+            // The arrows go in the first shown column, not in a hidden key column.
+            applyColumns();
+            const QList<int> shown = shownColumns();
+            view_->setTreePosition(shown.isEmpty() ? 0 : shown.first());
             for (int g = 0; g < model_->groupCount(); ++g)
                 view_->setFirstColumnSpanned(g, QModelIndex(), true);
             view_->expandAll();
@@ -172,6 +214,14 @@ ListGrid::ListGrid(QWidget *parent)
         applyColumns();
     });
     connect(model_, &QAbstractItemModel::dataChanged, this, refreshFooter);
+    // A group row opens and closes with one click anywhere on it, as well as on its arrow.
+    view_->setExpandsOnDoubleClick(false);
+    connect(view_, &QTreeView::clicked, this, [this](const QModelIndex &idx) {
+        if (!idx.isValid() || idx.parent().isValid() || model_->groupColumn() < 0)
+            return;
+        const QModelIndex group = model_->index(idx.row(), 0);
+        view_->setExpanded(group, !view_->isExpanded(group));
+    });
     connect(view_, &QTreeView::doubleClicked, this, [this](const QModelIndex &idx) {
         const int r = model_->sourceRow(idx);
         if (r >= 0)
@@ -209,13 +259,11 @@ void ListGrid::applyColumns() {
 
 void ListGrid::load(QSqlQuery &query, const QList<GridColumn> &specs) {
     model_->load(query, specs);
-    chooser_ = nullptr;
 }
 
 void ListGrid::setRows(const QStringList &fields, const QList<GridColumn> &specs,
                        std::vector<QVariantList> rows) {
     model_->setRows(fields, specs, std::move(rows));
-    chooser_ = nullptr;
 }
 
 void ListGrid::setGroupPanelVisible(bool visible) {
@@ -259,9 +307,18 @@ void ListGrid::setCurrentSourceRow(int sourceRow) {
 }
 
 QMenu *ListGrid::columnChooser() {
-    // Rebuilt per use so that it always lists the columns of the last load.
-    delete chooser_;
-    chooser_ = new QMenu(QStringLiteral("显示列"), this);
+    // One menu for the grid's life, filled as it opens, so that a button holding it opens it
+    // on the first click and always lists the columns of the last load.
+    if (!chooser_) {
+        chooser_ = new QMenu(QStringLiteral("显示列"), this);
+        connect(chooser_, &QMenu::aboutToShow, this, &ListGrid::fillColumnChooser);
+        fillColumnChooser();
+    }
+    return chooser_;
+}
+
+void ListGrid::fillColumnChooser() {
+    chooser_->clear();
     for (int c = 0; c < model_->columnCount(); ++c) {
         if (model_->column(c).hidden)
             continue;
@@ -273,7 +330,11 @@ QMenu *ListGrid::columnChooser() {
             footer_->update();
         });
     }
-    return chooser_;
+}
+
+void ListGrid::attachColumnChooser(QToolButton *button) {
+    button->setPopupMode(QToolButton::InstantPopup);
+    button->setMenu(columnChooser());
 }
 
 QList<int> ListGrid::shownColumns() const {
@@ -386,76 +447,134 @@ void ListGrid::render(const ListGridModel &model, const QList<int> &columns, con
     QPainter p;
     if (!p.begin(&printer))
         return;
-    const QRect page = printer.pageLayout().paintRectPixels(printer.resolution());
-    const QRect area(0, 0, page.width(), page.height());
-    int total = 0;
-    for (int c : columns)
-        total += std::max(1, model.column(c).width);
-    // Column widths are screen pixels; on paper they keep their size unless the page is too narrow.
-    double scale = printer.resolution() / 96.0;
-    if (total * scale > area.width())
-        scale = double(area.width()) / total;
-    QFont titleFont = p.font();
-    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.5);
+    const QRectF area(QPointF(0, 0),
+                      QSizeF(printer.pageLayout().paintRectPixels(printer.resolution()).size()));
+    const double dpi = printer.resolution();
+    QFont bodyFont;
+    bodyFont.setFamilies(PrintText::defaultFamilies());
+    bodyFont.setPixelSize(qMax(1, int(9 * dpi / 72.0)));
+    QFont titleFont(bodyFont);
+    titleFont.setPixelSize(qMax(1, int(14 * dpi / 72.0)));
     titleFont.setBold(true);
-    const QFont bodyFont = p.font();
-    const int lineH = QFontMetrics(bodyFont, &printer).height() + 6;
-    const int titleH = QFontMetrics(titleFont, &printer).height() + 12;
+    QFont headFont(bodyFont);
+    headFont.setBold(true);
+    const PrintText body(bodyFont, &printer);
+    const PrintText head(headFont, &printer);
+    const PrintText title(titleFont, &printer);
+    const double pad = 1.2 * dpi / 25.4;
+    const double penWidth = qMax(1.0, 0.2 * dpi / 25.4);
 
-    auto colRect = [&](int i, int y) {
-        int x = 0;
-        for (int k = 0; k < i; ++k)
-            x += int(std::max(1, model.column(columns[k]).width) * scale);
-        return QRect(x, y, int(std::max(1, model.column(columns[i]).width) * scale), lineH);
+    // Each column at least as wide as its widest text, so that a barcode or a unit is never cut.
+    // When that is wider than the page, the widest columns give way and their text wraps, but
+    // not below their longest run of Latin letters and digits (a barcode stays on one line).
+    const std::vector<int> &rows = model.shownRows();
+    QList<double> widths, least;
+    auto longestRun = [&](const QString &text) {
+        double most = 0;
+        for (const QString &word : text.split(
+                 QRegularExpression(u"[\\s\\x{2e80}-\\x{9fff}\\x{ff00}-\\x{ffef}]+"_s), Qt::SkipEmptyParts))
+            most = qMax(most, body.width(word));
+        return most;
     };
-    auto pageHead = [&]() -> int {
-        p.setFont(titleFont);
-        p.drawText(QRect(0, 0, area.width(), titleH), Qt::AlignCenter, caption);
-        p.setFont(bodyFont);
-        int y = titleH;
-        for (int i = 0; i < columns.size(); ++i) {
-            const QRect r = colRect(i, y);
-            p.drawRect(r);
-            p.drawText(r.adjusted(2, 0, -2, 0), Qt::AlignCenter, model.column(columns[i]).caption);
+    for (int c : columns) {
+        double w = head.width(model.column(c).caption);
+        double run = 0;
+        for (int r : rows) {
+            const QString text = model.displayText(r, c);
+            w = qMax(w, body.width(text));
+            run = qMax(run, longestRun(text));
         }
-        return y + lineH;
+        w = qMax(w, body.width(model.footerText(c)));
+        // Never narrower than on the screen, so that the page looks like the list.
+        widths << qMax(w + 2 * pad, std::max(1, model.column(c).width) * dpi / 96.0);
+        least << qMin(run + 2 * pad, area.width() / 3);
+    }
+    auto totalAt = [&](double cap) {
+        double sum = 0;
+        for (int i = 0; i < widths.size(); ++i)
+            sum += qMax(least[i], qMin(widths[i], cap));
+        return sum;
     };
-    int y = pageHead();
-    for (int r : model.shownRows()) {
-        if (y + 2 * lineH > area.height()) {
+    if (std::accumulate(widths.cbegin(), widths.cend(), 0.0) > area.width()) {
+        // The highest cap on column widths that fits the page, found by halving.
+        double lo = 0, hi = area.width();
+        for (int k = 0; k < 40; ++k) {
+            const double mid = (lo + hi) / 2;
+            (totalAt(mid) <= area.width() ? lo : hi) = mid;
+        }
+        for (int i = 0; i < widths.size(); ++i)
+            widths[i] = qMax(least[i], qMin(widths[i], lo));
+        const double sum = std::accumulate(widths.cbegin(), widths.cend(), 0.0);
+        if (sum > area.width()) // even the barcodes do not fit: everything narrows and wraps
+            for (double &w : widths)
+                w *= area.width() / sum;
+    }
+    auto cellLines = [&](const PrintText &t, int i, const QString &text) {
+        return t.wrap(text, widths[i] - 2 * pad);
+    };
+    const double lineH = body.lineHeight();
+    auto drawRow = [&](const PrintText &t, double y, const QList<QStringList> &cells,
+                       const QList<Qt::Alignment> &align) {
+        qsizetype most = 1;
+        for (const QStringList &l : cells)
+            most = qMax(most, l.size());
+        const double h = t.lineHeight() * double(most) + pad;
+        double x = 0;
+        p.setPen(QPen(Qt::black, penWidth));
+        for (int i = 0; i < cells.size(); ++i) {
+            const QRectF cell(x, y, widths[i], h);
+            p.drawRect(cell);
+            t.draw(p, cell.adjusted(pad, 0, -pad, 0), align[i], cells[i]);
+            x += widths[i];
+        }
+        return h;
+    };
+    auto rowCells = [&](const PrintText &t, auto text) {
+        QList<QStringList> cells;
+        for (int i = 0; i < columns.size(); ++i)
+            cells << cellLines(t, i, text(columns[i]));
+        return cells;
+    };
+    QList<Qt::Alignment> centred, bodyAlign, left;
+    for (int c : columns) {
+        centred << (Qt::AlignHCenter | Qt::AlignVCenter);
+        bodyAlign << ((model.column(c).alignment & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter);
+        left << (Qt::AlignLeft | Qt::AlignVCenter);
+    }
+    const QList<QStringList> headCells = rowCells(head, [&](int c) { return model.column(c).caption; });
+    auto pageHead = [&]() -> double {
+        const QStringList titleLines = title.wrap(caption, area.width());
+        const double titleH = title.lineHeight() * double(titleLines.size()) + 2 * pad;
+        title.draw(p, QRectF(0, 0, area.width(), titleH), Qt::AlignCenter, titleLines);
+        return titleH + drawRow(head, titleH, headCells, centred);
+    };
+    double y = pageHead();
+    const QList<QStringList> footCells = rowCells(body, [&](int c) { return model.footerText(c); });
+    for (int r : rows) {
+        const QList<QStringList> cells = rowCells(body, [&](int c) { return model.displayText(r, c); });
+        qsizetype most = 1;
+        for (const QStringList &l : cells)
+            most = qMax(most, l.size());
+        if (y + lineH * double(most) + pad + lineH + pad > area.height()) {
             printer.newPage();
             y = pageHead();
         }
-        for (int i = 0; i < columns.size(); ++i) {
-            const QRect cell = colRect(i, y);
-            p.drawRect(cell);
-            p.drawText(cell.adjusted(2, 0, -2, 0), int(model.column(columns[i]).alignment),
-                       model.displayText(r, columns[i]));
-        }
-        y += lineH;
+        y += drawRow(body, y, cells, bodyAlign);
     }
-    for (int i = 0; i < columns.size(); ++i) {
-        const QRect cell = colRect(i, y);
-        p.drawRect(cell);
-        p.drawText(cell.adjusted(2, 0, -2, 0), Qt::AlignVCenter | Qt::AlignLeft,
-                   model.footerText(columns[i]));
-    }
+    drawRow(body, y, footCells, left);
     p.end();
 }
 
 void ListGrid::print(const QString &caption, bool preview) {
-    if (!deskkit::PrinterExist(this))
-        return;
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setDocName(caption);
     const QList<int> cols = shownColumns();
-    if (preview) {
-        QPrintPreviewDialog dlg(&printer, this);
-        dlg.setWindowTitle(caption);
-        connect(&dlg, &QPrintPreviewDialog::paintRequested, this,
-                [&](QPrinter *pr) { render(*model_, cols, caption, *pr); });
-        dlg.exec();
-    } else {
-        render(*model_, cols, caption, printer);
+    const PrintPreview::Paint paint = [this, cols, caption](QPrinter &pr, QString *) {
+        render(*model_, cols, caption, pr);
+        return true;
+    };
+    if (!preview) {
+        PrintPreview::printNow(caption, paint, this);
+        return;
     }
+    PrintPreview dlg(caption, paint, this);
+    MessageService::instance().exec(dlg);
 }

@@ -11,6 +11,7 @@ class QMenu;
 class QPainter;
 class QPrinter;
 class QSqlQuery;
+class QToolButton;
 class GridFooter;
 class GroupPanel;
 
@@ -38,8 +39,10 @@ public:
     int currentSourceRow() const;
     void setCurrentSourceRow(int sourceRow);
 
-    // The column chooser: every column but the hidden ones, checked when shown.
+    // The column chooser: every column but the hidden ones, checked when shown. The same menu
+    // for the grid's life; attachColumnChooser() gives it to a button that opens it on a click.
     QMenu *columnChooser();
+    void attachColumnChooser(QToolButton *button);
 
     // Save dialog proposing <caption><yyyymmdd>.xlsx in the program folder's xls/, asks before
     // overwriting, writes all rows as shown. Nothing happens on an empty list. `writtenTo` (when
@@ -50,7 +53,8 @@ public:
     static bool writeXlsx(const ListGridModel &model, const QList<int> &columns, const QString &sheetName,
                           const QString &path, QString *error);
 
-    // Print or preview the list as shown under a page header with the caption centred.
+    // Print or preview the list as shown under a page header with the caption centred. The
+    // preview (and its PDF) needs no printer; printing to paper asks the printer check.
     void print(const QString &caption, bool preview);
     static void render(const ListGridModel &model, const QList<int> &columns, const QString &caption,
                        QPrinter &printer);
@@ -61,6 +65,7 @@ Q_SIGNALS:
 
 private:
     void applyColumns();
+    void fillColumnChooser();
 
     ListGridModel *model_;
     QTreeView *view_;

@@ -281,7 +281,8 @@ QVariant ListGridModel::data(const QModelIndex &index, int role) const {
         return {};
     const int r = sourceRow(index);
     if (r < 0) { // a group row
-        if (role == Qt::DisplayRole && index.column() == 0)
+        // Every column answers: the view spans the row from whichever column it shows first.
+        if (role == Qt::DisplayRole)
             return groupText(index.row());
         return {};
     }
@@ -307,8 +308,14 @@ QVariant ListGridModel::data(const QModelIndex &index, int role) const {
 QVariant ListGridModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation != Qt::Horizontal || section < 0 || section >= columns_.size())
         return {};
-    if (role == Qt::DisplayRole)
-        return columns_[section].caption;
+    if (role == Qt::DisplayRole) {
+        // A filtered column says so in its heading, or rows seem to be missing for no reason.
+        const QString f = filters_.value(section);
+        return f.isEmpty() ? columns_[section].caption
+                           : QStringLiteral("%1 [筛选: %2]").arg(columns_[section].caption, f);
+    }
+    if (role == Qt::ToolTipRole && filters_.contains(section))
+        return QStringLiteral("只显示含有“%1”的行").arg(filters_.value(section));
     if (role == Qt::TextAlignmentRole)
         return int(Qt::AlignCenter);
     return {};

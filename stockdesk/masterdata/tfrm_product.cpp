@@ -431,8 +431,7 @@ bool TFrm_Product::exportText(bool terminal) {
 }
 
 void TFrm_Product::printList(bool preview) {
-    if (!deskkit::PrinterExist(this))
-        return;
+    // The grid checks for a printer before paper; its preview needs none.
     grid_->print(QStringLiteral("商品资料表"), preview);
 }
 

@@ -10,8 +10,9 @@
 
 namespace {
 
+// Blanks of any kind (the ideographic space of a Chinese keyboard too) and control characters.
 bool isBlankOrControl(QChar c) {
-    return c.unicode() <= 32 || c.category() == QChar::Other_Control;
+    return c.unicode() <= 32 || c.isSpace() || c.category() == QChar::Other_Control;
 }
 
 // The unique index on tabGetTxt.BarRecNo turns a barcode that is held already (also one that

@@ -4,7 +4,11 @@
 #include "dmpublic.h"
 #include "money.h"
 
+#include <QHash>
+#include <QSet>
 #include <QSqlError>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -20,22 +24,28 @@ QString dateParam(const QDate &date) {
     return date.toString(QStringLiteral("yyyy-MM-dd"));
 }
 
-const QString kProductLookup =
-    QStringLiteral("SELECT ID, ProductNO, ProductName, Specs, CUnit, Ply, ColorText, chishu, typeNO "
-                   "FROM tabProduct WHERE ProductNO = ?");
-
-void lineFromProduct(QSqlQuery &q, const QString &barcode, RepairRecordsub *line) {
+// A product row from column `at` on: ID, ProductNO, ProductName, Specs, CUnit, Ply, ColorText,
+// chishu, typeNO.
+void lineFromProduct(QSqlQuery &q, int at, const QString &barcode, RepairRecordsub *line) {
     *line = RepairRecordsub();
-    line->productId = q.value(0).toString();
-    line->ProductNo = q.value(1).toString();
-    line->ProductName = q.value(2).toString();
-    line->Specs = q.value(3).toString();
-    line->CUnit = q.value(4).toString();
-    line->Ply = q.value(5).toString();
-    line->ColorText = q.value(6).toString();
-    line->quantity = Money::fromVariant(q.value(7)); // chishu, the length count
-    line->TypeNO = q.value(8).toString();
+    line->productId = q.value(at).toString();
+    line->ProductNo = q.value(at + 1).toString();
+    line->ProductName = q.value(at + 2).toString();
+    line->Specs = q.value(at + 3).toString();
+    line->CUnit = q.value(at + 4).toString();
+    line->Ply = q.value(at + 5).toString();
+    line->ColorText = q.value(at + 6).toString();
+    line->quantity = Money::fromVariant(q.value(at + 7)); // chishu, the length count
+    line->TypeNO = q.value(at + 8).toString();
     line->BarCode = barcode;
+}
+
+QVariantList variants(const QStringList &texts) {
+    QVariantList out;
+    out.reserve(texts.size());
+    for (const QString &t : texts)
+        out << t;
+    return out;
 }
 
 // Rows per multi-row statement: well inside both engines' limits on bound parameters.
@@ -81,56 +91,134 @@ bool StockBillStore::nextId(QString *id) {
     return true;
 }
 
-// The product lookup shared by both checks: a failure drops the barcode without a refusal.
-StockBillStore::Verdict StockBillStore::productCheck(const QString &barcode, RepairRecordsub *line,
-                                                     QString *refusal) {
-    QSqlQuery &q = lookup(productLookup_);
-    if (!exec(q, kProductLookup, {barcode}))
-        return Verdict::Dropped;
-    if (!q.next()) {
+namespace {
+
+// Barcodes a batch statement takes at once: few round trips, inside both engines' limits on
+// bound parameters.
+constexpr int kBatch = 1000;
+
+} // namespace
+
+bool StockBillStore::stockRows(const QStringList &barcodes, const QString &placeId, QSet<QString> *found) {
+    QSqlQuery &q = lookup(stockLookup_);
+    // The requested barcode comes back as given: it is compared as the column compares (without
+    // letter case), which citext does on PostgreSQL only when the value is citext too.
+    const QString code = dm_.isPostgres() ? u"CAST(? AS citext)"_s : u"?"_s;
+    for (qsizetype from = 0; from < barcodes.size(); from += kBatch) {
+        const QStringList chunk = barcodes.mid(from, kBatch);
+        QString sql = u"WITH r(code) AS (VALUES ("_s + QStringList(chunk.size(), code).join(u"), ("_s) +
+                      u")) SELECT r.code FROM r WHERE EXISTS (SELECT 1 FROM tabStorage s WHERE "_s;
+        QVariantList params = variants(chunk);
+        if (!placeId.isNull()) {
+            sql += u"s.PlaceID = ? AND "_s;
+            params << idValue(placeId);
+        }
+        sql += u"s.BarRecNo = r.code)"_s;
+        if (!exec(q, sql, params))
+            return false;
+        while (q.next())
+            found->insert(q.value(0).toString());
         q.finish();
-        *refusal =
-            QStringLiteral("商品资料表中没有条码为：") + barcode + QStringLiteral("的商品,该条码不能导入!");
-        return Verdict::Refused;
     }
-    lineFromProduct(q, barcode, line);
-    q.finish();
-    return Verdict::Accepted;
+    return true;
+}
+
+void StockBillStore::productChecks(const QStringList &barcodes, QList<Check> *checks) {
+    QHash<QString, int> at;
+    QStringList asked;
+    for (int i = 0; i < barcodes.size(); ++i)
+        if ((*checks)[i].verdict == Verdict::Dropped) {
+            at.insert(barcodes.at(i), i);
+            asked << barcodes.at(i);
+        }
+    QSqlQuery &q = lookup(productLookup_);
+    const QString code = dm_.isPostgres() ? u"CAST(? AS citext)"_s : u"?"_s;
+    QSet<QString> seen;
+    for (qsizetype from = 0; from < asked.size(); from += kBatch) {
+        const QStringList chunk = asked.mid(from, kBatch);
+        // A barcode registered twice takes its first product.
+        const QString sql = u"WITH r(code) AS (VALUES ("_s + QStringList(chunk.size(), code).join(u"), ("_s) +
+                            u")) SELECT r.code, p.ID, p.ProductNO, p.ProductName, p.Specs, p.CUnit, p.Ply, "
+                            u"p.ColorText, p.chishu, p.typeNO FROM r INNER JOIN tabProduct p ON "
+                            u"p.ProductNO = r.code ORDER BY p.ID"_s;
+        // A failed lookup drops the barcodes without a refusal.
+        if (!exec(q, sql, variants(chunk)))
+            return;
+        while (q.next()) {
+            const QString barcode = q.value(0).toString();
+            if (seen.contains(barcode))
+                continue;
+            seen.insert(barcode);
+            Check &c = (*checks)[at.value(barcode)];
+            lineFromProduct(q, 1, barcode, &c.line);
+            c.verdict = Verdict::Accepted;
+        }
+        q.finish();
+        for (const QString &b : chunk)
+            if (!seen.contains(b)) {
+                Check &c = (*checks)[at.value(b)];
+                c.verdict = Verdict::Refused;
+                c.refusal = u"商品资料表中没有条码为："_s + b + u"的商品,该条码不能导入!"_s;
+            }
+    }
+}
+
+QList<StockBillStore::Check> StockBillStore::checkStockIn(const QStringList &barcodes) {
+    error_.clear();
+    QList<Check> checks(barcodes.size());
+    // A failing stock lookup counts as not in stock.
+    QSet<QString> stocked;
+    if (!stockRows(barcodes, QString(), &stocked))
+        stocked.clear();
+    for (int i = 0; i < barcodes.size(); ++i)
+        if (stocked.contains(barcodes.at(i))) {
+            checks[i].verdict = Verdict::Refused;
+            checks[i].refusal = u"库存中已有相同的条码"_s + barcodes.at(i) + u",该条码不能导入!"_s;
+        }
+    productChecks(barcodes, &checks);
+    return checks;
+}
+
+QList<StockBillStore::Check> StockBillStore::checkStockOut(const QStringList &barcodes,
+                                                           const QString &placeId, const QString &placeName) {
+    error_.clear();
+    QList<Check> checks(barcodes.size());
+    // A failing stock lookup refuses like a missing stock row.
+    QSet<QString> stocked;
+    if (!stockRows(barcodes, placeId.isNull() ? u""_s : placeId, &stocked))
+        stocked.clear();
+    for (int i = 0; i < barcodes.size(); ++i)
+        if (!stocked.contains(barcodes.at(i))) {
+            checks[i].verdict = Verdict::Refused;
+            checks[i].refusal =
+                placeName + u"库存中没有相同的条码"_s + barcodes.at(i) + u",该条码不能导入!"_s;
+        }
+    productChecks(barcodes, &checks);
+    for (Check &c : checks)
+        if (c.verdict == Verdict::Accepted)
+            c.line.placeId = placeId;
+    return checks;
 }
 
 StockBillStore::Verdict StockBillStore::checkStockIn(const QString &barcode, RepairRecordsub *line,
                                                      QString *refusal) {
-    error_.clear();
-    // A failing stock lookup counts as not in stock.
-    QSqlQuery &q = lookup(stockLookup_);
-    const bool found =
-        exec(q, QStringLiteral("SELECT ID FROM tabStorage WHERE BarRecNo = ?"), {barcode}) && q.next();
-    q.finish();
-    if (found) {
-        *refusal = QStringLiteral("库存中已有相同的条码") + barcode + QStringLiteral(",该条码不能导入!");
-        return Verdict::Refused;
-    }
-    return productCheck(barcode, line, refusal);
+    const Check c = checkStockIn(QStringList{barcode}).constFirst();
+    if (c.verdict == Verdict::Accepted)
+        *line = c.line;
+    if (c.verdict == Verdict::Refused)
+        *refusal = c.refusal;
+    return c.verdict;
 }
 
 StockBillStore::Verdict StockBillStore::checkStockOut(const QString &barcode, const QString &placeId,
                                                       const QString &placeName, RepairRecordsub *line,
                                                       QString *refusal) {
-    error_.clear();
-    QSqlQuery &q = lookup(placeLookup_);
-    const bool found = exec(q, QStringLiteral("SELECT ID FROM tabStorage WHERE PlaceID = ? AND BarRecNo = ?"),
-                            {idValue(placeId), barcode}) &&
-                       q.next();
-    q.finish();
-    if (!found) {
-        *refusal =
-            placeName + QStringLiteral("库存中没有相同的条码") + barcode + QStringLiteral(",该条码不能导入!");
-        return Verdict::Refused;
-    }
-    const Verdict v = productCheck(barcode, line, refusal);
-    if (v == Verdict::Accepted)
-        line->placeId = placeId;
-    return v;
+    const Check c = checkStockOut(QStringList{barcode}, placeId, placeName).constFirst();
+    if (c.verdict == Verdict::Accepted)
+        *line = c.line;
+    if (c.verdict == Verdict::Refused)
+        *refusal = c.refusal;
+    return c.verdict;
 }
 
 bool StockBillStore::loadHeader(Seek seek, const QString &id, BillHeader *header) {
@@ -249,16 +337,117 @@ bool StockBillStore::forEachChunk(const QString &head, const QVariantList &value
     return true;
 }
 
+QString StockBillStore::refusalText(const SaveRefusal &refusal, const QString &number) {
+    const QString barcodes = refusal.barcodes.join(u',');
+    switch (refusal.reason) {
+    case SaveRefusal::NumberTaken:
+        return QString(u"单号"_s + number + u"已被其他单据使用,新的单号为"_s + refusal.proposedNumber +
+                       u",请再保存!"_s);
+    case SaveRefusal::AlreadyInStock:
+        return QString(u"库存中已有相同的条码"_s + barcodes + u",单据没有保存!"_s);
+    case SaveRefusal::LeftStock:
+        return QString(u"条码"_s + barcodes + u"已被其他单据出库,单据没有保存!"_s);
+    case SaveRefusal::None:
+        break;
+    }
+    return {};
+}
+
+QString StockBillStore::freeNumber(const QDate &date) {
+    const int counter = kind_ == StockIn ? Counters::StockIn : Counters::StockOut;
+    const QString year = Counters::yearOf(date);
+    qint64 sequence = 0;
+    QSqlQuery q = dm_.storeQuery();
+    if (exec(q, u"SELECT COALESCE(AuthorNum, 0) FROM tabAuthor WHERE ID = ? AND YearNo = ?"_s,
+             {counter, year}) &&
+        q.next())
+        sequence = q.value(0).toLongLong();
+    q.finish();
+    // Typed numbers may sit ahead of the counter: step past them.
+    QString number;
+    do
+        number = Counters::billNo(counter, year, ++sequence);
+    while (numberTaken(number) && error_.isEmpty());
+    return number;
+}
+
+namespace {
+
+// Barcodes compare as the columns do, without letter case.
+QSet<QString> foldedSet(const QStringList &barcodes) {
+    QSet<QString> set;
+    set.reserve(barcodes.size());
+    for (const QString &b : barcodes)
+        set.insert(b.toCaseFolded());
+    return set;
+}
+
+} // namespace
+
+bool StockBillStore::barcodesInStock(const QStringList &barcodes, QStringList *found) {
+    QSqlQuery q = dm_.storeQuery();
+    QSet<QString> hit;
+    for (qsizetype from = 0; from < barcodes.size(); from += kChunk) {
+        const QStringList chunk = barcodes.mid(from, kChunk);
+        const QStringList marks(chunk.size(), u"?"_s);
+        if (!exec(q,
+                  QString(u"SELECT BarRecNo FROM tabStorage WHERE BarRecNo IN ("_s + marks.join(u", "_s) +
+                          u')'),
+                  variants(chunk)))
+            return false;
+        while (q.next())
+            hit.insert(q.value(0).toString().toCaseFolded());
+        q.finish();
+    }
+    for (const QString &b : barcodes)
+        if (hit.contains(b.toCaseFolded()))
+            *found << b;
+    return true;
+}
+
+bool StockBillStore::removeStock(const QStringList &barcodes, QStringList *removed) {
+    // The rows the delete actually hit: a row another document removed meanwhile is not among
+    // them (on PostgreSQL the delete waits for that document's transaction to end).
+    QSqlQuery q = dm_.storeQuery();
+    for (qsizetype from = 0; from < barcodes.size(); from += kChunk) {
+        const QStringList chunk = barcodes.mid(from, kChunk);
+        const QStringList marks(chunk.size(), u"?"_s);
+        if (!exec(q,
+                  QString(u"DELETE FROM tabStorage WHERE BarRecNo IN ("_s + marks.join(u", "_s) +
+                          u") RETURNING BarRecNo"_s),
+                  variants(chunk)))
+            return false;
+        while (q.next())
+            *removed << q.value(0).toString();
+        q.finish();
+    }
+    return true;
+}
+
 bool StockBillStore::save(BillHeader *header, bool isNew, const QList<RepairRecordsub> &lines) {
     error_.clear();
+    refusal_ = SaveRefusal();
     SaveTransaction trans(&dm_);
     if (!trans.started()) {
-        transactionFailed(QStringLiteral("BEGIN"));
+        transactionFailed(u"BEGIN"_s);
         return false;
     }
+    auto refuse = [this](SaveRefusal::Reason reason, const QStringList &barcodes) {
+        refusal_.reason = reason;
+        refusal_.barcodes = barcodes;
+        return false;
+    };
     const QString date = dateParam(header->date);
     QString newId = header->id;
     if (isNew) {
+        // The number was free when the document was opened; another workstation may have saved
+        // under it since. The unique index stops a save that slips in after this check.
+        if (numberTaken(header->number)) {
+            if (!error_.isEmpty())
+                return false;
+            refusal_.proposedNumber = freeNumber(header->date);
+            return refuse(SaveRefusal::NumberTaken, {});
+        }
         // The counters still report through the data module's compatibility face; their
         // engine text is kept here all the same.
         const QString wholeNo = Counters::NextWholeNo(&dm_);
@@ -275,8 +464,16 @@ bool StockBillStore::save(BillHeader *header, bool isNew, const QList<RepairReco
                                  "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING ID"),
                   {int(kind_), idValue(header->supplyId), idValue(header->placeId), header->number, date,
                    header->contractNo, header->testNo, header->giveMan, header->getMan, header->remark,
-                   wholeNo.toLongLong()}))
+                   wholeNo.toLongLong()})) {
+            // Lost the race for the number to a save that committed after the check above.
+            const QString engine = error_;
+            if (numberTaken(header->number) && error_.isEmpty()) {
+                refusal_.proposedNumber = freeNumber(header->date);
+                return refuse(SaveRefusal::NumberTaken, {});
+            }
+            error_ = engine;
             return false;
+        }
         const bool got = q.next();
         if (got)
             newId = q.value(0).toString();
@@ -293,11 +490,12 @@ bool StockBillStore::save(BillHeader *header, bool isNew, const QList<RepairReco
     } else {
         QString sql =
             QStringLiteral("UPDATE tabDuctIn SET SupplyID = ?, PlaceID = ?, CurDate = ?, ContractNo = ?, "
-                           "TestNo = ?, GiveMan = ?, GetMan = ?, Remark = ? WHERE InComeNo = ?");
+                           "TestNo = ?, GiveMan = ?, GetMan = ?, Remark = ? WHERE ID = ?");
         if (kind_ == StockIn)
             sql += QStringLiteral(" AND Flag = 0");
-        if (!exec(sql, {idValue(header->supplyId), idValue(header->placeId), date, header->contractNo,
-                        header->testNo, header->giveMan, header->getMan, header->remark, header->number}))
+        if (!exec(sql,
+                  {idValue(header->supplyId), idValue(header->placeId), date, header->contractNo,
+                   header->testNo, header->giveMan, header->getMan, header->remark, idValue(header->id)}))
             return false;
     }
 
@@ -308,6 +506,7 @@ bool StockBillStore::save(BillHeader *header, bool isNew, const QList<RepairReco
     // hand-over brings thousands of items at once.
     std::vector<QVariantList> duct, stock;
     QVariantList barcodes;
+    QStringList codes;
     for (const RepairRecordsub &line : lines) {
         if (line.state != 1)
             continue;
@@ -318,6 +517,16 @@ bool StockBillStore::save(BillHeader *header, bool isNew, const QList<RepairReco
             stock.push_back({line.BarCode, place, idValue(line.productId),
                              Money::toVariant(line.quantity, &dm_), supplier, date});
         barcodes << line.BarCode;
+        codes << line.BarCode;
+    }
+    if (kind_ == StockIn) {
+        // The hand-over found these barcodes out of stock; another document may have taken
+        // them in since.
+        QStringList taken;
+        if (!barcodesInStock(codes, &taken))
+            return false;
+        if (!taken.isEmpty())
+            return refuse(SaveRefusal::AlreadyInStock, taken);
     }
     if (!insertRows(
             QStringLiteral("INSERT INTO TabStoreDuct (PID, BarCode, DuctID, PlaceID, pNumber, RecDate, "
@@ -331,8 +540,19 @@ bool StockBillStore::save(BillHeader *header, bool isNew, const QList<RepairReco
                 QStringLiteral("(?, ?, ?, ?, ?, ?, '')"), stock))
             return false;
     } else {
-        if (!forEachChunk(QStringLiteral("DELETE FROM tabStorage WHERE BarRecNo IN "), barcodes) ||
-            !forEachChunk(QStringLiteral("UPDATE tabProduct SET isOut = 1 WHERE ProductNO IN "), barcodes))
+        const QStringList &wanted = codes;
+        QStringList removed;
+        if (!removeStock(wanted, &removed))
+            return false;
+        if (removed.size() != wanted.size()) {
+            const QSet<QString> hit = foldedSet(removed);
+            QStringList gone;
+            for (const QString &b : wanted)
+                if (!hit.contains(b.toCaseFolded()))
+                    gone << b;
+            return refuse(SaveRefusal::LeftStock, gone);
+        }
+        if (!forEachChunk(QStringLiteral("UPDATE tabProduct SET isOut = 1 WHERE ProductNO IN "), barcodes))
             return false;
     }
     if (!trans.commit()) {
@@ -392,12 +612,13 @@ StockBillStore::Outcome StockBillStore::deleteBill(const BillHeader &header,
             if (!exec(q, QStringLiteral("DELETE FROM tabStorage WHERE BarRecNo = ?"), {line.BarCode}))
                 return Outcome::Failed;
     }
-    if (!exec(QStringLiteral("DELETE FROM TabStoreDuct WHERE StoreFlag = ? AND PID IN "
-                             "(SELECT ID FROM tabDuctIn WHERE InComeNo = ?)"),
-              {int(kind_), header.number}))
+    // By the document's ID: a book from before the unique number may hold two documents under
+    // one number.
+    if (!exec(QStringLiteral("DELETE FROM TabStoreDuct WHERE StoreFlag = ? AND PID = ?"),
+              {int(kind_), idValue(header.id)}))
         return Outcome::Failed;
-    if (!exec(QStringLiteral("DELETE FROM tabDuctIn WHERE InComeNo = ? AND Flag = ?"),
-              {header.number, int(kind_)}))
+    if (!exec(QStringLiteral("DELETE FROM tabDuctIn WHERE ID = ? AND Flag = ?"),
+              {idValue(header.id), int(kind_)}))
         return Outcome::Failed;
     if (kind_ == StockOut) {
         for (const RepairRecordsub &line : lines)
@@ -436,9 +657,8 @@ StockBillStore::Outcome StockBillStore::deleteLine(const BillHeader &header, con
     } else if (!putBack(header, line)) {
         return Outcome::Failed;
     }
-    if (!exec(QStringLiteral("DELETE FROM TabStoreDuct WHERE StoreFlag = ? AND BarCode = ? AND PID IN "
-                             "(SELECT ID FROM tabDuctIn WHERE InComeNo = ?)"),
-              {int(kind_), line.BarCode, header.number}))
+    if (!exec(QStringLiteral("DELETE FROM TabStoreDuct WHERE StoreFlag = ? AND BarCode = ? AND PID = ?"),
+              {int(kind_), line.BarCode, idValue(header.id)}))
         return Outcome::Failed;
     if (!trans.commit()) {
         transactionFailed(QStringLiteral("COMMIT"));

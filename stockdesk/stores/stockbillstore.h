@@ -4,6 +4,7 @@
 #include "repairrecordsub.h"
 
 #include <QList>
+#include <QSet>
 #include <QSqlQuery>
 #include <QString>
 #include <QStringList>
@@ -50,6 +51,17 @@ public:
     Verdict checkStockOut(const QString &barcode, const QString &placeId, const QString &placeName,
                           RepairRecordsub *line, QString *refusal);
 
+    // The verdict on one barcode of a hand-over, as checkStockIn / checkStockOut give it.
+    struct Check {
+        Verdict verdict = Verdict::Dropped;
+        RepairRecordsub line;
+        QString refusal;
+    };
+    // The checks of a whole hand-over as a few statements per batch of barcodes: one result per
+    // barcode, in order, exactly as the single checks give them. The barcodes are distinct.
+    QList<Check> checkStockIn(const QStringList &barcodes);
+    QList<Check> checkStockOut(const QStringList &barcodes, const QString &placeId, const QString &placeName);
+
     // The header by ID (stock-in: any kind; stock-out: Flag 1), or the nearest one of this kind
     // below (Prior) or above (Next) `id`. False when there is none (error() empty) or the lookup
     // failed.
@@ -61,9 +73,26 @@ public:
     // error() set.
     bool numberTaken(const QString &number);
 
+    // Why a save was refused: another workstation got there between the hand-over and the save.
+    struct SaveRefusal {
+        enum Reason { None, NumberTaken, AlreadyInStock, LeftStock };
+        Reason reason = None;
+        QStringList barcodes;   // AlreadyInStock / LeftStock: the barcodes another document took
+        QString proposedNumber; // NumberTaken: the next free number of the document's year
+    };
+
     // New document: header row, counter of the year, every line; sets header->id. Saved
-    // document: the header row only, plus any new lines. One transaction.
+    // document: the header row only, plus any new lines. One transaction, which checks again
+    // what the hand-over checked: the number is free (new document), no new stock-in item is in
+    // stock, every stock-out item is still in stock. False with refusal() set when one is not,
+    // with error() set when a statement failed; nothing is written either way.
     bool save(BillHeader *header, bool isNew, const QList<RepairRecordsub> &lines);
+    const SaveRefusal &refusal() const { return refusal_; }
+    // The refusal as the window shows it.
+    static QString refusalText(const SaveRefusal &refusal, const QString &number);
+
+    // The first number of the kind's sequence of that year that no document uses.
+    QString freeNumber(const QDate &date);
 
     // Deletes a saved document: stock-in when every item is still in stock, stock-out when no
     // item is in stock again (it would stand in stock twice). `placeId`, `clientId` and `date`
@@ -85,7 +114,12 @@ private:
     bool exec(QSqlQuery &query, const QString &statement, const QVariantList &params = {});
     // Whether the barcode has a stock row (any warehouse); false when the lookup failed.
     bool inStock(const QString &barcode, bool *found);
-    Verdict productCheck(const QString &barcode, RepairRecordsub *line, QString *refusal);
+    // Which barcodes have a stock row (in that warehouse when `placeId` is given); false when
+    // the lookup failed.
+    bool stockRows(const QStringList &barcodes, const QString &placeId, QSet<QString> *found);
+    // The product checks of the barcodes whose checks are still Dropped: Accepted with the line,
+    // or Refused; a failed lookup leaves them Dropped.
+    void productChecks(const QStringList &barcodes, QList<Check> *checks);
     bool putBack(const BillHeader &header, const RepairRecordsub &line);
     bool insertRows(const QString &head, const QString &tuple, const std::vector<QVariantList> &rows);
     bool forEachChunk(const QString &head, const QVariantList &values);
@@ -94,9 +128,15 @@ private:
     // The query of one hand-over lookup, made anew when the book's connection changed.
     QSqlQuery &lookup(std::optional<QSqlQuery> &slot);
 
+    // Inside the save's transaction: the barcodes that already have a stock row.
+    bool barcodesInStock(const QStringList &barcodes, QStringList *found);
+    // Inside the save's transaction: removes the stock rows, collecting the barcodes removed.
+    bool removeStock(const QStringList &barcodes, QStringList *removed);
+
     TdmPublic &dm_;
     Kind kind_;
     QString error_;
-    // A hand-over offers thousands of barcodes one by one: its lookups stay prepared in between.
-    std::optional<QSqlQuery> stockLookup_, placeLookup_, productLookup_;
+    SaveRefusal refusal_;
+    // A hand-over offers thousands of barcodes: its lookups stay prepared in between.
+    std::optional<QSqlQuery> stockLookup_, productLookup_;
 };

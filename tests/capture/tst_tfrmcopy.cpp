@@ -96,8 +96,8 @@ private Q_SLOTS:
     void handOverNeedsMarkedRows();
     void stockOutHandOverNeedsAWarehouse();
     void excelExportOnlyWithRows();
-    void printNeedsAPrinter_data();
-    void printNeedsAPrinter();
+    void onlyPaperNeedsAPrinter_data();
+    void onlyPaperNeedsAPrinter();
     void stockCheckWhenAllAgree();
     void stockCheckShowsBothSides();
     void stockCheckShowsAFailedLookUp();
@@ -458,13 +458,13 @@ void TestTfrmCopy::excelExportOnlyWithRows() {
     QVERIFY(msgs.shown.isEmpty());
 }
 
-void TestTfrmCopy::printNeedsAPrinter_data() {
+void TestTfrmCopy::onlyPaperNeedsAPrinter_data() {
     QTest::addColumn<bool>("preview");
     QTest::newRow("preview") << true;
     QTest::newRow("print") << false;
 }
 
-void TestTfrmCopy::printNeedsAPrinter() {
+void TestTfrmCopy::onlyPaperNeedsAPrinter() {
     QFETCH(bool, preview);
     if (!QPrinterInfo::availablePrinterNames().isEmpty())
         QSKIP("a printer is installed here; nothing is printed on it from a test");
@@ -476,8 +476,11 @@ void TestTfrmCopy::printNeedsAPrinter() {
     TfrmMain frm(book.dm());
     TfrmCopy *w = openCopy(frm);
     (preview ? w->tbPreview : w->tbPrint)->trigger();
-    QCOMPARE(msgs.shown.size(), 1);
-    QCOMPARE(msgs.shown[0].title, u"错误"_s);
+    // The preview (and its PDF) is Qt's own output and shows without a printer.
+    QCOMPARE(msgs.dialogsRun, preview ? QStringList{u"PrintPreview"_s} : QStringList());
+    QCOMPARE(msgs.shown.size(), preview ? 0 : 1);
+    if (!preview)
+        QCOMPARE(msgs.shown[0].title, u"错误"_s);
 }
 
 void TestTfrmCopy::stockCheckWhenAllAgree() {

@@ -3,8 +3,10 @@
 #include "billprintdata.h"
 #include "billprinter.h"
 #include "billtemplate.h"
+#include "pageink.h"
 #include "testsupport.h"
 
+#include <QProcess>
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
@@ -111,6 +113,86 @@ private Q_SLOTS:
              {u"[LibInNo]"_s, u"[LibOut]"_s, u"[LibInDate]"_s, u"[ProductNo]"_s, u"[ProductName]"_s,
               u"[Specs]"_s, u"[pNumber]"_s, u"[TolNum]"_s, u"[GetMan]"_s, u"[GiveMan]"_s, u"仓管"_s})
             QVERIFY2(all.contains(v), qPrintable(v));
+    }
+
+    // A slip read back as text and as a picture: the whole title inside the page, every row of
+    // the table (Chinese and Latin) clear of its ruled lines, long barcodes and units whole.
+    void printedSlipReads_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("stock-in") << "DB/采购入库单.frf"
+                                  << "采购入库单";
+        QTest::newRow("stock-out") << "DB/出库单.frf"
+                                   << "出库单";
+    }
+    void printedSlipReads() {
+        QFETCH(QString, name);
+        QFETCH(QString, title);
+        if (QStandardPaths::findExecutable(u"pdftoppm"_s).isEmpty() ||
+            QStandardPaths::findExecutable(u"pdftotext"_s).isEmpty())
+            QSKIP("poppler-utils are not installed");
+        testsupport::ScratchHome home;
+        BillPrintData d;
+        d.setValue(u"LibInNo"_s, u"RK-2026-00001"_s);
+        d.setValue(u"LibOut"_s, u"华丰纺织 Huafeng"_s);
+        d.setValue(u"TolNum"_s, u"36.5"_s);
+        d.setRowNames({u"ProductNo"_s, u"ProductName"_s, u"Specs"_s, u"Cunit"_s, u"color"_s, u"pNumber"_s});
+        const QList<QStringList> lines{
+            {u"69010000000021234"_s, u"羊毛线 Wool"_s, u"32支/2股"_s, u"公斤/卷"_s, u"本白"_s, u"12.5"_s},
+            {u"PR0002"_s, u"涤纶丝gjpqy"_s, u"150D"_s, u"千克"_s, u"黑"_s, u"24"_s}};
+        d.setRowCount(int(lines.size()));
+        for (const QStringList &l : lines)
+            d.addRow({{u"ProductNo"_s, l[0]},
+                      {u"ProductName"_s, l[1]},
+                      {u"Specs"_s, l[2]},
+                      {u"Cunit"_s, l[3]},
+                      {u"color"_s, l[4]},
+                      {u"pNumber"_s, l[5]}});
+        const QString pdf = home.file(u"slip.pdf"_s);
+        QString error;
+        QVERIFY2(BillPrinter::printPdf(testsupport::binDir() + u'/' + name, d, pdf, &error),
+                 qPrintable(error));
+
+        QProcess p;
+        p.start(u"pdftotext"_s, {u"-layout"_s, pdf, u"-"_s});
+        QVERIFY(p.waitForFinished(30000));
+        QString text = QString::fromUtf8(p.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
+        QString packed = text;
+        packed.remove(QRegularExpression(u"\\s+"_s));
+        QVERIFY2(packed.contains(title), qPrintable(text.left(300)));
+        for (const QStringList &l : lines)
+            for (const QString &cell : l) {
+                QString c = cell;
+                QVERIFY2(packed.contains(c.remove(u' ')), qPrintable(cell + u" in\n"_s + text));
+            }
+
+        const int dpi = 150;
+        const QImage page = pageink::renderPage(pdf, 1, dpi);
+        QVERIFY(!page.isNull());
+        const double mm = dpi / 25.4;
+        const QList<pageink::Rule> rules = pageink::rules(page, page.rect(), int(30 * mm));
+        // The title's double line, then the table: headings, two rows and the sum.
+        QCOMPARE(rules.size(), 2 + 4 + 1);
+        const QRect titleInk = pageink::inkBox(page, QRect(0, 0, page.width(), rules.first().top));
+        QVERIFY(!titleInk.isEmpty());
+        QVERIFY2(titleInk.left() > 15 * mm && titleInk.right() < page.width() - 15 * mm,
+                 "the title leaves its page");
+        QVERIFY2(qAbs(titleInk.center().x() - page.width() / 2) < 5 * mm, "the title is not centred");
+        QVERIFY2(titleInk.bottom() < rules.first().top - 1, "the title runs into its line");
+        QVERIFY2(titleInk.height() < 1.3 * 18 * dpi / 72.0, "the title breaks into lines");
+        for (int i = 2; i + 1 < rules.size(); ++i) {
+            const QRect ink = pageink::textInk(page, 0, page.width() - 1, rules[i], rules[i + 1]);
+            QVERIFY2(!ink.isEmpty(), qPrintable(QString::number(i)));
+            QVERIFY2(ink.top() > rules[i].bottom + 1 && ink.bottom() < rules[i + 1].top - 1,
+                     qPrintable(u"row %1: ink %2..%3 between lines at %4 and %5"_s.arg(i)
+                                    .arg(ink.top())
+                                    .arg(ink.bottom())
+                                    .arg(rules[i].bottom)
+                                    .arg(rules[i + 1].top)));
+            // Chinese at 9 or 10 points fills most of its em; a row cut short does not.
+            QVERIFY2(ink.height() >= 0.75 * 9 * dpi / 72.0,
+                     qPrintable(u"row %1: ink %2 px"_s.arg(i).arg(ink.height())));
+        }
     }
 
     void unreadableTemplateIsReported() {

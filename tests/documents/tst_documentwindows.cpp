@@ -15,9 +15,13 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTabWidget>
 #include <QToolButton>
@@ -183,8 +187,13 @@ private Q_SLOTS:
                                                           << "BillEdtNo";
             QTest::newRow(qPrintable(k + u"number of the other kind"_s))
                 << kind << "duplicate"
-                << "已有相同的单号存在,请输入新的单号!"
+                << u"单号taken-1已被其他单据使用,新的单号为%1,请再保存!"_s.arg((kind ? u"CK-"_s : u"RK-"_s) +
+                                                                               year() + u"-00001"_s)
                 << "BillEdtNo";
+            QTest::newRow(qPrintable(k + u"client not in the list"_s))
+                << kind << "unknown client"
+                << (kind ? u"客户不在列表中,请从列表中选择!"_s : u"供应商不在列表中,请从列表中选择!"_s)
+                << "ClientName";
             QTest::newRow(qPrintable(k + u"no client"_s)) << kind << "client"
                                                           << "供应商名称不能为空!"
                                                           << "ClientName";
@@ -224,6 +233,8 @@ private Q_SLOTS:
             w->numberBox()->setText(u"taken-1"_s);
         if (breakIt == QLatin1String("client"))
             w->clientBox()->setEditText(QString());
+        if (breakIt == QLatin1String("unknown client"))
+            w->clientBox()->setEditText(u"没有的客户"_s);
         if (breakIt == QLatin1String("place"))
             w->placeBox()->setCurrentIndex(-1);
         if (breakIt == QLatin1String("person"))
@@ -261,20 +272,194 @@ private Q_SLOTS:
         QCOMPARE(out.numberBox()->text(), u"CK-"_s + year() + u"-00001"_s);
     }
 
-    void typedClientSavesUnderClient2() {
+    // Two workstations on one book, in a fixed order: hand-over A, hand-over B, save A, save B.
+    // B's save is refused with what A took named, and B's document stays open as it was.
+    void secondWorkstationSaveRefused_data() {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("clash");
+        for (const QString &e : testsupport::engines())
+            for (int kind : {0, 1})
+                for (const char *clash : {"items", "number"})
+                    QTest::newRow(qPrintable(e + (kind ? u":out:"_s : u":in:"_s) + QLatin1String(clash)))
+                        << e << kind << QString::fromLatin1(clash);
+    }
+    void secondWorkstationSaveRefused() {
+        QFETCH(QString, engine);
+        QFETCH(int, kind);
+        QFETCH(QString, clash);
+        TestBook book(engine);
+        QVERIFY2(book.ok(), qPrintable(book.error()));
+        RecordingMessageService msgs;
+        TdmPublic other;
+        QVERIFY(other.ConnectDB(book.connString()));
+        QVERIFY(addMan());
+        for (const QString &b : {u"Y1"_s, u"Y2"_s, u"Y3"_s}) {
+            QVERIFY(addProduct(b));
+            if (kind == 1)
+                QVERIFY(run(u"INSERT INTO tabStorage (BarRecNo, PlaceID, ProductID, SNumber) "
+                            "SELECT ProductNO, 1, ID, 100 FROM tabProduct WHERE ProductNO = ?"_s,
+                            {b}));
+        }
+        auto window = [kind](const WindowContext &c) -> std::unique_ptr<TfrmStockBill> {
+            if (kind == 0)
+                return std::make_unique<TfrmDuctIn>(c);
+            return std::make_unique<TfrmDuctInBack>(c);
+        };
+        auto a = window(ctx());
+        auto b = window({&other, nullptr, nullptr});
+        a->show();
+        b->show();
+        const bool items = clash == QLatin1String("items");
+        for (const QString &code : {u"Y1"_s, u"Y2"_s})
+            offer(a.get(), code);
+        endHandOver(*a);
+        for (const QString &code : items ? QStringList{u"Y3"_s, u"Y2"_s} : QStringList{u"Y3"_s})
+            offer(b.get(), code);
+        endHandOver(*b);
+        QCOMPARE(b->numberBox()->text(), a->numberBox()->text());
+        if (items)
+            b->numberBox()->setText(u"B-1"_s);
+        QVERIFY(a->saveBill());
+        const QList<int> rows = {count(u"tabDuctIn"_s), count(u"TabStoreDuct"_s), count(u"tabStorage"_s)};
+        const int lines = b->lines().size();
+        msgs.clear();
+        QVERIFY(!b->saveBill());
+        const QString number = (kind ? u"CK-"_s : u"RK-"_s) + year();
+        const QString expected =
+            !items ? u"单号%1-00001已被其他单据使用,新的单号为%1-00002,请再保存!"_s.arg(number)
+            : kind ? u"条码Y2已被其他单据出库,单据没有保存!"_s
+                   : u"库存中已有相同的条码Y2,单据没有保存!"_s;
+        QCOMPARE(msgs.texts(), QStringList{expected});
+        QCOMPARE(msgs.shown.first().icon, QMessageBox::Warning);
+        QCOMPARE(rows, (QList<int>{count(u"tabDuctIn"_s), count(u"TabStoreDuct"_s), count(u"tabStorage"_s)}));
+        QVERIFY(b->isNewBill());
+        QCOMPARE(b->lines().size(), lines);
+        QCOMPARE(b->focusWidget() ? b->focusWidget()->objectName() : QString(),
+                 items ? u"tlSaleItem"_s : u"BillEdtNo"_s);
+        if (!items) {
+            // The number proposed is free: the second save goes through under it.
+            QCOMPARE(b->numberBox()->text(), number + u"-00002"_s);
+            QVERIFY(b->saveBill());
+            QCOMPARE(count(u"tabDuctIn"_s, u"InComeNo = ?"_s, {QString(number + u"-00002"_s)}), 1);
+        }
+    }
+
+    // A whole hand-over checked in batches gives the lines and refusals, in the same order and
+    // with the same texts, that single scans give.
+    void batchHandOverMatchesSingleScans_data() {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QStringList>("barcodes");
+        const QStringList mixed = {u"R1"_s, u"R2"_s,    u"ZZZ"_s,  u"R3"_s,      u"R4"_s,
+                                   u"R1"_s, u" "_s,     QString(), u"\tR5 \n"_s, u"ZZZ"_s,
+                                   u"R2"_s, u"GHOST"_s, u"r6"_s,   u"R6"_s,      u"R5"_s};
+        // Past one batch: registered, unregistered and in stock items spread over 2,500.
+        QStringList large;
+        for (int i = 0; i < 2500; ++i)
+            large << (i % 7 == 3 ? u"NOPE%1"_s.arg(i) : u"L%1"_s.arg(i % 2200));
+        for (const QString &e : testsupport::engines())
+            for (int kind : {0, 1}) {
+                const QString k = e + (kind ? u":out:"_s : u":in:"_s);
+                QTest::newRow(qPrintable(k + u"mixed"_s)) << e << kind << mixed;
+                QTest::newRow(qPrintable(k + u"blanks only"_s)) << e << kind << QStringList{u""_s, u" \t"_s};
+                QTest::newRow(qPrintable(k + u"one"_s)) << e << kind << QStringList{u"R2"_s};
+                QTest::newRow(qPrintable(k + u"more than one batch"_s)) << e << kind << large;
+            }
+    }
+    void batchHandOverMatchesSingleScans() {
+        QFETCH(QString, engine);
+        QFETCH(int, kind);
+        QFETCH(QStringList, barcodes);
+        TestBook book(engine);
+        QVERIFY2(book.ok(), qPrintable(book.error()));
+        RecordingMessageService msgs;
+        const QString other = addPlace(u"二号库"_s);
+        for (const QString &b : {u"R1"_s, u"R2"_s, u"R3"_s, u"R4"_s, u"R5"_s, u"R6"_s})
+            QVERIFY(addProduct(b));
+        QVERIFY(run(u"UPDATE tabProduct SET isOut = 1 WHERE ProductNO = 'R4'"_s));
+        QVERIFY(run(
+            u"INSERT INTO tabStorage (BarRecNo, PlaceID, ProductID, SNumber) VALUES ('R2', 1, 2, 100)"_s));
+        QVERIFY(
+            run(u"INSERT INTO tabStorage (BarRecNo, PlaceID, ProductID, SNumber) VALUES ('R3', ?, 3, 100)"_s,
+                {other.toInt()}));
+        QVERIFY(run(
+            u"INSERT INTO tabStorage (BarRecNo, PlaceID, ProductID, SNumber) VALUES ('GHOST', 1, 99, 1)"_s));
+        QVERIFY(run(
+            u"INSERT INTO tabStorage (BarRecNo, PlaceID, ProductID, SNumber) VALUES ('R5', 1, 5, 100)"_s));
+        // The large fixture: every third L item registered and in stock, every other one registered.
+        QVERIFY(run(
+            u"INSERT INTO tabProduct (ProductNO, ProductName, CUnit, chishu, isOut) "
+            "SELECT 'L' || CAST(n AS VARCHAR(10)), '线轴', '个', 100, 0 FROM (WITH RECURSIVE c(n) AS "
+            "(SELECT 0 UNION ALL SELECT n + 1 FROM c WHERE n < 2199) SELECT n FROM c) t WHERE n % 2 = 0"_s));
+        QVERIFY(
+            run(u"INSERT INTO tabStorage (BarRecNo, PlaceID, ProductID, SNumber) "
+                "SELECT ProductNO, 1, ID, 100 FROM tabProduct WHERE ProductNO LIKE 'L%' AND ID % 3 = 0"_s));
+
+        const auto window = [kind]() -> std::unique_ptr<TfrmStockBill> { return makeWindow(kind); };
+        auto batch = window();
+        auto single = window();
+        HandOver batchHandOver(u"1"_s);
+        batch->BeginHandOver(batchHandOver);
+        batch->AcceptBarcodes(barcodes, batchHandOver);
+        HandOver singleHandOver(u"1"_s);
+        single->BeginHandOver(singleHandOver);
+        for (const QString &b : std::as_const(barcodes))
+            single->AcceptBarcode(b, singleHandOver);
+
+        const auto cells = [](const TfrmStockBill &w) {
+            QList<QStringList> rows;
+            for (const QVariantList &row : w.model().lineRows()) {
+                QStringList texts;
+                for (const QVariant &v : row)
+                    texts << v.toString();
+                rows << texts;
+            }
+            return rows;
+        };
+        QCOMPARE(cells(*batch), cells(*single));
+        QCOMPARE(batchHandOver.refusals(), singleHandOver.refusals());
+        for (int i = 0; i < batch->lines().size(); ++i) {
+            QCOMPARE(batch->lines()[i].productId, single->lines()[i].productId);
+            QCOMPARE(batch->lines()[i].placeId, single->lines()[i].placeId);
+            QCOMPARE(batch->lines()[i].state, 1);
+        }
+        if (barcodes.size() > 2) {
+            QVERIFY(!batch->lines().isEmpty());
+            QVERIFY(!batchHandOver.refusals().isEmpty());
+        }
+        QVERIFY(msgs.shown.isEmpty());
+    }
+
+    // Tiled windows are short: the header card scrolls instead of squeezing its fields, and its
+    // fields can be reached.
+    void shortWindowScrollsTheHeaderCard_data() {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("in") << 0;
+        QTest::newRow("out") << 1;
+    }
+    void shortWindowScrollsTheHeaderCard() {
+        QFETCH(int, kind);
         TestBook book;
         QVERIFY2(book.ok(), qPrintable(book.error()));
         RecordingMessageService msgs;
-        QVERIFY(addMan());
-        QVERIFY(addProduct(u"T1"_s));
-        TfrmDuctIn w(ctx());
-        accept(w, u"T1"_s);
-        endHandOver(w);
-        w.clientBox()->setEditText(u"没有的供应商"_s);
-        QVERIFY(w.saveBill());
-        QCOMPARE(scalar(u"SELECT SupplyID FROM tabDuctIn"_s).toInt(), 2);
-        QCOMPARE(w.clientBox()->currentText(), u"1普通客户"_s);
-        QCOMPARE(w.chosenClientId(), u"2"_s);
+        auto w = makeWindow(kind);
+        w->resize(640, 480);
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        const int fieldHeight = w->remarkBox()->height();
+        auto *scroll = w->findChild<QScrollArea *>(u"cardScroll"_s);
+        QVERIFY(scroll);
+        QCOMPARE(scroll->verticalScrollBar()->maximum(), 0); // room enough: the whole card shows
+        w->resize(640, 170);
+        QApplication::processEvents();
+        QVERIFY(scroll->isAncestorOf(w->clientBox()));
+        QVERIFY(scroll->verticalScrollBar()->maximum() > 0);
+        QCOMPARE(w->remarkBox()->height(), fieldHeight); // not squeezed
+        scroll->ensureWidgetVisible(w->remarkBox());
+        QApplication::processEvents();
+        QVERIFY(!w->remarkBox()->visibleRegion().isEmpty());
+        QVERIFY(w->tlSaleItem()->height() > 0);
     }
 
     void priorAndNextStates() {
@@ -698,9 +883,57 @@ private Q_SLOTS:
         QVERIFY(addMan());
         TfrmDuctInBack w(ctx());
         w.printBill();
-        QCOMPARE(msgs.shown.size(), 1);
-        // Without a printer the printer check speaks; with one, the missing template does.
-        QVERIFY(msgs.shown.first().title == u"错误"_s || msgs.lastText() == u"报表模板文件不存在!"_s);
+        // The preview needs no printer: the missing template is what speaks.
+        QCOMPARE(msgs.texts(), QStringList{u"报表模板文件不存在!"_s});
+    }
+
+    // The window's keys reach their commands with the focus in the line grid, inside the main
+    // window; Ctrl+Z is also a main-window command, and the document's key wins while it has the
+    // focus.
+    void keysReachCommandsFromTheGrid_data() {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("button");
+        QTest::newRow("Ctrl+S") << "Ctrl+S"
+                                << "tbOk";
+        QTest::newRow("Ctrl+Z") << "Ctrl+Z"
+                                << "tbRetry";
+        QTest::newRow("F3") << "F3"
+                            << "tbPrior";
+        QTest::newRow("F4") << "F4"
+                            << "tbNext";
+        QTest::newRow("Ctrl+P") << "Ctrl+P"
+                                << "tbPreview";
+    }
+    void keysReachCommandsFromTheGrid() {
+        QFETCH(QString, key);
+        QFETCH(QString, button);
+        TestBook book;
+        QVERIFY2(book.ok(), qPrintable(book.error()));
+        RecordingMessageService msgs;
+        QVERIFY(addMan());
+        registerDocumentWindows();
+        TfrmMain frm(book.dm());
+        frm.show();
+        QVERIFY(QTest::qWaitForWindowActive(&frm));
+        auto *in = qobject_cast<TfrmDuctIn *>(frm.openCommand(u"DuctIn"_s));
+        QVERIFY(in);
+        QToolButton *target = in->button(button);
+        QVERIFY(target);
+        target->setEnabled(true); // a disabled button ignores its key
+        QSignalSpy clicked(target, &QToolButton::clicked);
+        in->tlSaleItem()->setFocus();
+        QApplication::processEvents();
+        QWidget *focus = QApplication::focusWidget();
+        QVERIFY(focus);
+        QVERIFY(in->tlSaleItem() == focus || in->tlSaleItem()->isAncestorOf(focus));
+        const int windows = int(frm.mdiArea()->subWindowList().size());
+        const QKeyCombination combo = QKeySequence(key)[0];
+        QTest::keyClick(focus, combo.key(), combo.keyboardModifiers());
+        QCOMPARE(clicked.size(), 1);
+        QCOMPARE(frm.mdiArea()->subWindowList().size(), windows); // no main-window command ran
+        // Resetting an empty document says nothing.
+        if (key == QLatin1String("Ctrl+Z"))
+            QVERIFY2(msgs.shown.isEmpty(), qPrintable(msgs.texts().join(u'\n')));
     }
 
     void mainWindowOpensEachWindowOnce() {

@@ -1,6 +1,7 @@
 // The statements of stock-in and stock-out documents on both engines: hand-over checks, what a
 // save writes, deletes and their refusals, that a failure midway leaves no trace, and that a failed
 // statement comes back as the store's outcome and error text, never as a box.
+#include "counters.h"
 #include "docfixture.h"
 #include "messageservice.h"
 #include "picklists.h"
@@ -31,8 +32,8 @@ BillHeader header(const QString &number, const QDate &date, const QString &suppl
     return h;
 }
 
-QList<RepairRecordsub> acceptIn(const QStringList &barcodes) {
-    StockBillStore in(dm(), StockBillStore::StockIn);
+QList<RepairRecordsub> acceptIn(const QStringList &barcodes, TdmPublic &on = dm()) {
+    StockBillStore in(on, StockBillStore::StockIn);
     QList<RepairRecordsub> lines;
     for (const QString &b : barcodes) {
         RepairRecordsub l;
@@ -43,8 +44,9 @@ QList<RepairRecordsub> acceptIn(const QStringList &barcodes) {
     return lines;
 }
 
-QList<RepairRecordsub> acceptOut(const QStringList &barcodes, const QString &placeId = QStringLiteral("1")) {
-    StockBillStore out(dm(), StockBillStore::StockOut);
+QList<RepairRecordsub> acceptOut(const QStringList &barcodes, const QString &placeId = QStringLiteral("1"),
+                                 TdmPublic &on = dm()) {
+    StockBillStore out(on, StockBillStore::StockOut);
     QList<RepairRecordsub> lines;
     for (const QString &b : barcodes) {
         RepairRecordsub l;
@@ -326,6 +328,162 @@ private Q_SLOTS:
         QVERIFY(in.numberTaken(u"X-1"_s));
         QVERIFY(in.numberTaken(u"ck-7"_s)); // numbers compare without letter case
         QVERIFY(!in.numberTaken(u"RK-9"_s));
+    }
+
+    // Two workstations on one book, in a fixed order: hand-over A, hand-over B, save A, save B.
+    // B's save finds that A took some of its items and names them; nothing of B is written.
+    void secondWorkstationRefusedNamingTakenItems_data() {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<int>("kind");
+        for (const QString &e : testsupport::engines()) {
+            QTest::newRow(qPrintable(e + u":stock-in"_s)) << e << 0;
+            QTest::newRow(qPrintable(e + u":stock-out"_s)) << e << 1;
+        }
+    }
+    void secondWorkstationRefusedNamingTakenItems() {
+        QFETCH(QString, engine);
+        QFETCH(int, kind);
+        TestBook book(engine);
+        QVERIFY2(book.ok(), qPrintable(book.error()));
+        RecordingMessageService msgs;
+        TdmPublic other;
+        QVERIFY(other.ConnectDB(book.connString()));
+        for (const QString &b : {u"W1"_s, u"W2"_s, u"W3"_s, u"W4"_s}) {
+            QVERIFY(addProduct(b));
+            if (kind == 1)
+                QVERIFY(run(u"INSERT INTO tabStorage (BarRecNo, PlaceID, ProductID, SNumber) "
+                            "SELECT ProductNO, 1, ID, 100 FROM tabProduct WHERE ProductNO = ?"_s,
+                            {b}));
+        }
+        const QStringList mine = {u"W1"_s, u"W2"_s, u"W3"_s};
+        const QStringList theirs = {u"W4"_s, u"W3"_s, u"W1"_s};
+        const auto handOver = [&](const QStringList &barcodes, TdmPublic &on) {
+            return kind == 0 ? acceptIn(barcodes, on) : acceptOut(barcodes, u"1"_s, on);
+        };
+        const QList<RepairRecordsub> linesA = handOver(mine, dm());
+        const QList<RepairRecordsub> linesB = handOver(theirs, other);
+        QCOMPARE(linesA.size(), 3);
+        QCOMPARE(linesB.size(), 3);
+
+        StockBillStore a(dm(), StockBillStore::Kind(kind));
+        StockBillStore b(other, StockBillStore::Kind(kind));
+        BillHeader ha = header(kind ? u"CK-A"_s : u"RK-A"_s, QDate(2026, 4, 1), kind ? u"2"_s : u"1"_s);
+        BillHeader hb = header(kind ? u"CK-B"_s : u"RK-B"_s, QDate(2026, 4, 1), kind ? u"2"_s : u"1"_s);
+        QVERIFY2(a.save(&ha, true, linesA), qPrintable(a.error()));
+        const QList<int> before = footprint();
+        QVERIFY(!b.save(&hb, true, linesB));
+        QVERIFY2(b.error().isEmpty(), qPrintable(b.error()));
+        const auto reason =
+            kind == 0 ? StockBillStore::SaveRefusal::AlreadyInStock : StockBillStore::SaveRefusal::LeftStock;
+        QCOMPARE(b.refusal().reason, reason);
+        QCOMPARE(b.refusal().barcodes, (QStringList{u"W3"_s, u"W1"_s})); // in B's line order
+        QCOMPARE(StockBillStore::refusalText(b.refusal(), hb.number),
+                 kind == 0 ? u"库存中已有相同的条码W3,W1,单据没有保存!"_s
+                           : u"条码W3,W1已被其他单据出库,单据没有保存!"_s);
+        QCOMPARE(footprint(), before);
+        QCOMPARE(count(u"tabDuctIn"_s, u"InComeNo = ?"_s, {hb.number}), 0);
+        QCOMPARE(count(u"tabStorage"_s, u"BarRecNo = 'W4'"_s), kind == 0 ? 0 : 1);
+        // Without the taken items B's document saves.
+        QVERIFY2(b.save(&hb, true, {linesB.first()}), qPrintable(b.error()));
+        QCOMPARE(b.refusal().reason, StockBillStore::SaveRefusal::None);
+        QVERIFY(msgs.shown.isEmpty());
+    }
+
+    // Both workstations propose the same number for a new document; the second save is refused
+    // with the next free number, which then saves. The schema keeps numbers unique across both
+    // kinds and regardless of letter case.
+    void secondWorkstationGetsTheNextFreeNumber_data() { addEngineRows(); }
+    void secondWorkstationGetsTheNextFreeNumber() {
+        QFETCH(QString, engine);
+        TestBook book(engine);
+        QVERIFY2(book.ok(), qPrintable(book.error()));
+        RecordingMessageService msgs;
+        TdmPublic other;
+        QVERIFY(other.ConnectDB(book.connString()));
+        QVERIFY(addProduct(u"V1"_s));
+        QVERIFY(addProduct(u"V2"_s));
+        const QDate date(2026, 5, 2);
+        const QString proposedA = Counters::MakeBillNo(Counters::StockIn, date, &dm());
+        const QString proposedB = Counters::MakeBillNo(Counters::StockIn, date, &other);
+        QCOMPARE(proposedA, u"RK-2026-00001"_s);
+        QCOMPARE(proposedB, proposedA);
+        // A number typed on another document sits where the counter goes next.
+        QVERIFY(run(u"INSERT INTO tabDuctIn (Flag, SupplyID, PlaceID, InComeNo, CurDate, WholeNo) "
+                    "VALUES (1, 2, 1, 'RK-2026-00002', '2026-05-01', 90)"_s));
+        const QList<RepairRecordsub> linesA = acceptIn({u"V1"_s});
+        const QList<RepairRecordsub> linesB = acceptIn({u"V2"_s}, other);
+        StockBillStore a(dm(), StockBillStore::StockIn);
+        StockBillStore b(other, StockBillStore::StockIn);
+        BillHeader ha = header(proposedA, date);
+        BillHeader hb = header(proposedB.toLower(), date);
+        QVERIFY2(a.save(&ha, true, linesA), qPrintable(a.error()));
+        const QList<int> before = footprint();
+        QVERIFY(!b.save(&hb, true, linesB));
+        QVERIFY2(b.error().isEmpty(), qPrintable(b.error()));
+        QCOMPARE(b.refusal().reason, StockBillStore::SaveRefusal::NumberTaken);
+        QCOMPARE(b.refusal().proposedNumber, u"RK-2026-00003"_s);
+        QCOMPARE(StockBillStore::refusalText(b.refusal(), hb.number),
+                 u"单号rk-2026-00001已被其他单据使用,新的单号为RK-2026-00003,请再保存!"_s);
+        QCOMPARE(footprint(), before);
+        hb.number = b.refusal().proposedNumber;
+        QVERIFY2(b.save(&hb, true, linesB), qPrintable(b.error()));
+        QCOMPARE(count(u"tabDuctIn"_s, u"InComeNo = 'RK-2026-00001'"_s), 1);
+        QCOMPARE(count(u"TabStoreDuct"_s, u"PID = ?"_s, {hb.id.toInt()}), 1);
+        // The schema refuses a twin of either kind, whatever the letter case.
+        QVERIFY(!run(u"INSERT INTO tabDuctIn (Flag, SupplyID, PlaceID, InComeNo, CurDate, WholeNo) "
+                     "VALUES (1, 2, 1, 'rk-2026-00003', '2026-05-01', 91)"_s));
+        QVERIFY(msgs.shown.isEmpty());
+    }
+
+    // A book from before the unique number may hold two documents under one number: deleting
+    // one, or one of its lines, leaves the other whole.
+    void deleteGoesByDocumentNotNumber_data() {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<bool>("wholeDocument");
+        for (const QString &e : testsupport::engines()) {
+            QTest::newRow(qPrintable(e + u":document"_s)) << e << true;
+            QTest::newRow(qPrintable(e + u":line"_s)) << e << false;
+        }
+    }
+    void deleteGoesByDocumentNotNumber() {
+        QFETCH(QString, engine);
+        QFETCH(bool, wholeDocument);
+        TestBook book(engine);
+        QVERIFY2(book.ok(), qPrintable(book.error()));
+        RecordingMessageService msgs;
+        QVERIFY(addProduct(u"K1"_s));
+        QVERIFY(addProduct(u"K2"_s));
+        QVERIFY(run(u"DROP INDEX ux_tabDuctIn_InComeNo"_s));
+        StockBillStore in(dm(), StockBillStore::StockIn);
+        BillHeader h = header(u"RK-TWIN"_s, QDate(2026, 1, 1));
+        QVERIFY(in.save(&h, true, acceptIn({u"K1"_s})));
+        QVERIFY(run(u"INSERT INTO tabDuctIn (Flag, SupplyID, PlaceID, InComeNo, CurDate, WholeNo) "
+                    "VALUES (0, 1, 1, 'RK-TWIN', '2026-01-02', 77)"_s));
+        const int twin = scalar(u"SELECT ID FROM tabDuctIn WHERE WholeNo = 77"_s).toInt();
+        QVERIFY(run(u"INSERT INTO TabStoreDuct (PID, BarCode, DuctID, PlaceID, pNumber, StoreFlag) "
+                    "VALUES (?, 'K2', 2, 1, 100, 0)"_s,
+                    {twin}));
+        QVERIFY(run(
+            u"INSERT INTO tabStorage (BarRecNo, PlaceID, ProductID, SNumber) VALUES ('K2', 1, 2, 100)"_s));
+        QList<RepairRecordsub> lines;
+        QVERIFY(in.loadLines(h.id, &lines));
+        QCOMPARE(lines.size(), 1);
+        QString why;
+        const auto outcome =
+            wholeDocument ? in.deleteBill(h, lines, &why) : in.deleteLine(h, lines.first(), &why);
+        QCOMPARE(outcome, StockBillStore::Outcome::Done);
+        QCOMPARE(count(u"tabDuctIn"_s, u"ID = ?"_s, {twin}), 1);
+        QCOMPARE(count(u"TabStoreDuct"_s, u"PID = ?"_s, {twin}), 1);
+        QCOMPARE(count(u"tabStorage"_s, u"BarRecNo = 'K2'"_s), 1);
+        QCOMPARE(count(u"tabDuctIn"_s, u"ID = ?"_s, {h.id.toInt()}), wholeDocument ? 0 : 1);
+        QCOMPARE(count(u"TabStoreDuct"_s, u"PID = ?"_s, {h.id.toInt()}), 0);
+        QCOMPARE(count(u"tabStorage"_s, u"BarRecNo = 'K1'"_s), 0);
+        // Saving the header again touches this document only.
+        if (!wholeDocument) {
+            h.remark = u"改过"_s;
+            QVERIFY(in.save(&h, false, {}));
+            QCOMPARE(count(u"tabDuctIn"_s, u"Remark = '改过'"_s), 1);
+        }
     }
 
     // The header boxes' lists: suppliers for the stock-in, customers for the stock-out, every

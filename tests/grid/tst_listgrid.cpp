@@ -1,15 +1,19 @@
 #include "gridformat.h"
 #include "listgrid.h"
 #include "messageservice.h"
+#include "pageink.h"
+#include "printpreview.h"
 #include "testsupport.h"
 
 #include <QDate>
 #include <QFile>
 #include <QMenu>
 #include <QPrinter>
+#include <QPrinterInfo>
 #include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QToolButton>
 #include <QtTest>
 
 #include <unzip.h>
@@ -43,6 +47,28 @@ QByteArray zipEntry(const QString &zip, const QString &entry) {
     }
     unzClose(z);
     return data;
+}
+
+QString pdfText(const QString &pdf) {
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    p.waitForFinished(20000);
+    return QString::fromUtf8(p.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
+}
+
+// The columns of the product list as that window gives them: a barcode column 80 pixels wide.
+void fillProductList(ListGrid &grid) {
+    std::vector<QVariantList> rows;
+    rows.push_back(
+        {1, QStringLiteral("6901000000001"), QStringLiteral("羊毛线 Wool"), QStringLiteral("公斤/卷")});
+    rows.push_back({2, QStringLiteral("69010000000021234"), QStringLiteral("棉线"), QStringLiteral("只")});
+    rows.push_back(
+        {3, QStringLiteral("AB-20261216-07"), QStringLiteral("涤纶丝gjpqy"), QStringLiteral("千克")});
+    grid.setRows(
+        {QStringLiteral("id"), QStringLiteral("code"), QStringLiteral("name"), QStringLiteral("unit")},
+        {GridColumn::hiddenColumn(), GridColumn::counted(QStringLiteral("条码"), 80),
+         GridColumn::plain(QStringLiteral("产品名称"), 120), GridColumn::plain(QStringLiteral("单位"), 30)},
+        std::move(rows));
 }
 
 } // namespace
@@ -257,6 +283,203 @@ private Q_SLOTS:
         QVERIFY2(text.contains(QStringLiteral("商品资料")), qPrintable(text));
         QVERIFY(text.contains(QStringLiteral("6901000000004")));
         QVERIFY(text.contains(QStringLiteral("记录为: 4")));
+    }
+
+    // Read back as text and as a picture: whole barcodes and units, the title inside the page, and
+    // every row's ink clear of the lines above and below it.
+    void printedListReads() {
+        if (QStandardPaths::findExecutable(QStringLiteral("pdftoppm")).isEmpty())
+            QSKIP("pdftoppm is not installed");
+        testsupport::ScratchHome home;
+        ListGrid grid;
+        fillProductList(grid);
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        const QString pdf = home.file(QStringLiteral("list.pdf"));
+        printer.setOutputFileName(pdf);
+        ListGrid::render(*grid.model(), grid.shownColumns(), QStringLiteral("商品资料表"), printer);
+        const QString text = pdfText(pdf);
+        for (const QString &s : {QStringLiteral("商品资料表"), QStringLiteral("6901000000001"),
+                                 QStringLiteral("69010000000021234"), QStringLiteral("AB-20261216-07"),
+                                 QStringLiteral("公斤/卷"), QStringLiteral("涤纶丝gjpqy")})
+            QVERIFY2(text.contains(s), qPrintable(s + QStringLiteral(" in\n") + text));
+
+        const int dpi = 150;
+        const QImage page = pageink::renderPage(pdf, 1, dpi);
+        QVERIFY(!page.isNull());
+        const QList<pageink::Rule> rules = pageink::rules(page, page.rect(), dpi / 3);
+        QCOMPARE(rules.size(), 6); // above the headings, between 3 rows and the footer, below it
+        const QRect title = pageink::inkBox(page, QRect(0, 0, page.width(), rules.first().top));
+        QVERIFY(!title.isEmpty());
+        QVERIFY2(title.left() > 0 && title.right() < page.width() - 1, "the title runs off the page");
+        const double em = 9.0 * dpi / 72.0; // the body's size in pixels
+        for (int i = 0; i + 1 < rules.size(); ++i) {
+            const QRect ink = pageink::textInk(page, 0, page.width() - 1, rules[i], rules[i + 1]);
+            QVERIFY2(!ink.isEmpty(), qPrintable(QString::number(i)));
+            // A clipped row runs into its lines; a whole one keeps clear of both.
+            QVERIFY2(ink.top() > rules[i].bottom + 1 && ink.bottom() < rules[i + 1].top - 1,
+                     qPrintable(QStringLiteral("row %1: ink %2..%3 between lines at %4 and %5")
+                                    .arg(i)
+                                    .arg(ink.top())
+                                    .arg(ink.bottom())
+                                    .arg(rules[i].bottom)
+                                    .arg(rules[i + 1].top)));
+            // Chinese glyphs fill most of the em; a row cut short does not.
+            QVERIFY2(ink.height() >= 0.75 * em,
+                     qPrintable(QStringLiteral("row %1: ink %2 px").arg(i).arg(ink.height())));
+        }
+    }
+
+    // A list wider than the page wraps its Chinese text, never a barcode.
+    void printedWideListKeepsBarcodes() {
+        testsupport::ScratchHome home;
+        std::vector<QVariantList> rows;
+        QStringList fields;
+        QList<GridColumn> columns;
+        for (int c = 0; c < 11; ++c) {
+            fields << QString::number(c);
+            columns << GridColumn::plain(QStringLiteral("列%1").arg(c), 80 + 10 * c);
+        }
+        QStringList barcodes;
+        for (int r = 0; r < 5; ++r) {
+            barcodes << QStringLiteral("69010000000%1").arg(r, 6, 10, QLatin1Char('0'));
+            QVariantList row{barcodes.last()};
+            for (int c = 1; c < 11; ++c)
+                row << QStringLiteral("羊毛线混纺 %1 号").arg(r * c);
+            rows.push_back(row);
+        }
+        ListGrid grid;
+        grid.setRows(fields, columns, std::move(rows));
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        const QString pdf = home.file(QStringLiteral("wide.pdf"));
+        printer.setOutputFileName(pdf);
+        ListGrid::render(*grid.model(), grid.shownColumns(), QStringLiteral("商品资料表"), printer);
+        const QString text = pdfText(pdf);
+        for (const QString &b : barcodes)
+            QVERIFY2(text.contains(b), qPrintable(b + QStringLiteral(" in\n") + text));
+    }
+
+    // The preview and its PDF need no printer; only paper does.
+    void previewWithoutPrinter() {
+        testsupport::ScratchHome home;
+        RecordingMessageService msgs;
+        ListGrid grid;
+        fillProductList(grid);
+        const QString pdf = home.file(QStringLiteral("preview.pdf"));
+        int pages = 0;
+        msgs.onDialog<PrintPreview>([&](PrintPreview &d) {
+            pages = d.pageCount();
+            msgs.fileAnswers.enqueue(pdf);
+            d.savePdfAsked();
+            return 0;
+        });
+        grid.print(QStringLiteral("商品资料表"), true);
+        QCOMPARE(msgs.dialogsRun, QStringList{QStringLiteral("PrintPreview")});
+        QCOMPARE(pages, 1);
+        QVERIFY2(msgs.shown.isEmpty(), qPrintable(msgs.texts().join(u'\n')));
+        QVERIFY(pdfText(pdf).contains(QStringLiteral("69010000000021234")));
+        if (QPrinterInfo::availablePrinterNames().isEmpty()) {
+            grid.print(QStringLiteral("商品资料表"), false);
+            QCOMPARE(msgs.lastText(), QStringLiteral("没有设置缺省的打印机，请安装打印机驱动程序!"));
+        }
+    }
+
+    void groupRowsShowTheirValue() {
+        ListGrid grid;
+        fill(grid);
+        grid.show();
+        grid.model()->setGroupColumn(2);
+        QTreeView *v = grid.view();
+        QVERIFY(v->isColumnHidden(0));
+        // The first shown column carries the group's text across the row.
+        const QModelIndex shown = grid.model()->index(0, 1);
+        QVERIFY(v->isFirstColumnSpanned(0, {}));
+        const QString text = shown.data().toString();
+        QVERIFY2(text.contains(QStringLiteral("棉线")) && text.contains(QStringLiteral("记录为: 2; ")),
+                 qPrintable(text));
+        QVERIFY(v->visualRect(shown).width() > 0);
+        // What the row shows: its text painted where the row is (the arrow beside it).
+        grid.resize(500, 250);
+        QTest::qWait(20);
+        const QImage picture = v->viewport()->grab().toImage();
+        const QRect row = v->visualRect(shown).intersected(picture.rect());
+        int ink = 0;
+        for (int y = row.top(); y <= row.bottom(); ++y)
+            for (int x = row.left(); x <= row.right(); ++x)
+                ink += qGray(picture.pixel(x, y)) < 128 ? 1 : 0;
+        QVERIFY2(ink > 50, qPrintable(QString::number(ink)));
+        QCOMPARE(v->treePosition(), 1);
+    }
+
+    void groupRowsOpenAndClose_data() {
+        QTest::addColumn<bool>("byKeys");
+        QTest::newRow("click") << false;
+        QTest::newRow("arrow keys") << true;
+    }
+    void groupRowsOpenAndClose() {
+        QFETCH(bool, byKeys);
+        ListGrid grid;
+        fill(grid);
+        grid.resize(600, 400);
+        grid.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&grid));
+        grid.model()->setGroupColumn(2);
+        QTreeView *v = grid.view();
+        const QModelIndex group = grid.model()->index(1, 0);
+        const QModelIndex cell = grid.model()->index(1, 2);
+        QVERIFY(v->isExpanded(group));
+        v->setFocus();
+        v->setCurrentIndex(cell);
+        auto act = [&](Qt::Key key) {
+            if (byKeys)
+                QTest::keyClick(v, key);
+            else
+                QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, v->visualRect(cell).center());
+        };
+        act(Qt::Key_Left);
+        QVERIFY(!v->isExpanded(group));
+        act(Qt::Key_Right);
+        QVERIFY(v->isExpanded(group));
+    }
+
+    void filterShowsInHeading() {
+        ListGrid grid;
+        fill(grid);
+        ListGridModel *m = grid.model();
+        m->setFilter(2, QStringLiteral("棉"));
+        const QString heading = m->headerData(2, Qt::Horizontal, Qt::DisplayRole).toString();
+        QVERIFY2(heading.contains(QStringLiteral("产品名称")) && heading.contains(QStringLiteral("棉")),
+                 qPrintable(heading));
+        QCOMPARE(m->headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("条码"));
+        m->clearFilters();
+        QCOMPARE(m->headerData(2, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("产品名称"));
+    }
+
+    void columnChooserOpensOnClick() {
+        ListGrid grid;
+        fill(grid);
+        QToolButton button;
+        grid.attachColumnChooser(&button);
+        button.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&button));
+        for (int round = 0; round < 2; ++round) { // the first click as well as later ones
+            QWidget *popup = nullptr;
+            QStringList names;
+            QTimer::singleShot(100, [&] {
+                popup = QApplication::activePopupWidget();
+                if (auto *menu = qobject_cast<QMenu *>(popup))
+                    for (QAction *a : menu->actions())
+                        names << a->text();
+                if (popup)
+                    popup->close();
+            });
+            QTest::mouseClick(&button, Qt::LeftButton);
+            QTRY_VERIFY(popup != nullptr);
+            QCOMPARE(popup, static_cast<QWidget *>(grid.columnChooser()));
+            QCOMPARE(names, (QStringList{QStringLiteral("条码"), QStringLiteral("产品名称"),
+                                         QStringLiteral("数量")}));
+        }
     }
 };
 

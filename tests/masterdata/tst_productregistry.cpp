@@ -1048,8 +1048,7 @@ void TstProductRegistry::shortcutsFromTheList_data() {
         << int(Qt::Key_E) << int(Qt::AltModifier) << u"TFrmPrdtEdt modify K1"_s;
     QTest::newRow("Alt+D delete") << int(Qt::Key_D) << int(Qt::AltModifier)
                                   << u"你将要删除选中的商品，确认删除吗？"_s;
-    QTest::newRow("Ctrl+P preview") << int(Qt::Key_P) << int(Qt::ControlModifier)
-                                    << u"没有设置缺省的打印机，请安装打印机驱动程序!"_s;
+    QTest::newRow("Ctrl+P preview") << int(Qt::Key_P) << int(Qt::ControlModifier) << u"PrintPreview"_s;
     QTest::newRow("F5 stock-in") << int(Qt::Key_F5) << int(Qt::NoModifier)
                                  << u"是否确认所选条码记录导入到《商品入库单》？"_s;
     QTest::newRow("Ctrl+N new category")
@@ -1066,8 +1065,6 @@ void TstProductRegistry::shortcutsFromTheList() {
     QFETCH(int, key);
     QFETCH(int, modifiers);
     QFETCH(QString, reached);
-    if (key == Qt::Key_P && !QPrinterInfo::availablePrinterNames().isEmpty())
-        QSKIP("a printer is installed: the preview would open for real");
     TestBook book;
     QVERIFY2(book.ok(), qPrintable(book.error()));
     RecordingMessageService messages;
@@ -1100,7 +1097,10 @@ void TstProductRegistry::shortcutsFromTheList() {
         return int(QDialog::Rejected);
     });
     messages.answers.enqueue(QMessageBox::No); // a question is declined
+    const qsizetype dialogsBefore = messages.dialogsRun.size();
     QTest::keyClick(list, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    if (seen.isEmpty() && messages.dialogsRun.size() > dialogsBefore)
+        seen = messages.dialogsRun.last(); // a dialog nobody answered, such as the print preview
     if (seen.isEmpty() && !messages.shown.isEmpty())
         seen = messages.shown.first().text;
     if (seen.isEmpty() && frm.GetFrmDuctIn())

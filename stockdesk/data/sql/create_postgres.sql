@@ -367,7 +367,8 @@ CREATE INDEX ix_tabStorage_ProductID ON tabStorage (ProductID)
 GO
 CREATE INDEX ix_tabStorage_PlaceID ON tabStorage (PlaceID)
 GO
-CREATE INDEX ix_tabDuctIn_InComeNo ON tabDuctIn (InComeNo)
+-- One document a number across both kinds, whichever workstation saves.
+CREATE UNIQUE INDEX ux_tabDuctIn_InComeNo ON tabDuctIn (InComeNo)
 GO
 CREATE INDEX ix_TabStoreDuct_PID ON TabStoreDuct (PID)
 GO

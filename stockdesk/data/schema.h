@@ -13,14 +13,16 @@ public:
     using Engine = TdmPublic::Engine;
 
     // The creation script: drops and creates every table, index and (on PostgreSQL) the two
-    // functions; no rows. On SQLite the named statement groups are left out.
+    // functions; no rows but the book's identity (tabBookMeta, a random BookId). On SQLite the
+    // named statement groups are left out.
     static QString script(Engine engine);
     // The statements that run ClearData / InitData on that engine: a call of the function on
     // PostgreSQL, the named statement group on SQLite. A wizard may append them to script().
     static QString clearDataScript(Engine engine);
     static QString initDataScript(Engine engine);
 
-    // Every table of a book, in the order the script creates them.
+    // Every table of a book, in the order the script creates them. tabBookMeta is not among them:
+    // a book made before it existed is still complete.
     static const QStringList &tableNames();
 
     // Runs the creation script as one transaction: on failure the book stays as it was and

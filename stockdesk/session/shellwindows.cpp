@@ -2,6 +2,7 @@
 
 #include "capturewindows.h"
 #include "commandtable.h"
+#include "databasebackup.h"
 #include "documentwindows.h"
 #include "labelwindows.h"
 #include "masterdatawindows.h"
@@ -14,4 +15,6 @@ void registerShellWindows() {
     registerDocumentWindows();
     registerMasterdataWindows();
     registerLabelWindows();
+    CommandTable::setDialog(QStringLiteral("Backup"), &DatabaseBackup::run);  // 数据库备份
+    CommandTable::setDialog(QStringLiteral("Restore"), &DatabaseBackup::run); // 数据库恢复
 }

@@ -2,6 +2,7 @@
 
 #include "messageservice.h"
 #include "programfolder.h"
+#include "tfrmbookmsg.h"
 
 #include <QAction>
 #include <QApplication>
@@ -25,6 +26,14 @@ TFrmBook::CreationWizard &defaultWizard() {
     return wizard;
 }
 
+TFrmBook::Creation &defaultCreation() {
+    static TFrmBook::Creation creation = [](QWidget *parent, const QStringList &codes,
+                                            const TFrmBook::LineWriter &writeLine) {
+        return TFrmBookMsg::createBook(parent, codes, writeLine);
+    };
+    return creation;
+}
+
 // The hourglass for as long as the wizard and the rewrite of Config.ini take.
 class WaitCursor {
 public:
@@ -40,8 +49,13 @@ void TFrmBook::setDefaultWizard(CreationWizard wizard) {
     defaultWizard() = std::move(wizard);
 }
 
+void TFrmBook::setDefaultCreation(Creation creation) {
+    defaultCreation() = std::move(creation);
+}
+
 TFrmBook::TFrmBook(QWidget *parent, PasswordStore store)
-    : QDialog(parent), config_(std::move(store)), wizard_(defaultWizard()) {
+    : QDialog(parent), config_(std::move(store)), wizard_(defaultWizard()),
+      creation_(wizard_ ? Creation() : defaultCreation()) {
     setObjectName(QStringLiteral("FrmBook"));
     setWindowTitle(QStringLiteral("选择帐套"));
 
@@ -168,6 +182,21 @@ void TFrmBook::onOk() {
 }
 
 void TFrmBook::onNew() {
+    if (creation_) {
+        // The hourglass only while the book is made (the wizard sets it), not over the wizard's
+        // pages.
+        QStringList codes;
+        for (const RecBook &b : config_.books())
+            codes << b.BookNo;
+        creation_(this, codes, [this](const RecBook &book, const QString &password, QString *why) {
+            if (config_.appendBook(book, password))
+                return true;
+            *why = config_.errorString();
+            return false;
+        });
+        reload();
+        return;
+    }
     if (!wizard_) {
         MessageService::info(this, QStringLiteral("新建帐套的功能暂未提供。"));
         return;
@@ -197,7 +226,8 @@ void TFrmBook::onDelete() {
 }
 
 void TFrmBook::done(int result) {
-    // The creation wizard leaves its script behind; it goes however the dialog ends.
+    // A script the creation wizard of earlier versions left behind goes however the dialog ends;
+    // this wizard runs its statements in-process and writes none.
     const QString script = kit::ProgramFolder::filePath(QStringLiteral("tmp.sql"));
     if (QFile::exists(script))
         QFile::remove(script);

@@ -4,6 +4,7 @@
 #include "recbook.h"
 
 #include <QDialog>
+#include <QStringList>
 
 #include <functional>
 
@@ -24,6 +25,12 @@ public:
     // The creation wizard: shown modally; on OK it has filled `book` and `password` (and created the
     // database when asked to), and the dialog appends the book's line.
     using CreationWizard = std::function<bool(QWidget *parent, RecBook &book, QString &password)>;
+    // 新建 as a whole: the wizard and the book's database, and only once that is complete the line,
+    // through `writeLine` (false with its error when it could not be written). True when a book was
+    // added. The program's is TFrmBookMsg::createBook.
+    using LineWriter = std::function<bool(const RecBook &book, const QString &password, QString *error)>;
+    using Creation =
+        std::function<bool(QWidget *parent, const QStringList &bookCodes, const LineWriter &writeLine)>;
 
     explicit TFrmBook(QWidget *parent = nullptr, PasswordStore store = PasswordStore());
 
@@ -31,9 +38,19 @@ public:
     QString dbName() const { return dbName_; }
     const QList<RecBook> &books() const { return config_.books(); }
 
-    // The wizard 新建 opens; the program registers it once, a dialog may be given its own.
+    // The wizard 新建 opens; the program registers it once, a dialog may be given its own. A
+    // wizard given this way takes the place of the creation below.
     static void setDefaultWizard(CreationWizard wizard);
-    void setWizard(CreationWizard wizard) { wizard_ = std::move(wizard); }
+    void setWizard(CreationWizard wizard) {
+        wizard_ = std::move(wizard);
+        creation_ = {};
+    }
+    // 新建 with the creation wizard of the program, unless a wizard was given above.
+    static void setDefaultCreation(Creation creation);
+    void setCreation(Creation creation) {
+        creation_ = std::move(creation);
+        wizard_ = {};
+    }
 
     // Start-up of the data module: show the dialog; false when it was closed without 确定.
     static bool choose(QString &connString, QString &dbName);
@@ -57,6 +74,7 @@ private:
 
     BookConfig config_;
     CreationWizard wizard_;
+    Creation creation_;
     QString connString_;
     QString dbName_;
     bool centred_ = false;

@@ -7,11 +7,11 @@
 #include "messageservice.h"
 #include "permissionlist.h"
 #include "storeerror.h"
-#include "useraccounts.h"
 #include "tfrmabout.h"
 #include "tfrmpwd.h"
 #include "tfrmusersetup.h"
 #include "tpassdlg.h"
+#include "useraccounts.h"
 
 #include <QAction>
 #include <QApplication>
@@ -332,20 +332,36 @@ QWidget *TfrmMain::openedWindow(const QString &commandId) const {
     return nullptr;
 }
 
-void TfrmMain::closeEvent(QCloseEvent *event) {
-    // Every window with unsaved work asks first; one answer of 取消 keeps the program open.
+bool TfrmMain::everyWindowMayClose() {
+    // Every window with unsaved work asks first; one answer of 取消 keeps them all open.
     for (QMdiSubWindow *sub : mdi_->subWindowList()) {
         auto *w = qobject_cast<MdiWindow *>(sub->widget());
         if (!w)
             continue;
         mdi_->setActiveSubWindow(sub);
-        if (!w->maybeSave(MdiWindow::Closing::Program)) {
-            event->ignore();
-            return;
-        }
+        if (!w->maybeSave(MdiWindow::Closing::Program))
+            return false;
+    }
+    return true;
+}
+
+void TfrmMain::closeEvent(QCloseEvent *event) {
+    if (!everyWindowMayClose()) {
+        event->ignore();
+        return;
     }
     closeAllChildren();
     event->accept();
+}
+
+bool TfrmMain::closeAllWindows() {
+    if (!everyWindowMayClose())
+        return false;
+    closeAllChildren();
+    // Gone at once, not when this command returns: none of them may reach the book while a
+    // restore replaces it.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return true;
 }
 
 QWidget *TfrmMain::openChild(const ShellCommand &c, QString *why) {

@@ -111,6 +111,10 @@ public:
     // The start-up login was given up: the program ends.
     bool loginCancelled() const { return loginCancelled_; }
 
+    // Asks every window with unsaved work as quitting does, then closes them all; false, with
+    // every window left open, when one of them says no. A restore puts other data under them.
+    bool closeAllWindows();
+
 protected:
     // Quitting asks every window with unsaved work first; one that says no keeps the program open.
     void closeEvent(QCloseEvent *event) override;
@@ -124,6 +128,7 @@ private:
     QWidget *openChild(const ShellCommand &c, QString *why);
     static QString notAvailableText(const QString &caption);
     void closeAllChildren();
+    bool everyWindowMayClose();
     void fillWindowMenu();
     void startClock();
     void tick();

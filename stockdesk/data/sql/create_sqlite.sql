@@ -48,6 +48,8 @@ DROP TABLE IF EXISTS tabDuctOutSub
 GO
 DROP TABLE IF EXISTS TabIntro
 GO
+DROP TABLE IF EXISTS tabBookMeta
+GO
 CREATE TABLE TabOperRecord (
     ID INTEGER PRIMARY KEY AUTOINCREMENT,
     ManID VARCHAR(50) COLLATE NOCASE,
@@ -333,6 +335,16 @@ CREATE TABLE TabIntro (
     IntrTime TEXT,
     Remark VARCHAR(255) COLLATE NOCASE
 )
+GO
+-- The book's identity: a random id written once at creation, which a restore compares with the
+-- backup's so that one book's backup never lands in another. Not one of the book's tables
+-- (Schema::tableNames): books made before it existed are complete without it.
+CREATE TABLE tabBookMeta (
+    MetaKey VARCHAR(50) NOT NULL PRIMARY KEY,
+    MetaValue VARCHAR(255)
+)
+GO
+INSERT INTO tabBookMeta (MetaKey, MetaValue) VALUES ('BookId', lower(hex(randomblob(16))))
 GO
 -- No barcode is ever in stock or held twice, whichever workstation saves.
 CREATE UNIQUE INDEX ux_tabStorage_BarRecNo ON tabStorage (BarRecNo)

@@ -1,5 +1,7 @@
 #include "listgrid.h"
 
+#include <sys/stat.h>
+
 #include "deskkit.h"
 #include "messageservice.h"
 #include "printpreview.h"
@@ -403,6 +405,10 @@ bool ListGrid::writeXlsx(const ListGridModel &model, const QList<int> &columns, 
             *error = QStringLiteral("写文件 %1 失败: %2").arg(QDir::toNativeSeparators(path), book.error());
         return false;
     }
+    // The temporary file is private (0600); the workbook gets the user's normal permissions.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::chmod(QFile::encodeName(tmpPath).constData(), 0666 & ~mask);
     QFile::remove(path);
     if (!QFile::rename(tmpPath, path)) {
         QFile::remove(tmpPath);
@@ -439,6 +445,8 @@ bool ListGrid::exportToExcel(const QString &caption, QString *writtenTo) {
     }
     if (writtenTo)
         *writtenTo = path;
+    else // a caller that does not say where the file went leaves it to the grid
+        MessageService::info(this, QStringLiteral("已导出到 %1").arg(QDir::toNativeSeparators(path)));
     return true;
 }
 

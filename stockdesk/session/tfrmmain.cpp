@@ -528,7 +528,13 @@ QUrl TfrmMain::mailUrl() {
 }
 
 std::function<void(const QUrl &)> &TfrmMain::urlOpener() {
-    static std::function<void(const QUrl &)> opener = [](const QUrl &url) { QDesktopServices::openUrl(url); };
+    static std::function<void(const QUrl &)> opener = [](const QUrl &url) {
+        if (QDesktopServices::openUrl(url))
+            return;
+        const bool mail = url.scheme() == u"mailto"_s;
+        MessageService::warn(nullptr, mail ? u"没有找到邮件程序，请给 %1 写信。"_s.arg(url.path())
+                                           : u"没有找到浏览器，请在浏览器中打开 %1。"_s.arg(url.toString()));
+    };
     return opener;
 }
 

@@ -6,6 +6,7 @@
 #include "testsupport.h"
 
 #include <QDate>
+#include <QDir>
 #include <QFile>
 #include <QMenu>
 #include <QPrinter>
@@ -233,6 +234,9 @@ private Q_SLOTS:
                       QDate::currentDate().toString(QStringLiteral("yyyyMMdd")) + QStringLiteral(".xlsx"));
         msgs.fileAnswers.enqueue(target);
         QVERIFY(grid.exportToExcel(QStringLiteral("商品资料")));
+        // It says where the file went, and the file is the user's to share (not private to the program).
+        QCOMPARE(msgs.lastText(), QStringLiteral("已导出到 ") + QDir::toNativeSeparators(target));
+        QVERIFY(QFileInfo(target).permissions().testFlag(QFileDevice::ReadGroup));
         const QByteArray sheet = zipEntry(target, QStringLiteral("xl/worksheets/sheet1.xml"));
         QVERIFY(sheet.contains(QStringLiteral("条码").toUtf8()));
         QVERIFY(sheet.contains("6901000000003"));

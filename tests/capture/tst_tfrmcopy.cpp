@@ -14,6 +14,7 @@
 #include <QComboBox>
 #include <QDate>
 #include <QElapsedTimer>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -641,7 +642,7 @@ void TestTfrmCopy::keysWorkFromTheList_data() {
     QTest::addColumn<QString>("effect");
     QTest::newRow("F5 refills") << int(Qt::Key_F5) << int(Qt::NoModifier) << u"refill"_s;
     QTest::newRow("Alt+S saves to Excel") << int(Qt::Key_S) << int(Qt::AltModifier) << u"excel"_s;
-    QTest::newRow("Alt+P previews") << int(Qt::Key_P) << int(Qt::AltModifier) << u"print"_s;
+    QTest::newRow("Alt+P previews") << int(Qt::Key_P) << int(Qt::AltModifier) << u"preview"_s;
     QTest::newRow("Ctrl+P prints") << int(Qt::Key_P) << int(Qt::ControlModifier) << u"print"_s;
 }
 
@@ -670,6 +671,9 @@ void TestTfrmCopy::keysWorkFromTheList() {
         QVERIFY(msgs.shown.isEmpty());
     } else if (effect == u"excel"_s) {
         QCOMPARE(msgs.fileDialogs, QStringList{u"保存到Excel"_s});
+    } else if (effect == u"preview"_s) {
+        // The preview needs no printer: it opens.
+        QCOMPARE(msgs.dialogsRun, QStringList{u"PrintPreview"_s});
     } else {
         // No printer here: the print check says so, which shows the command ran.
         QCOMPARE(msgs.shown.size(), 1);
@@ -790,7 +794,7 @@ void TestTfrmCopy::excelExportOnlyWithRows() {
     w->tbExcel->trigger();
     QCOMPARE(msgs.fileDialogs.size(), 1);
     QVERIFY(QFileInfo(target).size() > 0);
-    QVERIFY(msgs.shown.isEmpty());
+    QCOMPARE(msgs.texts(), QStringList{u"已导出到 "_s + QDir::toNativeSeparators(target)}); // says where
 }
 
 void TestTfrmCopy::onlyPaperNeedsAPrinter_data() {

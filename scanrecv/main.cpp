@@ -1,5 +1,5 @@
-#include "tform1.h"
 #include "qttranslation.h"
+#include "tform1.h"
 
 #include <QApplication>
 

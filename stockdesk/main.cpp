@@ -1,11 +1,11 @@
-#include "messageservice.h"
 #include "demobook.h"
 #include "dmpublic.h"
+#include "messageservice.h"
+#include "qttranslation.h"
 #include "shellwindows.h"
 #include "snapshotdriver.h"
 #include "tfrmbook.h"
 #include "tfrmmain.h"
-#include "qttranslation.h"
 
 #include <QApplication>
 #include <QStyle>
@@ -29,7 +29,8 @@ int main(int argc, char *argv[]) {
     if (!dm.StartUp(&TFrmBook::choose)) {
         // Closing the book dialog ends the program; a book that would not open says why first.
         if (!dm.ConnString.isEmpty())
-            MessageService::error(nullptr, QStringLiteral("无法打开帐套数据库，程序将退出。\n") + dm.lastError());
+            MessageService::error(nullptr,
+                                  QStringLiteral("无法打开帐套数据库，程序将退出。\n") + dm.lastError());
         return 0;
     }
     // An embedded book is created and seeded on its first use; a server book comes from the wizard.

@@ -15,8 +15,8 @@ struct ConnectionString {
     QString host() const;
     int port() const; // 5432 when not given
 
-    // "Provider=SQLOLEDB.1;Password=%s;Persist Security Info=True;User ID=%s;Initial Catalog=%s;Data Source=%s"
-    // or, without a database, the form without "Initial Catalog".
+    // "Provider=SQLOLEDB.1;Password=%s;Persist Security Info=True;User ID=%s;Initial Catalog=%s;Data
+    // Source=%s" or, without a database, the form without "Initial Catalog".
     QString toString() const;
     static ConnectionString parse(const QString &text);
     static QString build(const QString &password, const QString &user, const QString &database,

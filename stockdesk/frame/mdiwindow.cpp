@@ -2,8 +2,8 @@
 
 #include "mdichild.h"
 
-#include <QKeyEvent>
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QToolBar>
 #include <QToolButton>
 

@@ -20,16 +20,14 @@ public:
 
     // The typed form of openWindow: the window as the interface the caller needs, or null with
     // `why` telling the user what went wrong.
-    template <class T>
-    T *openWindowAs(const QString &commandId, QString *why = nullptr) {
+    template <class T> T *openWindowAs(const QString &commandId, QString *why = nullptr) {
         QWidget *w = openWindow(commandId, why);
         T *typed = dynamic_cast<T *>(w);
         if (w && !typed && why)
             *why = QStringLiteral("窗口“%1”不能接收这项操作。").arg(w->windowTitle());
         return typed;
     }
-    template <class T>
-    T *openedWindowAs(const QString &commandId) const {
+    template <class T> T *openedWindowAs(const QString &commandId) const {
         return dynamic_cast<T *>(openedWindow(commandId));
     }
 };

@@ -1,9 +1,9 @@
 #include "snapshotdriver.h"
 
-#include "tfrmbook.h"
 #include "commandids.h"
 #include "handover.h"
 #include "holdingarea.h"
+#include "tfrmbook.h"
 #include "tfrmmain.h"
 #include "tpassdlg.h"
 

@@ -25,7 +25,6 @@ private:
     void tourStep();
     bool grabScreen(const QString &step);
 
-
     QString png_;
     QString user_;
     bool tour_ = false;

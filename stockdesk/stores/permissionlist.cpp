@@ -29,9 +29,9 @@ const QList<PermissionList::Box> &allBoxes() {
 // order of the boxes.
 const QStringList &savedCodeOrder() {
     static const QStringList order = {
-        u"103"_s, u"101"_s, u"105"_s, u"104"_s, u"102"_s,                       // 系统管理
-        u"201"_s, u"202"_s, u"203"_s, u"204"_s, u"205"_s, u"207"_s, u"206"_s, // 基础资料
-        u"301"_s, u"302"_s, u"303"_s, u"304"_s, u"305"_s, u"308"_s,            // 业务功能
+        u"103"_s, u"101"_s, u"105"_s, u"104"_s, u"102"_s,                               // 系统管理
+        u"201"_s, u"202"_s, u"203"_s, u"204"_s, u"205"_s, u"207"_s, u"206"_s,           // 基础资料
+        u"301"_s, u"302"_s, u"303"_s, u"304"_s, u"305"_s, u"308"_s,                     // 业务功能
         u"401"_s, u"402"_s, u"403"_s, u"404"_s, u"405"_s, u"406"_s, u"407"_s, u"408"_s, // 业务查询
     };
     return order;

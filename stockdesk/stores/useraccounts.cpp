@@ -16,7 +16,8 @@ bool UserAccounts::exec(const QString &statement, const QVariantList &params) {
 bool UserAccounts::load(QList<UserRec> &records) {
     records.clear();
     QSqlQuery q = dm_.storeQuery();
-    if (!dm_.run(q, u"SELECT ID, Acct, Pwd, Qx, Remark, ComType, Style FROM tabPower ORDER BY ID"_s, {}, &error_))
+    if (!dm_.run(q, u"SELECT ID, Acct, Pwd, Qx, Remark, ComType, Style FROM tabPower ORDER BY ID"_s, {},
+                 &error_))
         return false;
     while (q.next()) {
         UserRec r;

@@ -1,9 +1,9 @@
-#include "gbk.h"
-#include "messageservice.h"
 #include "connectionstring.h"
 #include "dmpublic.h"
-#include "tfrmbook.h"
+#include "gbk.h"
+#include "messageservice.h"
 #include "testsupport.h"
+#include "tfrmbook.h"
 
 #include <QAction>
 #include <QFile>

@@ -13,8 +13,8 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDate>
-#include <QElapsedTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>

@@ -1,7 +1,7 @@
 #include "testbook.h"
 
-#include "money.h"
 #include "messageservice.h"
+#include "money.h"
 
 #include <QtTest>
 
@@ -156,8 +156,8 @@ private Q_SLOTS:
         QCOMPARE(Money::fromVariant(dm->qryCom1().value(0), &ok), value);
         QVERIFY(ok);
         // A comparison against a bound amount finds the row again.
-        QVERIFY(
-            dm->ExecCom1("SELECT COUNT(*) FROM tabStorage WHERE SNumber = ?", 1, {Money::toVariant(value, dm)}));
+        QVERIFY(dm->ExecCom1("SELECT COUNT(*) FROM tabStorage WHERE SNumber = ?", 1,
+                             {Money::toVariant(value, dm)}));
         QVERIFY(dm->qryCom1().next());
         QCOMPARE(dm->qryCom1().value(0).toInt(), 1);
         // So does one against a computed amount, where the engine has no column type to go by.

@@ -136,8 +136,9 @@ private Q_SLOTS:
         const QByteArray typed = RecordLayouts::typedLine(values);
         QCOMPARE(typed, QByteArray("1,2,a,b,4,5,6,7,8,9,10,11"));
         const QByteArray sent = RecordLayouts::sendLine(typed);
-        QCOMPARE(sent.left(5 + 1 + 13 + 1 + 40 + 1 + 8), QByteArray(
-                 padded("1", 5) + ',' + padded("2", 13) + ',' + padded("a", 40) + ',' + padded("b", 8)));
+        QCOMPARE(sent.left(5 + 1 + 13 + 1 + 40 + 1 + 8),
+                 QByteArray(padded("1", 5) + ',' + padded("2", 13) + ',' + padded("a", 40) + ',' +
+                            padded("b", 8)));
         QVERIFY(sent.endsWith(QByteArray(',' + padded("10,11", 16))));
         QCOMPARE(RecordLayouts::sendLine(sent), sent);
     }

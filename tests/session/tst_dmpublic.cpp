@@ -1,7 +1,7 @@
-#include "deskkit.h"
-#include "gbk.h"
 #include "connectionstring.h"
+#include "deskkit.h"
 #include "dmpublic.h"
+#include "gbk.h"
 #include "testsupport.h"
 
 #include <QFile>
@@ -109,7 +109,9 @@ private Q_SLOTS:
         QFETCH(QString, engine);
         Scratch s(engine);
         QList<QPair<QString, QString>> reported;
-        s.dm.setErrorReporter([&](const QString &title, const QString &text) { reported.append({title, text}); });
+        s.dm.setErrorReporter([&](const QString &title, const QString &text) {
+            reported.append({title, text});
+        });
         const QString bad = QStringLiteral("SELECT nothing FROM no_such_table");
         QVERIFY(!s.dm.ExecCom1(bad, 1));
         QCOMPARE(reported.size(), 1);

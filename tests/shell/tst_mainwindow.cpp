@@ -1,14 +1,14 @@
-#include "messageservice.h"
-#include "modaldriver.h"
 #include "commandtable.h"
 #include "mdichild.h"
+#include "messageservice.h"
+#include "modaldriver.h"
+#include "testbook.h"
 #include "tfrmabout.h"
 #include "tfrmmain.h"
 #include "tfrmpwd.h"
 #include "tfrmusersetup.h"
 #include "tfrmusersetup_detail.h"
 #include "tpassdlg.h"
-#include "testbook.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -18,9 +18,9 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QPointer>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -41,8 +41,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *e) override {
-        if (!MdiChild::confirmationRemoved(this) &&
-            !MessageService::ask(this, u"数据未保存，是否关闭？"_s)) {
+        if (!MdiChild::confirmationRemoved(this) && !MessageService::ask(this, u"数据未保存，是否关闭？"_s)) {
             e->ignore();
             return;
         }
@@ -184,8 +183,8 @@ void TestMainWindow::frameMenusToolbarAndStatusBar() {
     QStringList systemEntries;
     for (QAction *a : system->actions())
         systemEntries << (a->isSeparator() ? u"-"_s : a->text());
-    QCOMPARE(systemEntries, (QStringList{u"数据库备份"_s, u"数据库恢复"_s, u"重设密码..."_s,
-                                         u"重新登录..."_s, u"用户管理"_s, u"-"_s, u"退出"_s}));
+    QCOMPARE(systemEntries, (QStringList{u"数据库备份"_s, u"数据库恢复"_s, u"重设密码..."_s, u"重新登录..."_s,
+                                         u"用户管理"_s, u"-"_s, u"退出"_s}));
 
     for (const CommandTable::ToolButton &b : CommandTable::toolbar())
         QVERIFY2(frm.toolAction(b.caption), qPrintable(b.caption));
@@ -221,8 +220,7 @@ void TestMainWindow::qxTextGrants_data() {
     QTest::addColumn<QStringList>("codes");
     QTest::addColumn<bool>("users"); // 用户管理 (103) allowed
     QTest::newRow("seeded admin") << u"110,101,102,103,104"_s
-                                  << QStringList{u"110"_s, u"101"_s, u"102"_s, u"103"_s, u"104"_s}
-                                  << true;
+                                  << QStringList{u"110"_s, u"101"_s, u"102"_s, u"103"_s, u"104"_s} << true;
     QTest::newRow("trailing comma") << u"101,102,"_s << QStringList{u"101"_s, u"102"_s} << false;
 }
 
@@ -243,7 +241,7 @@ void TestMainWindow::qxTextGrants() {
             TfrmUserSetup *d = &dRef;
             dialogRan = true;
             d->btnClose->click();
-    return d->result();
+            return d->result();
         });
     }
     frm.triggerCommand(u"UserSetup"_s);
@@ -455,8 +453,11 @@ void TestMainWindow::shortcutsOfShownAndHiddenCommands() {
     TestBook book;
     QVERIFY2(book.ok(), qPrintable(book.error()));
     addAccount(book.dm(), u"prod"_s, u"303,306,301,"_s);
-    CommandTable::setChildWindow(
-        u"TfrmLeadOut"_s, {false, [](const WindowContext &, int) -> QWidget * { return new ProbeWindow(u"生产领料单"_s); }, {}});
+    CommandTable::setChildWindow(u"TfrmLeadOut"_s, {false,
+                                                    [](const WindowContext &, int) -> QWidget * {
+                                                        return new ProbeWindow(u"生产领料单"_s);
+                                                    },
+                                                    {}});
     RecordingMessageService msgs;
     TfrmMain frm(book.dm());
     frm.show();
@@ -578,21 +579,18 @@ void TestMainWindow::userManagementReloadsCodesAndClosesWindows() {
     frm.openCommand(u"DuctInBack"_s);
 
     msgs.onDialog<TfrmUserSetup>([&](TfrmUserSetup &uRef) {
-
         TfrmUserSetup *u = &uRef;
         msgs.onDialog<TFrmUserSetup_Detail>([&](TFrmUserSetup_Detail &dRef) {
             TFrmUserSetup_Detail *d = &dRef;
             d->boxes.value(u"303"_s)->setChecked(true);
             d->btnOk->click();
-    return d->result();
+            return d->result();
         });
         u->grid->selectRow(0);
         u->btnGrant->click();
         u->btnClose->click();
-    
 
         return u->result();
-
     });
     frm.triggerCommand(u"UserSetup"_s);
     QTRY_VERIFY(frm.mdiArea()->subWindowList().isEmpty());
@@ -635,8 +633,7 @@ void TestMainWindow::helpCommandsAndAbout() {
     QCOMPARE(opened_.size(), 2);
     QCOMPARE(opened_.at(0).scheme(), u"https"_s);
     QCOMPARE(opened_.at(1).scheme(), u"mailto"_s);
-    QCOMPARE(QUrlQuery(opened_.at(1)).queryItemValue(u"subject"_s, QUrl::FullyDecoded),
-             u"来自客户的意见"_s);
+    QCOMPARE(QUrlQuery(opened_.at(1)).queryItemValue(u"subject"_s, QUrl::FullyDecoded), u"来自客户的意见"_s);
 
     QStringList texts;
     onNextModal<TfrmAbout>([&](TfrmAbout *a) {

@@ -75,7 +75,8 @@ private Q_SLOTS:
         } else if (answer == u"no"_s) {
             QVERIFY(closed);
             QCOMPARE(count(dm, u"tabDuctIn"_s), 0);
-            QCOMPARE(column(dm, u"SELECT BarRecNo FROM tabGetTxt ORDER BY BarRecNo"_s), (QStringList{u"Q1"_s, u"Q2"_s}));
+            QCOMPARE(column(dm, u"SELECT BarRecNo FROM tabGetTxt ORDER BY BarRecNo"_s),
+                     (QStringList{u"Q1"_s, u"Q2"_s}));
         } else {
             // Cancel, or a save that was refused: nothing is lost and the program stays open.
             QVERIFY(!closed);

@@ -90,8 +90,7 @@ void TestShellRules::buildWritesTheSaveOrder_data() {
     QTest::newRow("seeded admin, unchanged")
         << PermissionList::parse(u"110,101,102,103,104"_s) << u"103,101,104,102,"_s;
     QTest::newRow("base tab order") << QStringList{u"206"_s, u"207"_s, u"201"_s} << u"201,207,206,"_s;
-    QTest::newRow("ungrantable dropped")
-        << QStringList{u"306"_s, u"307"_s, u"409"_s, u"303"_s} << u"303,"_s;
+    QTest::newRow("ungrantable dropped") << QStringList{u"306"_s, u"307"_s, u"409"_s, u"303"_s} << u"303,"_s;
     QTest::newRow("nothing") << QStringList{} << QString();
     QStringList all;
     for (const PermissionList::Box &b : PermissionList::saveOrder())
@@ -148,8 +147,8 @@ void TestShellRules::commandTableRows_data() {
                                    << false << u"TfrmStorage"_s << 0;
     QTest::newRow("bills summary") << u"JournalBills"_s << u"出入库单汇总..."_s << u"405"_s << QString()
                                    << false << u"TfrmDBTab"_s << 7;
-    QTest::newRow("issue summary") << u"JournalOutSum"_s << u"出库单汇总"_s << u"409"_s << QString()
-                                   << false << u"TfrmDBTab"_s << 8;
+    QTest::newRow("issue summary") << u"JournalOutSum"_s << u"出库单汇总"_s << u"409"_s << QString() << false
+                                   << u"TfrmDBTab"_s << 8;
     QTest::newRow("movements") << u"Movement"_s << u"出入库明细帐..."_s << u"406"_s << u"Ctrl+Z"_s << true
                                << u"TfrmStorage"_s << 1;
     QTest::newRow("close all") << u"CloseAll"_s << u"关闭所有子窗口..."_s << QString() << QString() << true
@@ -189,8 +188,8 @@ void TestShellRules::toolbarFollowsCommands() {
         if (!b.commandId.isEmpty())
             QVERIFY2(CommandTable::find(b.commandId), qPrintable(b.commandId));
     }
-    QCOMPARE(captions, (QStringList{u"条码打印"_s, u"导入条码"_s, u"商品入库"_s, u"商品出库"_s,
-                                    u"浏览产品"_s, u"出入库明细"_s, u"在库明细"_s, u"退出"_s}));
+    QCOMPARE(captions, (QStringList{u"条码打印"_s, u"导入条码"_s, u"商品入库"_s, u"商品出库"_s, u"浏览产品"_s,
+                                    u"出入库明细"_s, u"在库明细"_s, u"退出"_s}));
     QCOMPARE(CommandTable::find(tb.at(5).commandId)->code, u"406"_s);
     QCOMPARE(CommandTable::find(tb.at(6).commandId)->code, u"401"_s);
     QCOMPARE(tb.at(1).shortcut, QKeySequence(u"Ctrl+D"_s));

@@ -1,11 +1,11 @@
+#include "logincheck.h"
 #include "messageservice.h"
 #include "modaldriver.h"
-#include "logincheck.h"
 #include "passwordhash.h"
+#include "testbook.h"
 #include "tfrmusersetup.h"
 #include "tfrmusersetup_detail.h"
 #include "tfrmusersetup_edt.h"
-#include "testbook.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -109,7 +109,7 @@ void TestUserSetup::unchangedPermissionsAreStoredInSaveOrder() {
             if (it.value()->isChecked())
                 ticked << it.key();
         d->btnOk->click();
-    return d->result();
+        return d->result();
     });
     dlg.grant();
     QCOMPARE(caption, u"用户：admin 权限分配"_s);
@@ -141,7 +141,7 @@ void TestUserSetup::cancelledGrantChangesNothing() {
         TFrmUserSetup_Detail *d = &dRef;
         d->btnAll->click();
         d->btnCancel->click();
-    return d->result();
+        return d->result();
     });
     dlg.grant();
     QCOMPARE(accounts(book.dm()).value(u"admin"_s).at(1), u"110,101,102,103,104"_s);
@@ -199,7 +199,7 @@ void TestUserSetup::newAccountLogsInWithoutRights() {
         e->edtPwd->setText(u" pw5 "_s);
         e->edtRemark->setText(u" 出纳 "_s);
         e->btnOk->click();
-    return e->result();
+        return e->result();
     });
     dlg.newAccount();
     QCOMPARE(dlg.grid->rowCount(), 2);
@@ -229,7 +229,7 @@ void TestUserSetup::modifyKeepsOrReplacesThePassword() {
         e->edtAcct->setText(u"clerk1"_s);
         e->edtRemark->setText(u"new"_s);
         e->btnOk->click();
-    return e->result();
+        return e->result();
     });
     dlg.modifyAccount();
     QCOMPARE(shownAcct, u"clerk"_s);
@@ -242,7 +242,7 @@ void TestUserSetup::modifyKeepsOrReplacesThePassword() {
         TFrmUserSetup_Edt *e = &eRef;
         e->edtPwd->setText(u" pw2"_s); // taken as typed when modifying
         e->btnOk->click();
-    return e->result();
+        return e->result();
     });
     dlg.modifyAccount();
     QVERIFY(LoginCheck::check(*book.dm(), u"clerk1"_s, u" pw2"_s).ok);

@@ -1,8 +1,8 @@
 #include "testbook.h"
 
-#include "schema.h"
 #include "connectionstring.h"
 #include "messageservice.h"
+#include "schema.h"
 
 #include <QAtomicInt>
 #include <QCoreApplication>

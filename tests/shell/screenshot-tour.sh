@@ -8,6 +8,8 @@ exe=$1 config=$2 out=$3
 home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT
 cp "$config" "$home/Config.ini"
+# The shipped print templates, as beside the program.
+cp -r "$(dirname "$exe")/DB" "$home/" 2>/dev/null || true
 mkdir -p "$home/config" "$out"
 rm -f "$out"/tour*.png
 export STOCKDESK_HOME=$home XDG_CONFIG_HOME=$home/config

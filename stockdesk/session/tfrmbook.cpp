@@ -2,6 +2,7 @@
 
 #include "messageservice.h"
 #include "programfolder.h"
+#include "screenplace.h"
 #include "tfrmbookmsg.h"
 
 #include <QAction>
@@ -248,11 +249,7 @@ bool TFrmBook::eventFilter(QObject *watched, QEvent *event) {
 void TFrmBook::showEvent(QShowEvent *event) {
     if (!centred_) {
         centred_ = true;
-        if (const QScreen *screen = QApplication::primaryScreen()) {
-            QRect frame = frameGeometry();
-            frame.moveCenter(screen->availableGeometry().center());
-            move(frame.topLeft());
-        }
+        kit::centreOnScreen(this);
     }
     QDialog::showEvent(event);
 }

@@ -2,6 +2,7 @@
 
 #include "messageservice.h"
 #include "schema.h"
+#include "screenplace.h"
 #include "storeerror.h"
 #include "waitcursor.h"
 
@@ -317,11 +318,7 @@ bool TFrmBookMsg::eventFilter(QObject *watched, QEvent *event) {
 void TFrmBookMsg::showEvent(QShowEvent *event) {
     if (!centred_) {
         centred_ = true;
-        if (const QScreen *screen = QApplication::primaryScreen()) {
-            QRect frame = frameGeometry();
-            frame.moveCenter(screen->availableGeometry().center());
-            move(frame.topLeft());
-        }
+        kit::centreOnScreen(this);
     }
     QDialog::showEvent(event);
 }

@@ -25,7 +25,7 @@ struct NewBook {
 };
 
 // Creates a new book's database, all or nothing: the database (a PostgreSQL database or the
-// embedded file), then the creation script, the seed rows, the administrator and the book code,
+// embedded file), then the creation script, the rows every book starts with, the administrator and the book code,
 // statement by statement through the data module in one transaction. A failure rolls everything
 // back and removes the database this class made; a database that was there before is never
 // touched. Also the wizard's connection checks.

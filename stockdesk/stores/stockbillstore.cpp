@@ -584,10 +584,9 @@ bool StockBillStore::putBack(const BillHeader &header, const RepairRecordsub &li
            exec(QStringLiteral("UPDATE tabProduct SET isOut = 0 WHERE ProductNO = ?"), {line.BarCode});
 }
 
-StockBillStore::Outcome StockBillStore::deleteBill(const BillHeader &header,
-                                                   const QList<RepairRecordsub> &lines, QString *refusal) {
-    error_.clear();
-    // Every check runs before anything is deleted.
+StockBillStore::Outcome StockBillStore::checkDeletable(const QList<RepairRecordsub> &lines,
+                                                       QString *refusal) {
+    // A stock-in's items must all still be in stock; a stock-out's must none be in stock again.
     for (const RepairRecordsub &line : lines) {
         bool found = false;
         if (!inStock(line.BarCode, &found))
@@ -601,6 +600,15 @@ StockBillStore::Outcome StockBillStore::deleteBill(const BillHeader &header,
             return Outcome::Refused;
         }
     }
+    return Outcome::Done;
+}
+
+StockBillStore::Outcome StockBillStore::deleteBill(const BillHeader &header,
+                                                   const QList<RepairRecordsub> &lines, QString *refusal) {
+    error_.clear();
+    // Every check runs before anything is deleted.
+    if (const Outcome check = checkDeletable(lines, refusal); check != Outcome::Done)
+        return check;
     SaveTransaction trans(&dm_);
     if (!trans.started()) {
         transactionFailed(QStringLiteral("BEGIN"));
@@ -635,17 +643,8 @@ StockBillStore::Outcome StockBillStore::deleteBill(const BillHeader &header,
 StockBillStore::Outcome StockBillStore::deleteLine(const BillHeader &header, const RepairRecordsub &line,
                                                    QString *refusal) {
     error_.clear();
-    bool found = false;
-    if (!inStock(line.BarCode, &found))
-        return Outcome::Failed;
-    if (kind_ == StockIn && !found) {
-        *refusal = leftStockText();
-        return Outcome::Refused;
-    }
-    if (kind_ == StockOut && found) {
-        *refusal = backInStockText(line.BarCode);
-        return Outcome::Refused;
-    }
+    if (const Outcome check = checkDeletable({line}, refusal); check != Outcome::Done)
+        return check;
     SaveTransaction trans(&dm_);
     if (!trans.started()) {
         transactionFailed(QStringLiteral("BEGIN"));

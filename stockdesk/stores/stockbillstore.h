@@ -110,6 +110,8 @@ public:
     static QString quantityText(qint64 tenThousandths);
 
 private:
+    // Done when the lines may be deleted, Refused with the reason, Failed when a lookup failed.
+    Outcome checkDeletable(const QList<RepairRecordsub> &lines, QString *refusal);
     bool exec(const QString &statement, const QVariantList &params = {});
     bool exec(QSqlQuery &query, const QString &statement, const QVariantList &params = {});
     // Whether the barcode has a stock row (any warehouse); false when the lookup failed.

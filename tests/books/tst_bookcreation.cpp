@@ -124,7 +124,7 @@ private Q_SLOTS:
         QVERIFY(BookIdentity(dm).read(&id, &code));
         QVERIFY(QRegularExpression(u"^[0-9a-f]{32}$"_s).match(id).hasMatch());
         QCOMPARE(code, u"nb"_s);
-        // The seed rows are there as for any book.
+        // The rows every book starts with are there.
         QVERIFY(q.exec(u"SELECT PlaceName FROM tabPlace"_s) && q.next());
         QCOMPARE(q.value(0).toString(), u"主仓库"_s);
         q.finish();

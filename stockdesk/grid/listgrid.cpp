@@ -522,7 +522,7 @@ void ListGrid::render(const ListGridModel &model, const QList<int> &columns, con
     };
     const double lineH = body.lineHeight();
     auto drawRow = [&](const PrintText &t, double y, const QList<QStringList> &cells,
-                       const QList<Qt::Alignment> &align) {
+                       const QList<Qt::Alignment> &align, const QColor &ink = QColor()) {
         qsizetype most = 1;
         for (const QStringList &l : cells)
             most = qMax(most, l.size());
@@ -532,7 +532,10 @@ void ListGrid::render(const ListGridModel &model, const QList<int> &columns, con
         for (int i = 0; i < cells.size(); ++i) {
             const QRectF cell(x, y, widths[i], h);
             p.drawRect(cell);
+            if (ink.isValid()) // a row in its own colour, as the list shows it
+                p.setPen(QPen(ink, penWidth));
             t.draw(p, cell.adjusted(pad, 0, -pad, 0), align[i], cells[i]);
+            p.setPen(QPen(Qt::black, penWidth));
             x += widths[i];
         }
         return h;
@@ -567,7 +570,7 @@ void ListGrid::render(const ListGridModel &model, const QList<int> &columns, con
             printer.newPage();
             y = pageHead();
         }
-        y += drawRow(body, y, cells, bodyAlign);
+        y += drawRow(body, y, cells, bodyAlign, model.rowColor(r));
     }
     drawRow(body, y, footCells, left);
     p.end();

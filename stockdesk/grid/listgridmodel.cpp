@@ -215,9 +215,26 @@ QString ListGridModel::footerText(int column) const {
 QString ListGridModel::groupText(int group) const {
     const Group &g = groups_[group];
     const QString value = g.rows.empty() ? g.key.toString() : displayText(g.rows.front(), groupColumn_);
-    return QStringLiteral("%1: %2    记录为: %3; ")
-        .arg(columns_[groupColumn_].caption, value)
-        .arg(g.rows.size());
+    QString text = QStringLiteral("%1: %2    记录为: %3; ").arg(columns_[groupColumn_].caption, value).arg(g.rows.size());
+    for (int c = 0; c < columns_.size(); ++c) {
+        const GridColumn &col = columns_[c];
+        if (col.footer != GridColumn::Footer::Sum || col.groupFormat.isEmpty())
+            continue;
+        qint64 sum = 0;
+        for (int r : g.rows) {
+            qint64 v = 0;
+            if (GridFormat::toTenThousandths(rows_[r][c], &v))
+                sum += v;
+        }
+        text += QStringLiteral("  %1:%2").arg(col.caption, GridFormat::format(double(sum) / 10000.0, col.groupFormat));
+    }
+    return text;
+}
+
+void ListGridModel::setRowColor(RowColor color) {
+    beginResetModel();
+    rowColor_ = std::move(color);
+    endResetModel();
 }
 
 int ListGridModel::sourceRow(const QModelIndex &index) const {
@@ -300,6 +317,10 @@ QVariant ListGridModel::data(const QModelIndex &index, int role) const {
         return int(c.alignment);
     case Qt::BackgroundRole:
         return c.background.isValid() ? QVariant(c.background) : QVariant();
+    case Qt::ForegroundRole: {
+        const QColor color = rowColor(r);
+        return color.isValid() ? QVariant(color) : QVariant();
+    }
     default:
         return {};
     }

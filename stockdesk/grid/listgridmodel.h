@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
 #include <vector>
 
 class QSqlQuery;
@@ -58,6 +59,11 @@ public:
     QString footerText(int column) const;
     QString groupText(int group) const;
 
+    // The text colour of a row (invalid: the view's own), asked as rows are painted.
+    using RowColor = std::function<QColor(int sourceRow)>;
+    void setRowColor(RowColor color);
+    QColor rowColor(int sourceRow) const { return rowColor_ ? rowColor_(sourceRow) : QColor(); }
+
     // QAbstractItemModel
     QModelIndex index(int row, int column, const QModelIndex &parent = {}) const override;
     QModelIndex parent(const QModelIndex &child) const override;
@@ -86,4 +92,5 @@ private:
     int groupColumn_ = -1;
     std::vector<int> shown_;
     std::vector<Group> groups_;
+    RowColor rowColor_;
 };

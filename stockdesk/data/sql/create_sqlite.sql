@@ -397,6 +397,15 @@ CREATE INDEX ix_tabGramCode_TypeID ON tabGramCode (TypeID, RecordID)
 GO
 CREATE INDEX ix_tabCrtCode_tmpCode ON tabCrtCode (tmpCode)
 GO
+-- The inventory reports: the stock book sums movement lines per product up to a day from this
+-- index alone; the movements and the order lines pick their documents by date. "IF NOT EXISTS":
+-- Schema::upgrade() runs these statements again on books made before them.
+CREATE INDEX IF NOT EXISTS ix_TabStoreDuct_DuctID_RecDate ON TabStoreDuct (DuctID, RecDate, pNumber)
+GO
+CREATE INDEX IF NOT EXISTS ix_tabDuctIn_CurDate ON tabDuctIn (CurDate)
+GO
+CREATE INDEX IF NOT EXISTS ix_tabOrder_OrderDate ON tabOrder (OrderDate)
+GO
 -- BEGIN GROUP ClearData
 DELETE FROM tabAuthor
 GO

@@ -579,6 +579,7 @@ void ListGrid::render(const ListGridModel &model, const QList<int> &columns, con
 void ListGrid::print(const QString &caption, bool preview) {
     const QList<int> cols = shownColumns();
     const PrintPreview::Paint paint = [this, cols, caption](QPrinter &pr, QString *) {
+        pr.setPageOrientation(printOrientation_);
         render(*model_, cols, caption, pr);
         return true;
     };

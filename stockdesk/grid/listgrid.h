@@ -3,6 +3,7 @@
 #include "gridcolumn.h"
 #include "listgridmodel.h"
 
+#include <QPageLayout>
 #include <QTreeView>
 #include <QWidget>
 
@@ -56,6 +57,8 @@ public:
     // Print or preview the list as shown under a page header with the caption centred. The
     // preview (and its PDF) needs no printer; printing to paper asks the printer check.
     void print(const QString &caption, bool preview);
+    // The paper's orientation for print(); portrait unless a window asks otherwise (a wide report).
+    void setPrintOrientation(QPageLayout::Orientation orientation) { printOrientation_ = orientation; }
     static void render(const ListGridModel &model, const QList<int> &columns, const QString &caption,
                        QPrinter &printer);
 
@@ -72,4 +75,5 @@ private:
     GroupPanel *groupPanel_;
     GridFooter *footer_;
     QMenu *chooser_ = nullptr;
+    QPageLayout::Orientation printOrientation_ = QPageLayout::Portrait;
 };

@@ -37,7 +37,7 @@ QList<ColumnText> columnTexts(int kind) {
         // " 类别" with its leading blank, as the ledger always headed it.
         return {{u"条码"_s, 160},  {u"品名"_s, 80},     {u"样号"_s, 100},     {u"地色"_s, 80},   {u"道数"_s, 100},
                 {u"规格"_s, 100},  {u"厚度"_s, 110},    {u"尺数"_s, 100},     {u"生产单位"_s, 70}, {u"单 号"_s, 100},
-                {u"发生时间"_s, 100}, {u" 类别"_s, 100}, {u"单 位"_s, 100}, {QString(), 0}};
+                {u"发生时间"_s, 100}, {u" 类别"_s, 100}, {u"单 位"_s, 100}, {u"CC"_s, 0}};
     case StockReports::StockDetail:
         return {{u"仓库名称"_s, 90}, {u"条形码"_s, 160},   {u"商品名称"_s, 70}, {u"样号"_s, 90},
                 {u"地色"_s, 80},     {u"道数"_s, 50},      {u"规格型号"_s, 110}, {u"厚度"_s, 120},
@@ -184,6 +184,8 @@ TfrmStorage::TfrmStorage(const WindowContext &context, int kind, QWidget *parent
     grid_ = new ListGrid(this);
     grid_->setMultiSelect(true);
     grid_->attachColumnChooser(toolButton(u"tbColumns"_s));
+    // The reports are wide lists: across the page they keep their texts on one line.
+    grid_->setPrintOrientation(QPageLayout::Landscape);
     layout->addWidget(grid_, 1);
 
     SetUpKind(kind);

@@ -22,6 +22,7 @@
 #include <QProcess>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 
 #include <sys/resource.h>
 
@@ -47,6 +48,14 @@ constexpr int kNames = 500;
 
 double seconds(const QElapsedTimer &t) {
     return double(t.nsecsElapsed()) / 1e9;
+}
+
+// This process's processor time (user + system): on a busy machine the wall time says more about
+// the other processes than about the report.
+double cpuSeconds() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
 long peakMb() {
@@ -140,7 +149,24 @@ struct Figure {
     double s = 0;
     int rows = 0;
     quint64 trips = 0;
+    double cpu = 0;
+    double statement = 0; // the statement and its rows read, without the list
 };
+
+// The statement alone with every value of its rows read once, as the list reads them.
+double statementOnly(TdmPublic *dm, int kind, const QDate &from, const QDate &to) {
+    QElapsedTimer t;
+    t.start();
+    StockReports reports(*dm);
+    QSqlQuery q;
+    if (!reports.open(kind, from, to, &q))
+        return -1;
+    const int n = q.record().count();
+    while (q.next())
+        for (int i = 0; i < n; ++i)
+            q.value(i);
+    return seconds(t);
+}
 
 // A report as the manager waits for it: the statement and the list filled.
 Figure report(TdmPublic *dm, int kind, const QDate &from, const QDate &to, LatencyProxy *proxy) {
@@ -151,8 +177,10 @@ Figure report(TdmPublic *dm, int kind, const QDate &from, const QDate &to, Laten
         proxy->resetRoundTrips();
     QElapsedTimer t;
     t.start();
+    const double cpu = cpuSeconds();
     w.SetUpKind(kind);
-    Figure f{seconds(t), w.grid()->model()->sourceRowCount(), proxy ? quint64(proxy->roundTrips()) : 0};
+    Figure f{seconds(t), w.grid()->model()->sourceRowCount(), proxy ? quint64(proxy->roundTrips()) : 0,
+             cpuSeconds() - cpu, statementOnly(dm, kind, from, to)};
     return f;
 }
 
@@ -190,6 +218,7 @@ void runOne(const QString &engine, const QString &network, LatencyProxy *proxy) 
         QString text = u"%1 %2: %3 rows in %4 s"_s.arg(label, QLatin1String(what)).arg(f.rows, 6).arg(f.s, 0, 'f', 3);
         if (proxy)
             text += u" (%1 rt)"_s.arg(f.trips);
+        text += u", here %1 s processor; statement alone %2 s"_s.arg(f.cpu, 0, 'f', 3).arg(f.statement, 0, 'f', 3);
         text += u"  peak %1 MB"_s.arg(peakMb()) + extra;
         std::printf("%s\n", qPrintable(text));
         std::fflush(stdout);

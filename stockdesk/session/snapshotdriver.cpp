@@ -171,6 +171,25 @@ void SnapshotDriver::tourStep() {
         modal->close(); // 取消: nothing is saved, the program stays
         act(5);
         return;
+    case 8:
+        // The movements of this month from the main toolbar's 出入库明细.
+        act(10);
+        later([] { frmMain->triggerCommand(CommandId::Movement); });
+        return;
+    case 9:
+        grabScreen(QStringLiteral("report-movements"));
+        act(0);
+        if (QWidget *report = frmMain->openedWindow(CommandId::Movement)) // Alt+P: 打印预览
+            QCoreApplication::postEvent(report, new QKeyEvent(QEvent::KeyPress, Qt::Key_P, Qt::AltModifier));
+        return;
+    case 10:
+        if (!modal || waited_++ < 10)
+            return;
+        waited_ = 0;
+        grabScreen(QStringLiteral("report-print"));
+        act(5);
+        modal->close();
+        return;
     default:
         timer_.stop();
         QApplication::exit(0);

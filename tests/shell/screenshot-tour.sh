@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The clerk's tour at 1366 × 768 under a window manager: seeds the shipped demo book with a few
 # products, held barcodes and a person, starts stockdesk on it and leaves a picture of the main
-# window, the registry, the import window, a stock-in with its print preview, the tiled windows and
-# the question asked when quitting. Usage: screenshot-tour.sh <stockdesk> <Config.ini> <out-dir>
+# window, the registry, the import window, a stock-in with its print preview, the tiled windows, the
+# question asked when quitting and the movement report with its print preview. Usage: screenshot-tour.sh <stockdesk> <Config.ini> <out-dir>
 set -euo pipefail
 exe=$1 config=$2 out=$3
 home=$(mktemp -d)
@@ -27,6 +27,31 @@ for i in range(1, 13):
                "date('now'))" % i, (code, "涤纶低弹丝线轴 %d 号" % i))
     db.execute("INSERT INTO tabGetTxt (BarRecNo, CrtDate) VALUES (?, date('now'))", (code,))
 db.execute("INSERT INTO tabGetTxt (BarRecNo, CrtDate) VALUES ('X-UNREGISTERED', date('now'))")
+# A month of movements for the report: items received on the 1st, two of them issued today (other
+# products than the held ones, registered long ago, so the earlier steps show what they did).
+db.execute("INSERT INTO tabClient (ClientNO, ClientName, CSFlag) VALUES ('00002', '华丰纺织有限公司', 1)")
+sup = db.execute("SELECT ID FROM tabClient WHERE ClientNO = '00002'").fetchone()[0]
+cli = db.execute("SELECT ID FROM tabClient WHERE ClientNO = '00001'").fetchone()[0]
+db.execute("INSERT INTO tabDuctIn (Flag, SupplyID, PlaceID, InComeNo, CurDate, WholeNo) "
+           "VALUES (0, ?, 1, 'RK-TOUR-01', date('now', 'start of month'), 9001)", (sup,))
+rk = db.execute("SELECT ID FROM tabDuctIn WHERE InComeNo = 'RK-TOUR-01'").fetchone()[0]
+db.execute("INSERT INTO tabDuctIn (Flag, SupplyID, PlaceID, InComeNo, CurDate, WholeNo) "
+           "VALUES (1, ?, 1, 'CK-TOUR-01', date('now'), 9002)", (cli,))
+ck = db.execute("SELECT ID FROM tabDuctIn WHERE InComeNo = 'CK-TOUR-01'").fetchone()[0]
+for i in range(1, 7):
+    code = "69020000%04d" % i
+    db.execute("INSERT INTO tabProduct (ProductNO, ProductName, CUnit, specs, ColorText, ply, dNumber, typeNO, "
+               "chishu, sellPrice, isOut, indate) VALUES (?, ?, '浙江', '75D/36F', '浅灰', '0.2', '8', 'YH-2%d', "
+               "1500, 9.8, ?, date('now', '-400 days'))" % i, (code, "锦纶长丝线轴 %d 号" % i, 1 if i <= 2 else 0))
+    pid = db.execute("SELECT ID FROM tabProduct WHERE ProductNO = ?", (code,)).fetchone()[0]
+    db.execute("INSERT INTO TabStoreDuct (PID, BarCode, DuctID, PlaceID, pNumber, RecDate, StoreFlag) "
+               "VALUES (?, ?, ?, 1, 1500, date('now', 'start of month'), 0)", (rk, code, pid))
+    if i <= 2:
+        db.execute("INSERT INTO TabStoreDuct (PID, BarCode, DuctID, PlaceID, pNumber, RecDate, StoreFlag) "
+                   "VALUES (?, ?, ?, 1, -1500, date('now'), 1)", (ck, code, pid))
+    else:
+        db.execute("INSERT INTO tabStorage (BarRecNo, PlaceID, ProductID, SNumber, SupplyID, CurDate, ContractNo) "
+                   "VALUES (?, 1, ?, 1500, ?, date('now', 'start of month'), '')", (code, pid, sup))
 db.commit()
 PY
 xvfb-run -a -s "-screen 0 1366x768x24" bash -c '

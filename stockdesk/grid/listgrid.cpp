@@ -282,6 +282,27 @@ void ListGrid::setColumnVisible(int column, bool visible) {
     footer_->update();
 }
 
+void ListGrid::widenColumnsToText(int sampleRows, int widest) {
+    const QFontMetrics body(view_->font());
+    const QFontMetrics head(view_->header()->font());
+    const int pad = 2 * view_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view_) + 12;
+    const std::vector<int> &rows = model_->shownRows();
+    const int n = std::min<int>(sampleRows, int(rows.size()));
+    for (int c = 0; c < model_->columnCount(); ++c) {
+        if (model_->column(c).hidden)
+            continue;
+        int need = head.horizontalAdvance(model_->column(c).caption) + pad;
+        for (int i = 0; i < n; ++i)
+            need = std::max(need, body.horizontalAdvance(model_->displayText(rows[size_t(i)], c)) + pad);
+        need = std::min(need, widest);
+        if (need > model_->column(c).width) {
+            model_->setColumnWidth(c, need);
+            view_->setColumnWidth(c, need);
+        }
+    }
+    footer_->update();
+}
+
 QList<int> ListGrid::selectedSourceRows() const {
     QSet<int> picked;
     for (const QModelIndex &i : view_->selectionModel()->selectedRows()) {

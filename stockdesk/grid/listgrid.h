@@ -34,6 +34,9 @@ public:
     void setGroupPanelVisible(bool visible);
     void setMultiSelect(bool multi);
     void setColumnVisible(int column, bool visible);
+    // Widens every shown column whose caption or text (in the first `sampleRows` shown rows) does
+    // not fit its width, to at most `widest` pixels; never narrows one.
+    void widenColumnsToText(int sampleRows = 500, int widest = 360);
 
     // Source rows of the selection, in shown order; the current row (-1 when none).
     QList<int> selectedSourceRows() const;

@@ -97,6 +97,11 @@ void ListGridModel::setValue(int sourceRow, int column, const QVariant &v) {
         Q_EMIT dataChanged(idx, idx);
 }
 
+void ListGridModel::setColumnWidth(int column, int width) {
+    if (column >= 0 && column < columns_.size())
+        columns_[column].width = width;
+}
+
 QString ListGridModel::displayText(int sourceRow, int column) const {
     const QVariant v = value(sourceRow, column);
     const GridColumn &c = columns_[column];

@@ -38,6 +38,8 @@ public:
     // not know where the column stands; invalid for an unknown field or a row that does not exist.
     QVariant value(int sourceRow, const QString &field) const;
     void setValue(int sourceRow, int column, const QVariant &v);
+    // A column's width in pixels (the view follows through ListGrid).
+    void setColumnWidth(int column, int width);
 
     // Rows as shown, in shown order (groups flattened).
     const std::vector<int> &shownRows() const { return shown_; }

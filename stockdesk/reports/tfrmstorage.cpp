@@ -223,8 +223,11 @@ void TfrmStorage::SetUpKind(int kind) {
     {
         sharedkit::WaitCursor wait;
         ok = reports.open(kind, from, to, &rows);
-        if (ok)
+        if (ok) {
             grid_->load(rows, columns(kind));
+            // The fixed widths are the least a column gets: a long name or unit is never cut.
+            grid_->widenColumnsToText();
+        }
     }
     if (!ok) {
         // The list stays empty, and says why rather than seeming to have nothing to show.

@@ -22,6 +22,8 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QToolButton>
+#include <QTreeView>
+#include <QHeaderView>
 #include <QtTest>
 
 #include <memory>
@@ -137,11 +139,38 @@ private Q_SLOTS:
             const bool hidden = kind == StockReports::Movements && c == 13;
             QCOMPARE(w->grid()->view()->isColumnHidden(c), hidden);
             if (!hidden) {
-                QCOMPARE(w->grid()->view()->columnWidth(c), widths[c]);
+                // The fixed width at least; wider only where a text needs it.
+                const int width = w->grid()->view()->columnWidth(c);
+                QVERIFY2(width >= widths[c], qPrintable(captions[c]));
+                if (width > widths[c]) {
+                    int widest = 0;
+                    for (int r : m->shownRows())
+                        widest = qMax(widest, w->grid()->view()->fontMetrics().horizontalAdvance(m->displayText(r, c)));
+                    widest = qMax(widest, w->grid()->view()->header()->fontMetrics().horizontalAdvance(captions[c]));
+                    QVERIFY2(widest > widths[c] - 20, qPrintable(captions[c]));
+                }
                 QCOMPARE(m->data(m->index(0, c), Qt::BackgroundRole).value<QColor>(), QColor(255, 255, 236));
             }
         }
         QVERIFY2(msgs.shown.isEmpty(), qPrintable(msgs.texts().join(u'\n')));
+    }
+
+    // A long name or client widens its column rather than being cut.
+    void longTextsFit() {
+        TestBook book;
+        QVERIFY2(book.ok(), qPrintable(book.error()));
+        QVERIFY(seed());
+        const QString name = u"涤纶低弹丝线轴（加捻定型）特级品"_s;
+        QVERIFY(run(u"UPDATE tabProduct SET ProductName = ? WHERE ProductNO = 'RA0001'"_s, {name}));
+        auto w = openReport(StockReports::Movements);
+        w->show();
+        QTreeView *v = w->grid()->view();
+        QVERIFY(v->columnWidth(1) >= v->fontMetrics().horizontalAdvance(name));
+        QCOMPARE(v->columnWidth(2), 100); // 样号 keeps its width
+        QCOMPARE(w->grid()->model()->column(1).width, v->columnWidth(1));
+        // Grouping keeps the widths.
+        w->grid()->model()->setGroupColumn(11);
+        QVERIFY(v->columnWidth(1) >= v->fontMetrics().horizontalAdvance(name));
     }
 
     // Quantities with thousands separators and two decimals, whatever text the engine returned.

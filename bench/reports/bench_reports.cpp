@@ -55,7 +55,8 @@ double seconds(const QElapsedTimer &t) {
 double cpuSeconds() {
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
-    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
 long peakMb() {
@@ -85,63 +86,77 @@ bool fill(TdmPublic *dm) {
     const QVariantList sizes{n, docs, m};
     if (dm->isPostgres()) {
         // Three set-based statements on the server: products, documents, lines.
-        return exec(dm, u"INSERT INTO tabProduct (ProductNO, ProductName, CUnit, specs, ColorText, ply, dNumber, "
-                        "typeNO, chishu, isOut) SELECT '69' || lpad(i::text, 10, '0'), '品种' || (i % %1), "
-                        "'产地' || (i % %2), '150D', '本白', '0.3', '12', 'YH-1', 100, 0 "
-                        "FROM generate_series(0, %3 - 1) AS i"_s.arg(kNames).arg(kOrigins).arg(n)) &&
+        return exec(dm,
+                    u"INSERT INTO tabProduct (ProductNO, ProductName, CUnit, specs, ColorText, ply, dNumber, "
+                    "typeNO, chishu, isOut) SELECT '69' || lpad(i::text, 10, '0'), '品种' || (i % %1), "
+                    "'产地' || (i % %2), '150D', '本白', '0.3', '12', 'YH-1', 100, 0 "
+                    "FROM generate_series(0, %3 - 1) AS i"_s.arg(kNames)
+                        .arg(kOrigins)
+                        .arg(n)) &&
                exec(dm, u"INSERT INTO tabDuctIn (Flag, SupplyID, PlaceID, InComeNo, CurDate, WholeNo) "
                         "SELECT CASE WHEN d % 4 = 3 THEN 1 ELSE 0 END, 1, 1, 'D' || d, "
                         "DATE '2025-01-01' + (d::bigint * 365 / %1)::int, d + 1 "
                         "FROM generate_series(0, %1 - 1) AS d"_s.arg(docs)) &&
-               exec(dm, u"INSERT INTO TabStoreDuct (PID, BarCode, DuctID, PlaceID, pNumber, RecDate, StoreFlag) "
-                        "SELECT b.doc0 + j / %1, '69' || lpad(((j::bigint * 7919) % %2)::text, 10, '0'), "
-                        "b.prod0 + (j::bigint * 7919) % %2, 1, "
-                        "CASE WHEN (j / %1) % 4 = 3 THEN -(j % 50 + 1) ELSE j % 50 + 1 END, "
-                        "DATE '2025-01-01' + ((j / %1)::bigint * 365 / %3)::int, "
-                        "CASE WHEN (j / %1) % 4 = 3 THEN 1 ELSE 0 END "
-                        "FROM generate_series(0, %4 - 1) AS j, "
-                        "(SELECT (SELECT MIN(ID) FROM tabDuctIn) AS doc0, (SELECT MIN(ID) FROM tabProduct) AS prod0) b"_s
-                            .arg(kLinesPerDoc)
-                            .arg(n)
-                            .arg(docs)
-                            .arg(m)) &&
+               exec(
+                   dm,
+                   u"INSERT INTO TabStoreDuct (PID, BarCode, DuctID, PlaceID, pNumber, RecDate, StoreFlag) "
+                   "SELECT b.doc0 + j / %1, '69' || lpad(((j::bigint * 7919) % %2)::text, 10, '0'), "
+                   "b.prod0 + (j::bigint * 7919) % %2, 1, "
+                   "CASE WHEN (j / %1) % 4 = 3 THEN -(j % 50 + 1) ELSE j % 50 + 1 END, "
+                   "DATE '2025-01-01' + ((j / %1)::bigint * 365 / %3)::int, "
+                   "CASE WHEN (j / %1) % 4 = 3 THEN 1 ELSE 0 END "
+                   "FROM generate_series(0, %4 - 1) AS j, "
+                   "(SELECT (SELECT MIN(ID) FROM tabDuctIn) AS doc0, (SELECT MIN(ID) FROM tabProduct) AS prod0) b"_s
+                       .arg(kLinesPerDoc)
+                       .arg(n)
+                       .arg(docs)
+                       .arg(m)) &&
                // What autovacuum does soon after a load: statistics and the visibility map.
                exec(dm, u"VACUUM ANALYZE tabProduct"_s) && exec(dm, u"VACUUM ANALYZE tabDuctIn"_s) &&
                exec(dm, u"VACUUM ANALYZE TabStoreDuct"_s);
     }
     Q_UNUSED(sizes);
     SaveTransaction t(dm);
-    const QString series = u"WITH RECURSIVE s(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM s WHERE i < ? - 1) "_s;
+    const QString series =
+        u"WITH RECURSIVE s(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM s WHERE i < ? - 1) "_s;
     const bool ok =
-        exec(dm, series + u"INSERT INTO tabProduct (ProductNO, ProductName, CUnit, specs, ColorText, ply, dNumber, "
-                          "typeNO, chishu, isOut) SELECT printf('69%010d', i), '品种' || (i % %1), "
-                          "'产地' || (i % %2), '150D', '本白', '0.3', '12', 'YH-1', 100, 0 FROM s"_s.arg(kNames)
-                                 .arg(kOrigins),
+        exec(dm,
+             series +
+                 u"INSERT INTO tabProduct (ProductNO, ProductName, CUnit, specs, ColorText, ply, dNumber, "
+                 "typeNO, chishu, isOut) SELECT printf('69%010d', i), '品种' || (i % %1), "
+                 "'产地' || (i % %2), '150D', '本白', '0.3', '12', 'YH-1', 100, 0 FROM s"_s.arg(kNames)
+                     .arg(kOrigins),
              {n}) &&
-        exec(dm, series + u"INSERT INTO tabDuctIn (Flag, SupplyID, PlaceID, InComeNo, CurDate, WholeNo) "
-                          "SELECT CASE WHEN i % 4 = 3 THEN 1 ELSE 0 END, 1, 1, 'D' || i, "
-                          "date('2025-01-01', '+' || (i * 365 / ?) || ' days'), i + 1 FROM s"_s,
+        exec(dm,
+             series + u"INSERT INTO tabDuctIn (Flag, SupplyID, PlaceID, InComeNo, CurDate, WholeNo) "
+                      "SELECT CASE WHEN i % 4 = 3 THEN 1 ELSE 0 END, 1, 1, 'D' || i, "
+                      "date('2025-01-01', '+' || (i * 365 / ?) || ' days'), i + 1 FROM s"_s,
              {docs, docs}) &&
-        exec(dm, series + u"INSERT INTO TabStoreDuct (PID, BarCode, DuctID, PlaceID, pNumber, RecDate, StoreFlag) "
-                          "SELECT (SELECT MIN(ID) FROM tabDuctIn) + i / %1, printf('69%010d', (i * 7919) % ?), "
-                          "(SELECT MIN(ID) FROM tabProduct) + (i * 7919) % ?, 1, "
-                          "CASE WHEN (i / %1) % 4 = 3 THEN -(i % 50 + 1) ELSE i % 50 + 1 END, "
-                          "date('2025-01-01', '+' || ((i / %1) * 365 / ?) || ' days'), "
-                          "CASE WHEN (i / %1) % 4 = 3 THEN 1 ELSE 0 END FROM s"_s.arg(kLinesPerDoc),
+        exec(dm,
+             series +
+                 u"INSERT INTO TabStoreDuct (PID, BarCode, DuctID, PlaceID, pNumber, RecDate, StoreFlag) "
+                 "SELECT (SELECT MIN(ID) FROM tabDuctIn) + i / %1, printf('69%010d', (i * 7919) % ?), "
+                 "(SELECT MIN(ID) FROM tabProduct) + (i * 7919) % ?, 1, "
+                 "CASE WHEN (i / %1) % 4 = 3 THEN -(i % 50 + 1) ELSE i % 50 + 1 END, "
+                 "date('2025-01-01', '+' || ((i / %1) * 365 / ?) || ' days'), "
+                 "CASE WHEN (i / %1) % 4 = 3 THEN 1 ELSE 0 END FROM s"_s.arg(kLinesPerDoc),
              {m, n, n, docs});
     return ok && t.commit() && exec(dm, u"ANALYZE"_s);
 }
 
 // The stock book with one sub-select per product and column: what the grouped statement replaces.
 QString naiveStockBook() {
-    return u"SELECT CUnit AS 产地, ProductName AS 品种, SUM(o) AS 期初库存, SUM(r) AS 期间入库, SUM(i) AS 期间出库, "
+    return u"SELECT CUnit AS 产地, ProductName AS 品种, SUM(o) AS 期初库存, SUM(r) AS 期间入库, SUM(i) AS "
+           u"期间出库, "
            "SUM(c) AS 期末库存 FROM (SELECT p.CUnit, p.ProductName, "
-           "COALESCE((SELECT SUM(pNumber) FROM TabStoreDuct d WHERE d.DuctID = p.ID AND d.RecDate < ?), 0) AS o, "
+           "COALESCE((SELECT SUM(pNumber) FROM TabStoreDuct d WHERE d.DuctID = p.ID AND d.RecDate < ?), 0) "
+           "AS o, "
            "COALESCE((SELECT SUM(pNumber) FROM TabStoreDuct d WHERE d.DuctID = p.ID AND d.RecDate >= ? "
            "AND d.RecDate <= ? AND d.pNumber > 0), 0) AS r, "
            "ABS(COALESCE((SELECT SUM(pNumber) FROM TabStoreDuct d WHERE d.DuctID = p.ID AND d.RecDate >= ? "
            "AND d.RecDate <= ? AND d.pNumber < 0), 0)) AS i, "
-           "COALESCE((SELECT SUM(pNumber) FROM TabStoreDuct d WHERE d.DuctID = p.ID AND d.RecDate <= ?), 0) AS c "
+           "COALESCE((SELECT SUM(pNumber) FROM TabStoreDuct d WHERE d.DuctID = p.ID AND d.RecDate <= ?), 0) "
+           "AS c "
            "FROM tabProduct p) x GROUP BY CUnit, ProductName"_s;
 }
 
@@ -211,14 +226,17 @@ void runOne(const QString &engine, const QString &network, LatencyProxy *proxy) 
     if (!fill(dm))
         return;
     const QString label = u"%1 %2"_s.arg(engine, -8).arg(network, -9);
-    std::printf("%s fill %d products, %d lines: %.1f s\n", qPrintable(label), products(), lines(), seconds(t));
+    std::printf("%s fill %d products, %d lines: %.1f s\n", qPrintable(label), products(), lines(),
+                seconds(t));
     std::fflush(stdout);
 
     auto line = [&](const char *what, const Figure &f, const QString &extra = {}) {
-        QString text = u"%1 %2: %3 rows in %4 s"_s.arg(label, QLatin1String(what)).arg(f.rows, 6).arg(f.s, 0, 'f', 3);
+        QString text =
+            u"%1 %2: %3 rows in %4 s"_s.arg(label, QLatin1String(what)).arg(f.rows, 6).arg(f.s, 0, 'f', 3);
         if (proxy)
             text += u" (%1 rt)"_s.arg(f.trips);
-        text += u", here %1 s processor; statement alone %2 s"_s.arg(f.cpu, 0, 'f', 3).arg(f.statement, 0, 'f', 3);
+        text += u", here %1 s processor; statement alone %2 s"_s.arg(f.cpu, 0, 'f', 3)
+                    .arg(f.statement, 0, 'f', 3);
         text += u"  peak %1 MB"_s.arg(peakMb()) + extra;
         std::printf("%s\n", qPrintable(text));
         std::fflush(stdout);
@@ -237,7 +255,8 @@ void runOne(const QString &engine, const QString &network, LatencyProxy *proxy) 
             ratio += u"  ROWS DIFFER: %1"_s.arg(slow.rows);
     }
     line("stock book 2025-04-01..06-30 (again)", book3again, ratio);
-    line("movements  2025-06-01..06-30        ", report(dm, StockReports::Movements, QDate(2025, 6, 1), QDate(2025, 6, 30), proxy));
+    line("movements  2025-06-01..06-30        ",
+         report(dm, StockReports::Movements, QDate(2025, 6, 1), QDate(2025, 6, 30), proxy));
     if (!msgs.shown.isEmpty())
         std::printf("  message: %s\n", qPrintable(msgs.lastText()));
 }

@@ -220,7 +220,9 @@ QString ListGridModel::footerText(int column) const {
 QString ListGridModel::groupText(int group) const {
     const Group &g = groups_[group];
     const QString value = g.rows.empty() ? g.key.toString() : displayText(g.rows.front(), groupColumn_);
-    QString text = QStringLiteral("%1: %2    记录为: %3; ").arg(columns_[groupColumn_].caption, value).arg(g.rows.size());
+    QString text = QStringLiteral("%1: %2    记录为: %3; ")
+                       .arg(columns_[groupColumn_].caption, value)
+                       .arg(g.rows.size());
     for (int c = 0; c < columns_.size(); ++c) {
         const GridColumn &col = columns_[c];
         if (col.footer != GridColumn::Footer::Sum || col.groupFormat.isEmpty())
@@ -231,7 +233,8 @@ QString ListGridModel::groupText(int group) const {
             if (GridFormat::toTenThousandths(rows_[r][c], &v))
                 sum += v;
         }
-        text += QStringLiteral("  %1:%2").arg(col.caption, GridFormat::format(double(sum) / 10000.0, col.groupFormat));
+        text += QStringLiteral("  %1:%2").arg(col.caption,
+                                              GridFormat::format(double(sum) / 10000.0, col.groupFormat));
     }
     return text;
 }

@@ -35,13 +35,14 @@ QList<ColumnText> columnTexts(int kind) {
                 {u"规格"_s, 100},    {u"生产单位"_s, 120}, {u"库存尺数"_s, 120}};
     case StockReports::Movements:
         // " 类别" with its leading blank, as the ledger always headed it.
-        return {{u"条码"_s, 160},  {u"品名"_s, 80},     {u"样号"_s, 100},     {u"地色"_s, 80},   {u"道数"_s, 100},
-                {u"规格"_s, 100},  {u"厚度"_s, 110},    {u"尺数"_s, 100},     {u"生产单位"_s, 70}, {u"单 号"_s, 100},
-                {u"发生时间"_s, 100}, {u" 类别"_s, 100}, {u"单 位"_s, 100}, {u"CC"_s, 0}};
+        return {{u"条码"_s, 160},    {u"品名"_s, 80},   {u"样号"_s, 100},     {u"地色"_s, 80},
+                {u"道数"_s, 100},    {u"规格"_s, 100},  {u"厚度"_s, 110},     {u"尺数"_s, 100},
+                {u"生产单位"_s, 70}, {u"单 号"_s, 100}, {u"发生时间"_s, 100}, {u" 类别"_s, 100},
+                {u"单 位"_s, 100},   {u"CC"_s, 0}};
     case StockReports::StockDetail:
-        return {{u"仓库名称"_s, 90}, {u"条形码"_s, 160},   {u"商品名称"_s, 70}, {u"样号"_s, 90},
-                {u"地色"_s, 80},     {u"道数"_s, 50},      {u"规格型号"_s, 110}, {u"厚度"_s, 120},
-                {u"尺 数"_s, 100},   {u"单位"_s, 100},     {u"供应商名称"_s, 100}, {u"接收时间"_s, 70}};
+        return {{u"仓库名称"_s, 90}, {u"条形码"_s, 160}, {u"商品名称"_s, 70},    {u"样号"_s, 90},
+                {u"地色"_s, 80},     {u"道数"_s, 50},    {u"规格型号"_s, 110},   {u"厚度"_s, 120},
+                {u"尺 数"_s, 100},   {u"单位"_s, 100},   {u"供应商名称"_s, 100}, {u"接收时间"_s, 70}};
     case StockReports::StockBook:
         return {{QString(), 100}, {QString(), 100}, {QString(), 100},
                 {QString(), 100}, {QString(), 100}, {QString(), 100}};
@@ -118,7 +119,8 @@ QList<GridColumn> TfrmStorage::columns(int kind) {
     return out;
 }
 
-TfrmStorage::TfrmStorage(const WindowContext &context, int kind, QWidget *parent) : MdiWindow(context, parent) {
+TfrmStorage::TfrmStorage(const WindowContext &context, int kind, QWidget *parent)
+    : MdiWindow(context, parent) {
     setAttribute(Qt::WA_DeleteOnClose);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -129,7 +131,8 @@ TfrmStorage::TfrmStorage(const WindowContext &context, int kind, QWidget *parent
         QString text;
     };
     const QList<Tool> tools = {
-        {{u"tbReCalc"_s, u"重新计算(F5)"_s, QStyle::SP_BrowserReload, QKeySequence(Qt::Key_F5), [this] { recompute(); }},
+        {{u"tbReCalc"_s, u"重新计算(F5)"_s, QStyle::SP_BrowserReload, QKeySequence(Qt::Key_F5),
+          [this] { recompute(); }},
          u"重新计算(F5)"_s},
         {{u"tbColumns"_s, u"列可视选择"_s, QStyle::SP_FileDialogDetailedView, {}, {}}, u"显示列"_s},
         {{u"tbExcel"_s, u"保存到Excel(Alt+S)"_s, QStyle::SP_DialogSaveButton, QKeySequence(u"Alt+S"_s),
@@ -150,7 +153,7 @@ TfrmStorage::TfrmStorage(const WindowContext &context, int kind, QWidget *parent
         QToolButton *b = toolButton(t.command.name);
         b->setText(t.text);
         b->setToolButtonStyle(t.command.icon == QStyle::SP_CustomBase ? Qt::ToolButtonTextOnly
-                                                                       : Qt::ToolButtonTextBesideIcon);
+                                                                      : Qt::ToolButtonTextBesideIcon);
     }
     toolBar_->addSeparator();
 

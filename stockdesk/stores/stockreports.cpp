@@ -33,13 +33,15 @@ QString StockReports::statement(int kind) {
                u"FROM tabStorage "
                u"JOIN tabPlace ON tabPlace.ID = tabStorage.PlaceID "
                u"JOIN tabProduct ON tabProduct.ID = tabStorage.ProductID "
-               u"GROUP BY tabPlace.PlaceName, tabProduct.ProductNO, tabProduct.ProductName, tabProduct.specs, "
+               u"GROUP BY tabPlace.PlaceName, tabProduct.ProductNO, tabProduct.ProductName, "
+               u"tabProduct.specs, "
                u"tabProduct.CUnit, tabProduct.ID "
                u"ORDER BY tabPlace.PlaceName, tabProduct.ProductNO"_s;
     case Movements:
         // The client of a document may have been removed since; its movements still count, so
         // the client is joined on the left.
-        return u"SELECT TabStoreDuct.BarCode AS 条码, tabProduct.ProductName AS 品名, tabProduct.typeNO AS 样号, "
+        return u"SELECT TabStoreDuct.BarCode AS 条码, tabProduct.ProductName AS 品名, tabProduct.typeNO AS "
+               u"样号, "
                u"tabProduct.ColorText AS 地色, tabProduct.dNumber AS 道数, tabProduct.specs AS 规格, "
                u"tabProduct.ply AS 厚度, TabStoreDuct.pNumber AS 尺数, tabProduct.CUnit AS 生产单位, "
                u"tabDuctIn.InComeNo AS 单号, tabDuctIn.CurDate AS 发生时间, "
@@ -53,7 +55,8 @@ QString StockReports::statement(int kind) {
                u"ORDER BY tabDuctIn.WholeNo, TabStoreDuct.ID"_s;
     case StockDetail:
         return u"SELECT tabPlace.PlaceName AS 仓库名称, tabStorage.BarRecNo AS 条形码, "
-               u"tabProduct.ProductName AS 商品名称, tabProduct.typeNO AS 样号, tabProduct.ColorText AS 地色, "
+               u"tabProduct.ProductName AS 商品名称, tabProduct.typeNO AS 样号, tabProduct.ColorText AS "
+               u"地色, "
                u"tabProduct.dNumber AS 道数, tabProduct.specs AS 规格型号, tabProduct.ply AS 厚度, "
                u"tabStorage.SNumber AS 尺数, tabProduct.CUnit AS 单位, tabClient.ClientName AS 供应商名称, "
                u"tabStorage.CurDate AS 接收时间 "

@@ -77,7 +77,8 @@ inline bool addDocument(int flag, int supplyId, int placeId, const QString &numb
     return true;
 }
 
-inline bool addOrder(const QString &number, const QString &date, const QList<QPair<QString, QString>> &lines) {
+inline bool addOrder(const QString &number, const QString &date,
+                     const QList<QPair<QString, QString>> &lines) {
     if (!run(QStringLiteral("INSERT INTO tabOrder (OrderNo, OrderDate, Man, ClientName, Remark) "
                             "VALUES (?, ?, '张三', '李四商行', '')"),
              {number, date}))
@@ -92,11 +93,14 @@ inline bool addOrder(const QString &number, const QString &date, const QList<QPa
 
 inline bool seed() {
     if (!run(QStringLiteral("INSERT INTO tabPlace (PlaceNo, PlaceName) VALUES ('00002', '二号仓库')")) ||
-        !run(QStringLiteral("INSERT INTO tabClient (ClientNO, ClientName, CSFlag) VALUES ('00002', '华丰纺织', 1)")))
+        !run(QStringLiteral(
+            "INSERT INTO tabClient (ClientNO, ClientName, CSFlag) VALUES ('00002', '华丰纺织', 1)")))
         return false;
     const int place2 = scalar(QStringLiteral("SELECT ID FROM tabPlace WHERE PlaceName = '二号仓库'")).toInt();
-    const int supplier = scalar(QStringLiteral("SELECT ID FROM tabClient WHERE ClientName = '华丰纺织'")).toInt();
-    const int client = scalar(QStringLiteral("SELECT ID FROM tabClient WHERE ClientName = '1普通客户'")).toInt();
+    const int supplier =
+        scalar(QStringLiteral("SELECT ID FROM tabClient WHERE ClientName = '华丰纺织'")).toInt();
+    const int client =
+        scalar(QStringLiteral("SELECT ID FROM tabClient WHERE ClientName = '1普通客户'")).toInt();
     const QList<QStringList> products = {
         {QStringLiteral("RA0001"), QStringLiteral("涤纶丝"), QStringLiteral("江苏")},
         {QStringLiteral("RA0002"), QStringLiteral("涤纶丝"), QStringLiteral("江苏")},
@@ -107,9 +111,10 @@ inline bool seed() {
         {QStringLiteral("RC0001"), QStringLiteral("尼龙线"), QStringLiteral("浙江")},
     };
     for (const QStringList &p : products)
-        if (!run(QStringLiteral("INSERT INTO tabProduct (ProductNO, ProductName, CUnit, specs, ColorText, ply, "
-                                "dNumber, typeNO, chishu, isOut) VALUES (?, ?, ?, '150D', '本白', '0.3', '12', "
-                                "'YH-1', 100, 0)"),
+        if (!run(QStringLiteral(
+                     "INSERT INTO tabProduct (ProductNO, ProductName, CUnit, specs, ColorText, ply, "
+                     "dNumber, typeNO, chishu, isOut) VALUES (?, ?, ?, '150D', '本白', '0.3', '12', "
+                     "'YH-1', 100, 0)"),
                  {p[0], p[1], p[2]}))
             return false;
     using L = QList<QPair<QString, QString>>;

@@ -17,13 +17,13 @@
 #include <QAction>
 #include <QDateEdit>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QToolButton>
 #include <QTreeView>
-#include <QHeaderView>
 #include <QtTest>
 
 #include <memory>
@@ -79,37 +79,44 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("footers"); // by column; "" for none
         QTest::addColumn<int>("rows");
         for (const QString &e : testsupport::engines()) {
-            auto row = [&](const char *name) { return &QTest::newRow(qPrintable(e + u' ' + QLatin1String(name))); };
-            *row("stock by warehouse")
-                << e << 0 << u"库存汇总表"_s << false
-                << QStringList{u"仓库名称"_s, u"产品条码"_s, u"名称"_s, u"规格"_s, u"生产单位"_s, u"库存尺数"_s}
-                << QList<int>{90, 100, 100, 100, 120, 120}
-                << QStringList{u"记录为: 4"_s, {}, {}, {}, {}, u"170.50"_s} << 4;
-            *row("movements")
-                << e << 1 << u"出入库明细帐"_s << true
-                << QStringList{u"条码"_s,     u"品名"_s,     u"样号"_s,  u"地色"_s,   u"道数"_s,
-                               u"规格"_s,     u"厚度"_s,     u"尺数"_s,  u"生产单位"_s, u"单 号"_s,
-                               u"发生时间"_s, u" 类别"_s, u"单 位"_s, u"CC"_s}
-                << QList<int>{160, 80, 100, 80, 100, 100, 110, 100, 70, 100, 100, 100, 100, 0}
-                << QStringList{u"记录为: 4"_s, {}, {}, {}, {}, {}, {}, u"-190.00"_s, {}, {}, {}, {}, {}, {}}
-                << 4;
-            *row("items in stock")
-                << e << 2 << u"库存明细表"_s << false
-                << QStringList{u"仓库名称"_s, u"条形码"_s, u"商品名称"_s, u"样号"_s,     u"地色"_s,     u"道数"_s,
-                               u"规格型号"_s, u"厚度"_s,   u"尺 数"_s,    u"单位"_s, u"供应商名称"_s, u"接收时间"_s}
-                << QList<int>{90, 160, 70, 90, 80, 50, 110, 120, 100, 100, 100, 70}
-                << QStringList{u"记录为: 4"_s, {}, {}, {}, {}, {}, {}, {}, u"170.50"_s, {}, {}, {}} << 4;
-            *row("stock book")
-                << e << 3 << u"进销存储表(报表)"_s << true
-                << QStringList{u"产地"_s, u"品种"_s, u"期初库存"_s, u"期间入库"_s, u"期间出库"_s, u"期末库存"_s}
-                << QList<int>{100, 100, 100, 100, 100, 100}
-                << QStringList{u"记录为: 3"_s, {}, u"350.50"_s, u"110.00"_s, u"300.00"_s, u"160.50"_s} << 3;
-            *row("order lines")
-                << e << 4 << u"订单汇总"_s << true
-                << QStringList{u"订单号"_s, u"日期"_s, u"制单人"_s, u"客户"_s, u"条码"_s, u"名称"_s,
-                               u"规格"_s,   u"道数"_s, u"厚度"_s,   u"底色"_s, u"色样"_s, u"备注"_s}
-                << QList<int>{160, 80, 100, 80, 100, 100, 110, 100, 70, 100, 80, 100}
-                << QStringList{u"记录为: 3"_s, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}} << 3;
+            auto row = [&](const char *name) {
+                return &QTest::newRow(qPrintable(e + u' ' + QLatin1String(name)));
+            };
+            *row("stock by warehouse") << e << 0 << u"库存汇总表"_s << false
+                                       << QStringList{u"仓库名称"_s, u"产品条码"_s, u"名称"_s,
+                                                      u"规格"_s,     u"生产单位"_s, u"库存尺数"_s}
+                                       << QList<int>{90, 100, 100, 100, 120, 120}
+                                       << QStringList{u"记录为: 4"_s, {}, {}, {}, {}, u"170.50"_s} << 4;
+            *row("movements") << e << 1 << u"出入库明细帐"_s << true
+                              << QStringList{u"条码"_s,     u"品名"_s,  u"样号"_s,  u"地色"_s,     u"道数"_s,
+                                             u"规格"_s,     u"厚度"_s,  u"尺数"_s,  u"生产单位"_s, u"单 号"_s,
+                                             u"发生时间"_s, u" 类别"_s, u"单 位"_s, u"CC"_s}
+                              << QList<int>{160, 80, 100, 80, 100, 100, 110, 100, 70, 100, 100, 100, 100, 0}
+                              << QStringList{u"记录为: 4"_s, {}, {}, {}, {}, {}, {},
+                                             u"-190.00"_s,   {}, {}, {}, {}, {}, {}}
+                              << 4;
+            *row("items in stock") << e << 2 << u"库存明细表"_s << false
+                                   << QStringList{u"仓库名称"_s, u"条形码"_s, u"商品名称"_s,   u"样号"_s,
+                                                  u"地色"_s,     u"道数"_s,   u"规格型号"_s,   u"厚度"_s,
+                                                  u"尺 数"_s,    u"单位"_s,   u"供应商名称"_s, u"接收时间"_s}
+                                   << QList<int>{90, 160, 70, 90, 80, 50, 110, 120, 100, 100, 100, 70}
+                                   << QStringList{u"记录为: 4"_s, {}, {}, {}, {}, {}, {}, {},
+                                                  u"170.50"_s,    {}, {}, {}}
+                                   << 4;
+            *row("stock book") << e << 3 << u"进销存储表(报表)"_s << true
+                               << QStringList{u"产地"_s,     u"品种"_s,     u"期初库存"_s,
+                                              u"期间入库"_s, u"期间出库"_s, u"期末库存"_s}
+                               << QList<int>{100, 100, 100, 100, 100, 100}
+                               << QStringList{u"记录为: 3"_s, {},          u"350.50"_s,
+                                              u"110.00"_s,    u"300.00"_s, u"160.50"_s}
+                               << 3;
+            *row("order lines") << e << 4 << u"订单汇总"_s << true
+                                << QStringList{u"订单号"_s, u"日期"_s, u"制单人"_s, u"客户"_s,
+                                               u"条码"_s,   u"名称"_s, u"规格"_s,   u"道数"_s,
+                                               u"厚度"_s,   u"底色"_s, u"色样"_s,   u"备注"_s}
+                                << QList<int>{160, 80, 100, 80, 100, 100, 110, 100, 70, 100, 80, 100}
+                                << QStringList{u"记录为: 3"_s, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}}
+                                << 3;
         }
     }
 
@@ -145,8 +152,10 @@ private Q_SLOTS:
                 if (width > widths[c]) {
                     int widest = 0;
                     for (int r : m->shownRows())
-                        widest = qMax(widest, w->grid()->view()->fontMetrics().horizontalAdvance(m->displayText(r, c)));
-                    widest = qMax(widest, w->grid()->view()->header()->fontMetrics().horizontalAdvance(captions[c]));
+                        widest = qMax(
+                            widest, w->grid()->view()->fontMetrics().horizontalAdvance(m->displayText(r, c)));
+                    widest = qMax(widest,
+                                  w->grid()->view()->header()->fontMetrics().horizontalAdvance(captions[c]));
                     QVERIFY2(widest > widths[c] - 20, qPrintable(captions[c]));
                 }
                 QCOMPARE(m->data(m->index(0, c), Qt::BackgroundRole).value<QColor>(), QColor(255, 255, 236));
@@ -182,9 +191,11 @@ private Q_SLOTS:
         QVERIFY(seed());
         QVERIFY(run(u"UPDATE tabStorage SET SNumber = ? WHERE BarRecNo = 'RA0003'"_s, {money(u"12345.6"_s)}));
         auto sum = openReport(StockReports::StockSum);
-        QCOMPARE(shownColumn(sum->grid(), 5), (QStringList{u"50.50"_s, u"10.00"_s, u"12,345.60"_s, u"80.00"_s}));
+        QCOMPARE(shownColumn(sum->grid(), 5),
+                 (QStringList{u"50.50"_s, u"10.00"_s, u"12,345.60"_s, u"80.00"_s}));
         auto moves = openReport(StockReports::Movements);
-        QCOMPARE(shownColumn(moves->grid(), 7), (QStringList{u"-100.00"_s, u"-200.00"_s, u"80.00"_s, u"30.00"_s}));
+        QCOMPARE(shownColumn(moves->grid(), 7),
+                 (QStringList{u"-100.00"_s, u"-200.00"_s, u"80.00"_s, u"30.00"_s}));
         auto stockBook = openReport(StockReports::StockBook);
         QStringList closing = shownColumn(stockBook->grid(), 5);
         closing.sort();
@@ -280,8 +291,12 @@ private Q_SLOTS:
         QCOMPARE(m->groupCount(), 2);
         QStringList texts{m->groupText(0), m->groupText(1)};
         texts.sort();
-        QCOMPARE(texts.at(0), u"产地: 江苏    记录为: 1;   期初库存:150.50  期间入库:30.00  期间出库:100.00  期末库存:80.50"_s);
-        QCOMPARE(texts.at(1), u"产地: 浙江    记录为: 2;   期初库存:200.00  期间入库:80.00  期间出库:200.00  期末库存:80.00"_s);
+        QCOMPARE(
+            texts.at(0),
+            u"产地: 江苏    记录为: 1;   期初库存:150.50  期间入库:30.00  期间出库:100.00  期末库存:80.50"_s);
+        QCOMPARE(
+            texts.at(1),
+            u"产地: 浙江    记录为: 2;   期初库存:200.00  期间入库:80.00  期间出库:200.00  期末库存:80.00"_s);
     }
 
     // 重新计算 (F5) and the command repeated on the open window both read the book again with the
@@ -332,8 +347,8 @@ private Q_SLOTS:
         RecordingMessageService msgs;
         registerReportWindows();
         TfrmMain frm(book.dm());
-        for (const auto &[button, command, kind] :
-             {std::tuple{u"出入库明细"_s, CommandId::Movement, 1}, std::tuple{u"在库明细"_s, CommandId::StorageDetail, 2}}) {
+        for (const auto &[button, command, kind] : {std::tuple{u"出入库明细"_s, CommandId::Movement, 1},
+                                                    std::tuple{u"在库明细"_s, CommandId::StorageDetail, 2}}) {
             QAction *a = frm.toolAction(button);
             QVERIFY2(a, qPrintable(button));
             a->trigger();
@@ -341,7 +356,10 @@ private Q_SLOTS:
             QVERIFY2(w, qPrintable(button));
             QCOMPARE(w->kind(), kind);
         }
-        QCOMPARE(qobject_cast<TfrmStorage *>(frm.openedWindow(CommandId::StorageDetail))->grid()->model()->shownCount(),
+        QCOMPARE(qobject_cast<TfrmStorage *>(frm.openedWindow(CommandId::StorageDetail))
+                     ->grid()
+                     ->model()
+                     ->shownCount(),
                  4);
         QVERIFY2(msgs.shown.isEmpty(), qPrintable(msgs.texts().join(u'\n')));
     }
@@ -384,8 +402,20 @@ private Q_SLOTS:
         QStringList head;
         for (int c = 0; c < 14; ++c)
             head << reader.cell(0, c);
-        QCOMPARE(head, (QStringList{u"条码"_s, u"品名"_s, u"样号"_s, u"地色"_s, u"道数"_s, u"规格"_s, u"厚度"_s,
-                                    u"尺数"_s, u"生产单位"_s, u"单 号"_s, u"发生时间"_s, u" 类别"_s, u"单 位"_s, {}}));
+        QCOMPARE(head, (QStringList{u"条码"_s,
+                                    u"品名"_s,
+                                    u"样号"_s,
+                                    u"地色"_s,
+                                    u"道数"_s,
+                                    u"规格"_s,
+                                    u"厚度"_s,
+                                    u"尺数"_s,
+                                    u"生产单位"_s,
+                                    u"单 号"_s,
+                                    u"发生时间"_s,
+                                    u" 类别"_s,
+                                    u"单 位"_s,
+                                    {}}));
         const ListGridModel *m = w->grid()->model();
         int row = 1;
         for (int r : m->shownRows()) {
@@ -393,7 +423,8 @@ private Q_SLOTS:
                 QCOMPARE(reader.cell(row, c), m->displayText(r, c));
             qint64 want = 0, got = 0;
             QVERIFY(GridFormat::toTenThousandths(m->value(r, 7), &want));
-            QVERIFY2(GridFormat::toTenThousandths(reader.cell(row, 7), &got), qPrintable(reader.cell(row, 7)));
+            QVERIFY2(GridFormat::toTenThousandths(reader.cell(row, 7), &got),
+                     qPrintable(reader.cell(row, 7)));
             QCOMPARE(got, want);
             ++row;
         }
@@ -429,7 +460,9 @@ private Q_SLOTS:
         QList<QPair<QString, QString>> lines;
         for (int i = 0; i < 120; ++i) {
             const QString no = u"RP%1"_s.arg(i, 4, 10, QLatin1Char('0'));
-            QVERIFY(run(u"INSERT INTO tabProduct (ProductNO, ProductName, CUnit) VALUES (?, '棉线', '浙江')"_s, {no}));
+            QVERIFY(
+                run(u"INSERT INTO tabProduct (ProductNO, ProductName, CUnit) VALUES (?, '棉线', '浙江')"_s,
+                    {no}));
             lines.append({no, u"1.25"_s});
         }
         QVERIFY(addDocument(0, 1, 1, u"RK2026021501"_s, u"2026-02-15"_s, 3, lines));

@@ -64,23 +64,23 @@ private Q_SLOTS:
         };
 
         for (const QString &e : testsupport::engines()) {
-            auto row = [&](const char *name) { return &QTest::newRow(qPrintable(e + u' ' + QLatin1String(name))); };
+            auto row = [&](const char *name) {
+                return &QTest::newRow(qPrintable(e + u' ' + QLatin1String(name)));
+            };
             *row("stock book february to march")
                 << e << int(StockReports::StockBook) << day("2026-02-01") << day("2026-03-31") << book
                 << bookNumbers << false << febMar;
             *row("stock book range given end first")
                 << e << int(StockReports::StockBook) << day("2026-03-31") << day("2026-02-01") << book
                 << bookNumbers << false << febMar;
-            *row("stock book january")
-                << e << int(StockReports::StockBook) << day("2026-01-01") << day("2026-01-31") << book
-                << bookNumbers << false
-                << QStringList{u"江苏|涤纶丝|0|150.5|0|150.5"_s, u"浙江|尼龙线|0|0|0|0"_s,
-                               u"浙江|棉线|0|200|0|200"_s};
-            *row("stock book april")
-                << e << int(StockReports::StockBook) << day("2026-04-01") << day("2026-04-30") << book
-                << bookNumbers << false
-                << QStringList{u"江苏|涤纶丝|80.5|10|0|90.5"_s, u"浙江|尼龙线|0|0|0|0"_s,
-                               u"浙江|棉线|80|0|0|80"_s};
+            *row("stock book january") << e << int(StockReports::StockBook) << day("2026-01-01")
+                                       << day("2026-01-31") << book << bookNumbers << false
+                                       << QStringList{u"江苏|涤纶丝|0|150.5|0|150.5"_s,
+                                                      u"浙江|尼龙线|0|0|0|0"_s, u"浙江|棉线|0|200|0|200"_s};
+            *row("stock book april") << e << int(StockReports::StockBook) << day("2026-04-01")
+                                     << day("2026-04-30") << book << bookNumbers << false
+                                     << QStringList{u"江苏|涤纶丝|80.5|10|0|90.5"_s, u"浙江|尼龙线|0|0|0|0"_s,
+                                                    u"浙江|棉线|80|0|0|80"_s};
             *row("stock book whole year")
                 << e << int(StockReports::StockBook) << day("2026-01-01") << day("2026-12-31") << book
                 << bookNumbers << false
@@ -168,22 +168,23 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("names");
         for (const QString &e : testsupport::engines()) {
             QTest::newRow(qPrintable(e + u" 0"_s))
-                << e << 0 << QStringList{u"仓库名称"_s, u"产品条码"_s, u"名称"_s, u"规格"_s, u"生产单位"_s, u"数量"_s};
+                << e << 0
+                << QStringList{u"仓库名称"_s, u"产品条码"_s, u"名称"_s, u"规格"_s, u"生产单位"_s, u"数量"_s};
             QTest::newRow(qPrintable(e + u" 1"_s))
-                << e << 1
-                << QStringList{u"条码"_s, u"品名"_s, u"样号"_s, u"地色"_s, u"道数"_s, u"规格"_s, u"厚度"_s,
-                               u"尺数"_s, u"生产单位"_s, u"单号"_s, u"发生时间"_s, u"类别"_s, u"单位"_s, u"cc"_s};
+                << e << 1 << QStringList{u"条码"_s,     u"品名"_s, u"样号"_s, u"地色"_s,     u"道数"_s,
+                                         u"规格"_s,     u"厚度"_s, u"尺数"_s, u"生产单位"_s, u"单号"_s,
+                                         u"发生时间"_s, u"类别"_s, u"单位"_s, u"cc"_s};
             QTest::newRow(qPrintable(e + u" 2"_s))
-                << e << 2
-                << QStringList{u"仓库名称"_s, u"条形码"_s, u"商品名称"_s, u"样号"_s, u"地色"_s, u"道数"_s,
-                               u"规格型号"_s, u"厚度"_s, u"尺数"_s, u"单位"_s, u"供应商名称"_s, u"接收时间"_s};
+                << e << 2 << QStringList{u"仓库名称"_s, u"条形码"_s, u"商品名称"_s,   u"样号"_s,
+                                         u"地色"_s,     u"道数"_s,   u"规格型号"_s,   u"厚度"_s,
+                                         u"尺数"_s,     u"单位"_s,   u"供应商名称"_s, u"接收时间"_s};
             QTest::newRow(qPrintable(e + u" 3"_s))
-                << e << 3
-                << QStringList{u"产地"_s, u"品种"_s, u"期初库存"_s, u"期间入库"_s, u"期间出库"_s, u"期末库存"_s};
+                << e << 3 << QStringList{u"产地"_s,     u"品种"_s,     u"期初库存"_s,
+                                         u"期间入库"_s, u"期间出库"_s, u"期末库存"_s};
             QTest::newRow(qPrintable(e + u" 4"_s))
                 << e << 4
-                << QStringList{u"订单号"_s, u"日期"_s, u"制单人"_s, u"客户"_s, u"条码"_s, u"名称"_s, u"规格"_s,
-                               u"道数"_s, u"厚度"_s, u"底色"_s, u"色样"_s, u"备注"_s};
+                << QStringList{u"订单号"_s, u"日期"_s, u"制单人"_s, u"客户"_s, u"条码"_s, u"名称"_s,
+                               u"规格"_s,   u"道数"_s, u"厚度"_s,   u"底色"_s, u"色样"_s, u"备注"_s};
         }
     }
 
@@ -219,9 +220,9 @@ private Q_SLOTS:
         QVERIFY2(book.ok(), qPrintable(book.error()));
         const QStringList indexes{u"ix_TabStoreDuct_DuctID_RecDate"_s, u"ix_tabDuctIn_CurDate"_s,
                                   u"ix_tabOrder_OrderDate"_s};
-        const QString exists = book.isPostgres()
-                                   ? u"SELECT COUNT(*) FROM pg_indexes WHERE lower(indexname) = lower(?)"_s
-                                   : u"SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name = ?"_s;
+        const QString exists =
+            book.isPostgres() ? u"SELECT COUNT(*) FROM pg_indexes WHERE lower(indexname) = lower(?)"_s
+                              : u"SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name = ?"_s;
         for (const QString &i : indexes) {
             QCOMPARE(scalar(exists, {i}).toInt(), 1);
             QVERIFY(run(u"DROP INDEX "_s + i));

@@ -293,7 +293,7 @@ bool StockBillStore::loadLines(const QString &id, QList<RepairRecordsub> *lines)
         r.Ply = q.value(9).toString();
         r.ColorText = q.value(10).toString();
         r.TypeNO = q.value(11).toString();
-        lines->append(r);
+        lines->append(std::move(r));
     }
     return true;
 }

@@ -39,7 +39,8 @@ TfrmStockBill::TfrmStockBill(const Settings &settings, const WindowContext &cont
 TfrmStockBill::~TfrmStockBill() = default;
 
 QList<GridColumn> TfrmStockBill::lineColumns(const QStringList &captions) {
-    static const int widths[] = {130, 80, 110, 100, 50, 60, 80, 70, 90};
+    // Room for a whole product name such as "涤纶低弹丝线轴 150D/48F 本白" on the first screen.
+    static const int widths[] = {130, 80, 220, 100, 50, 60, 80, 70, 90};
     QList<GridColumn> cols;
     for (int i = 0; i < 9; ++i) {
         GridColumn c = GridColumn::plain(captions.value(i), widths[i]);

@@ -130,6 +130,10 @@ TfrmManager::TfrmManager(const WindowContext &context, QWidget *parent) : MdiWin
     pages_->setTabVisible(IntroPage, false);
     layout->addWidget(pages_);
     connect(pages_, &QTabWidget::currentChanged, this, &TfrmManager::pageShown);
+    // The window's own keys reach it from whichever control has the focus, before the tree takes
+    // Ctrl+A for "select all" or the main window its command of the same key.
+    for (QWidget *w : findChildren<QWidget *>())
+        w->installEventFilter(this);
     pageShown(EditPage);
 }
 
@@ -581,6 +585,13 @@ void TfrmManager::keyPressEvent(QKeyEvent *event) {
 }
 
 bool TfrmManager::eventFilter(QObject *watched, QEvent *event) {
+    if ((event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) &&
+        keyHandled(static_cast<QKeyEvent *>(event))) {
+        event->accept();
+        if (event->type() == QEvent::KeyPress)
+            keyPressEvent(static_cast<QKeyEvent *>(event));
+        return true;
+    }
     if (watched == edtOtherPay && event->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(event);
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {

@@ -49,7 +49,8 @@ bool cupsSendRaw(const QString &queue, const QByteArray &data, QString *error) {
     }
     if (cupsStartDocument(CUPS_HTTP_DEFAULT, name.constData(), job, "label", CUPS_FORMAT_RAW, 1) !=
             HTTP_STATUS_CONTINUE ||
-        cupsWriteRequestData(CUPS_HTTP_DEFAULT, data.constData(), size_t(data.size())) != HTTP_STATUS_CONTINUE ||
+        cupsWriteRequestData(CUPS_HTTP_DEFAULT, data.constData(), size_t(data.size())) !=
+            HTTP_STATUS_CONTINUE ||
         cupsFinishDocument(CUPS_HTTP_DEFAULT, name.constData()) != IPP_STATUS_OK) {
         *error = QString::fromUtf8(cupsLastErrorString());
         cupsCancelJob2(CUPS_HTTP_DEFAULT, name.constData(), job, 0);
@@ -94,8 +95,8 @@ bool TscPrinter::openport(const QString &printer) {
                                                 : QFileInfo(info.absolutePath()).isDir() &&
                                                       QFileInfo(info.absolutePath()).isWritable();
             if (!writable)
-                return fail(u"标签打印机“%1”不能连接：端口 %2 不能写入。"_s.arg(printer,
-                                                                                QDir::toNativeSeparators(port)));
+                return fail(u"标签打印机“%1”不能连接：端口 %2 不能写入。"_s.arg(
+                    printer, QDir::toNativeSeparators(port)));
             devicePath_ = port;
             destination_ = port;
             open_ = true;
@@ -214,15 +215,15 @@ void TscPrinter::windowsfont(int x, int y, int height, int rotation, int style, 
             data.append(char(bits));
         }
     }
-    add(kit::Gbk::encode(u"BITMAP %1,%2,%3,%4,0,"_s.arg(x).arg(y).arg(widthBytes).arg(image.height())) + data +
-        "\r\n");
+    add(kit::Gbk::encode(u"BITMAP %1,%2,%3,%4,0,"_s.arg(x).arg(y).arg(widthBytes).arg(image.height())) +
+        data + "\r\n");
 }
 
 void TscPrinter::barcode(const QString &x, const QString &y, const QString &type, const QString &height,
                          const QString &readable, const QString &rotation, const QString &narrow,
                          const QString &wide, const QString &content) {
-    add(line(u"BARCODE %1,%2,%3,%4,%5,%6,%7,%8,%9"_s.arg(x, y, quoted(type), height, readable, rotation, narrow,
-                                                        wide, quoted(content))));
+    add(line(u"BARCODE %1,%2,%3,%4,%5,%6,%7,%8,%9"_s.arg(x, y, quoted(type), height, readable, rotation,
+                                                         narrow, wide, quoted(content))));
 }
 
 void TscPrinter::printlabel(const QString &sets, const QString &copies) {

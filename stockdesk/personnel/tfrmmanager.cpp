@@ -25,6 +25,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -70,13 +71,20 @@ QList<GridColumn> staffColumns() {
     pay.displayFormat = u",0.00;-,0.00"_s;
     pay.alignment = Qt::AlignRight | Qt::AlignVCenter;
     // 年龄 and 性别 a little wider than 30 so that their captions show whole.
-    return {GridColumn::counted(u"人员编号"_s, 80), GridColumn::plain(u"员工姓名"_s, 60),
-            GridColumn::plain(u"条码"_s, 70),       GridColumn::plain(u"在所组织"_s, 60),
-            pay,                                    GridColumn::plain(u"年龄"_s, 44),
-            GridColumn::plain(u"性别"_s, 44),       GridColumn::plain(u"学历"_s, 50),
-            GridColumn::plain(u"身份证号"_s, 60),   GridColumn::plain(u"联系方式"_s, 60),
-            GridColumn::plain(u"重要信息"_s, 70),   GridColumn::plain(u"所在地"_s, 70),
-            GridColumn::plain(u"职务"_s, 100),      GridColumn::plain(u"备注"_s, 150)};
+    return {GridColumn::counted(u"人员编号"_s, 80),
+            GridColumn::plain(u"员工姓名"_s, 60),
+            GridColumn::plain(u"条码"_s, 70),
+            GridColumn::plain(u"在所组织"_s, 60),
+            pay,
+            GridColumn::plain(u"年龄"_s, 44),
+            GridColumn::plain(u"性别"_s, 44),
+            GridColumn::plain(u"学历"_s, 50),
+            GridColumn::plain(u"身份证号"_s, 60),
+            GridColumn::plain(u"联系方式"_s, 60),
+            GridColumn::plain(u"重要信息"_s, 70),
+            GridColumn::plain(u"所在地"_s, 70),
+            GridColumn::plain(u"职务"_s, 100),
+            GridColumn::plain(u"备注"_s, 150)};
 }
 
 QList<GridColumn> introColumns() {
@@ -99,6 +107,22 @@ QString payText(qint64 v) {
             break;
     }
     return t;
+}
+
+// A person: head and shoulders.
+QIcon personIcon() {
+    static const QIcon icon = [] {
+        QPixmap pm(16, 16);
+        pm.fill(Qt::transparent);
+        QPainter p(&pm);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(QColor(40, 70, 120), 1));
+        p.setBrush(QColor(90, 140, 210));
+        p.drawEllipse(QRectF(5, 1.5, 6, 6));
+        p.drawRoundedRect(QRectF(2.5, 8.5, 11, 7), 3, 3);
+        return QIcon(pm);
+    }();
+    return icon;
 }
 
 QPushButton *button(const QString &name, const QString &text, QWidget *parent) {
@@ -264,10 +288,10 @@ QWidget *TfrmManager::buildPersonPanel() {
     mmRemark->setObjectName(u"mmRemark"_s);
     mmRemark->setMaximumHeight(64);
     const QList<QPair<QString, QWidget *>> fields = {
-        {u"编号："_s, edtManID},     {u"部门："_s, edtManOrg},   {u"姓名："_s, edtName},
-        {u"年龄："_s, seAge},        {u"性别："_s, cbSex},       {u"学历："_s, cbLearn},
-        {u"职位："_s, cbSalary},     {u"身份证："_s, edtCardNo}, {u"所在地："_s, edtAddress},
-        {u"联系方式："_s, edtTel},   {u"重要信息："_s, edtInfo}, {u"职务："_s, edtJobs},
+        {u"编号："_s, edtManID},   {u"部门："_s, edtManOrg},   {u"姓名："_s, edtName},
+        {u"年龄："_s, seAge},      {u"性别："_s, cbSex},       {u"学历："_s, cbLearn},
+        {u"职位："_s, cbSalary},   {u"身份证："_s, edtCardNo}, {u"所在地："_s, edtAddress},
+        {u"联系方式："_s, edtTel}, {u"重要信息："_s, edtInfo}, {u"职务："_s, edtJobs},
         {u"条码："_s, edtcode}};
     for (int i = 0; i < fields.size(); ++i) {
         const int row = i / 2, col = (i % 2) * 2;
@@ -458,9 +482,18 @@ QWidget *TfrmManager::buildIntroPage() {
          u"编辑"_s},
         {{u"tbIntroPreview"_s, u"打印预览推荐表"_s, QStyle::SP_CustomBase, {}, [this] { printIntros(); }},
          u"打印预览推荐表"_s},
-        {{u"tbIntroMan"_s, u"编辑该推荐人"_s, QStyle::SP_CustomBase, {}, [this] { editRecommender(false); }, true},
+        {{u"tbIntroMan"_s,
+          u"编辑该推荐人"_s,
+          QStyle::SP_CustomBase,
+          {},
+          [this] { editRecommender(false); },
+          true},
          u"编辑该推荐人"_s},
-        {{u"tbIntroedMan"_s, u"编辑该被推荐人"_s, QStyle::SP_CustomBase, {}, [this] { editRecommender(true); }},
+        {{u"tbIntroedMan"_s,
+          u"编辑该被推荐人"_s,
+          QStyle::SP_CustomBase,
+          {},
+          [this] { editRecommender(true); }},
          u"编辑该被推荐人"_s},
     };
     QList<ToolCommand> commands;
@@ -659,10 +692,11 @@ QTreeWidgetItem *TfrmManager::makeNode(QTreeWidgetItem *parent, NodeKind kind, c
     item->setData(0, kCodeRole, code);
     item->setData(0, kKindRole, int(kind));
     item->setData(0, kLoadedRole, false);
-    const QStyle::StandardPixmap icon = kind == NodeKind::Root  ? QStyle::SP_ComputerIcon
-                                        : kind == NodeKind::Org ? QStyle::SP_DirIcon
-                                                                : QStyle::SP_FileDialogContentsView;
-    item->setIcon(0, style()->standardIcon(icon));
+    if (kind == NodeKind::Person)
+        item->setIcon(0, personIcon());
+    else
+        item->setIcon(
+            0, style()->standardIcon(kind == NodeKind::Root ? QStyle::SP_ComputerIcon : QStyle::SP_DirIcon));
     if (kind != NodeKind::Person)
         item->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
     if (!parent)
@@ -1138,8 +1172,8 @@ void TfrmManager::importPicture() {
 void TfrmManager::savePicture() {
     if (picture_->shown().isNull())
         return;
-    const QString path = MessageService::instance().saveFileName(this, u"保存图片"_s, QString(),
-                                                                  u"JPEG 图片 (*.jpg);;位图 (*.bmp);;PNG 图片 (*.png)"_s);
+    const QString path = MessageService::instance().saveFileName(
+        this, u"保存图片"_s, QString(), u"JPEG 图片 (*.jpg);;位图 (*.bmp);;PNG 图片 (*.png)"_s);
     if (path.isEmpty())
         return;
     if (!picture_->shown().save(path))
@@ -1181,7 +1215,8 @@ void TfrmManager::gradeChosen(int index) {
         showStoreError(this, store.error());
         return;
     }
-    showOrgRows(rows, u"组织列表：（ %1 有组织 %2 个）"_s.arg(cbGrade->itemText(index)).arg(rows.rows.size()));
+    showOrgRows(rows,
+                u"组织列表：（ %1 有组织 %2 个）"_s.arg(cbGrade->itemText(index)).arg(rows.rows.size()));
 }
 
 void TfrmManager::runQuery() {
@@ -1194,7 +1229,8 @@ void TfrmManager::runQuery() {
         showStoreError(this, store.error());
         return;
     }
-    showOrgRows(rows, u"组织列表：（包括编号 %1 有组织 %2 个）"_s.arg(edtQuery->text()).arg(rows.rows.size()));
+    showOrgRows(rows,
+                u"组织列表：（包括编号 %1 有组织 %2 个）"_s.arg(edtQuery->text()).arg(rows.rows.size()));
 }
 
 void TfrmManager::orgRowChanged() {

@@ -149,8 +149,8 @@ private:
     void showOrgRows(const PersonnelRows &rows, const QString &caption);
     void orgRowChanged();
     bool keyHandled(const QKeyEvent *event) const;
-    QTreeWidgetItem *makeNode(QTreeWidgetItem *parent, NodeKind kind, const QString &code, const QString &name,
-                              int index = -1);
+    QTreeWidgetItem *makeNode(QTreeWidgetItem *parent, NodeKind kind, const QString &code,
+                              const QString &name, int index = -1);
 
     QTabWidget *pages_;
     bool shown_[3] = {false, false, false};

@@ -30,9 +30,8 @@ TfrmSmall::TfrmSmall(const QList<FindRec> &entries, const QString &typed, QWidge
     // The current row on yellow, the others on white.
     grid_->setStyleSheet(u"QTableWidget { background: white; } QTableWidget::item:selected "
                          "{ background: yellow; color: black; }"_s);
-    connect(grid_->horizontalHeader(), &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
-        setSearchColumn(grid_->horizontalHeader()->logicalIndexAt(at));
-    });
+    connect(grid_->horizontalHeader(), &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &at) { setSearchColumn(grid_->horizontalHeader()->logicalIndexAt(at)); });
     connect(grid_, &QTableWidget::cellDoubleClicked, this, [this] { choose(); });
     connect(grid_, &QTableWidget::currentCellChanged, this, [this](int row) {
         if (row >= 0 && row < grid_->rowCount() && search_.isEmpty())
@@ -89,10 +88,10 @@ void TfrmSmall::findSearch() {
         return;
     const QByteArray typed = sharedkit::upperAscii(kit::Gbk::encode(search_));
     for (int r = 0; r < entries_.size(); ++r) {
-        const bool hit = column_ == 0
-                             ? entries_[r].code.startsWith(search_, Qt::CaseInsensitive)
-                             : sharedkit::upperAscii(sharedkit::GetChinaPY(kit::Gbk::encode(entries_[r].name)))
-                                   .startsWith(typed);
+        const bool hit =
+            column_ == 0 ? entries_[r].code.startsWith(search_, Qt::CaseInsensitive)
+                         : sharedkit::upperAscii(sharedkit::GetChinaPY(kit::Gbk::encode(entries_[r].name)))
+                               .startsWith(typed);
         if (hit) {
             grid_->setCurrentCell(r, column_);
             grid_->scrollToItem(grid_->item(r, 0));

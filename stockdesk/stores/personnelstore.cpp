@@ -64,7 +64,7 @@ QString PersonnelStore::childCode(const QString &parent, int counter, int width)
 }
 
 QStringList PersonnelStore::educations() {
-    return {u"本科"_s, u"大专"_s, u"中专"_s,   u"硕士"_s, u"博士"_s,
+    return {u"本科"_s,         u"大专"_s, u"中专"_s, u"硕士"_s, u"博士"_s,
             u"技校（职高）"_s, u"高中"_s, u"初中"_s, u"小学"_s};
 }
 
@@ -98,7 +98,8 @@ bool PersonnelStore::staffOf(const QString &orgId, QList<QPair<QString, QString>
     out->clear();
     error_.clear();
     QSqlQuery q = dm_.storeQuery();
-    if (!dm_.run(q, u"SELECT ManID, ManName FROM tabMan WHERE OrgID = ? ORDER BY ManID ASC"_s, {orgId}, &error_))
+    if (!dm_.run(q, u"SELECT ManID, ManName FROM tabMan WHERE OrgID = ? ORDER BY ManID ASC"_s, {orgId},
+                 &error_))
         return false;
     while (q.next())
         out->append({text(q, 0), text(q, 1)});
@@ -155,9 +156,10 @@ bool PersonnelStore::finish(SaveTransaction &tx) {
 
 bool PersonnelStore::raiseCounter(const QString &orgId, int *counter, int *grade) {
     QSqlQuery q = dm_.storeQuery();
-    if (!dm_.run(q,
-                 u"UPDATE tabOrg SET ChdNum = COALESCE(ChdNum, 0) + 1 WHERE OrgID = ? RETURNING ChdNum, GradeNo"_s,
-                 {orgId}, &error_))
+    if (!dm_.run(
+            q,
+            u"UPDATE tabOrg SET ChdNum = COALESCE(ChdNum, 0) + 1 WHERE OrgID = ? RETURNING ChdNum, GradeNo"_s,
+            {orgId}, &error_))
         return false;
     if (!q.next()) {
         q.finish();
@@ -272,11 +274,12 @@ bool PersonnelStore::addPerson(const QString &orgId, int age, int sex, int learn
     p.learn = learn;
     p.typeId = typeId;
     const QVariant zero = Money::toVariant(0, &dm_);
-    if (!dm_.run(ins,
-                 u"INSERT INTO tabMan (ManID, OrgID, ManName, Age, Sex, Learn, CardNo, Address, ZIP, Tel, Remark, "
-                 "TypeID, Barcode, basePay, PrizePay, otherPay, Tolpay, pPath, jobs) "
-                 "VALUES (?, ?, ?, ?, ?, ?, '', '', '', '', '', ?, '', ?, ?, ?, ?, '', '')"_s,
-                 {p.id, orgId, p.name, age, sex, learn, typeId, zero, zero, zero, zero}, &error_) ||
+    if (!dm_.run(
+            ins,
+            u"INSERT INTO tabMan (ManID, OrgID, ManName, Age, Sex, Learn, CardNo, Address, ZIP, Tel, Remark, "
+            "TypeID, Barcode, basePay, PrizePay, otherPay, Tolpay, pPath, jobs) "
+            "VALUES (?, ?, ?, ?, ?, ?, '', '', '', '', '', ?, '', ?, ?, ?, ?, '', '')"_s,
+            {p.id, orgId, p.name, age, sex, learn, typeId, zero, zero, zero, zero}, &error_) ||
         !dm_.run(lg, kLogInsert, logValues(dm_, u"新增"_s, winFlag, u"新增人员新员工"_s), &error_) ||
         !dm_.run(org, u"SELECT OrgName FROM tabOrg WHERE OrgID = ?"_s, {orgId}, &error_))
         return false;
@@ -292,12 +295,13 @@ bool PersonnelStore::addPerson(const QString &orgId, int age, int sex, int learn
 bool PersonnelStore::loadPerson(const QString &id, PersonRecord *out) {
     error_.clear();
     QSqlQuery q = dm_.storeQuery();
-    if (!dm_.run(q,
-                 u"SELECT m.ManID, m.OrgID, o.OrgName, m.ManName, m.Age, m.Sex, m.Learn, m.CardNo, m.Address, "
-                 "m.ZIP, m.Tel, m.Remark, m.TypeID, m.Barcode, m.basePay, m.PrizePay, m.otherPay, m.Tolpay, "
-                 "m.pPath, m.pImage, m.jobs FROM tabMan m LEFT JOIN tabOrg o ON o.OrgID = m.OrgID "
-                 "WHERE m.ManID = ?"_s,
-                 {id}, &error_) ||
+    if (!dm_.run(
+            q,
+            u"SELECT m.ManID, m.OrgID, o.OrgName, m.ManName, m.Age, m.Sex, m.Learn, m.CardNo, m.Address, "
+            "m.ZIP, m.Tel, m.Remark, m.TypeID, m.Barcode, m.basePay, m.PrizePay, m.otherPay, m.Tolpay, "
+            "m.pPath, m.pImage, m.jobs FROM tabMan m LEFT JOIN tabOrg o ON o.OrgID = m.OrgID "
+            "WHERE m.ManID = ?"_s,
+            {id}, &error_) ||
         !q.next())
         return false;
     PersonRecord p;
@@ -364,8 +368,8 @@ PersonnelStore::Check PersonnelStore::check(const PersonRecord &p, const QString
     }
     if (p.barcode != rememberedBarcode) {
         QSqlQuery q = dm_.storeQuery();
-        if (!dm_.run(q, u"SELECT COUNT(*) FROM tabMan WHERE Barcode = ? AND ManID <> ?"_s, {p.barcode, previousId},
-                     &error_))
+        if (!dm_.run(q, u"SELECT COUNT(*) FROM tabMan WHERE Barcode = ? AND ManID <> ?"_s,
+                     {p.barcode, previousId}, &error_))
             return Check::None;
         const bool used = q.next() && q.value(0).toInt() > 0;
         q.finish();
@@ -398,9 +402,10 @@ bool PersonnelStore::savePerson(const QString &previousId, const PersonRecord &p
     if (!begin(tx))
         return false;
     auto v = [](const QString &s) { return s.isNull() ? u""_s : s; };
-    QString sql = u"UPDATE tabMan SET ManID = ?, ManName = ?, Age = ?, Sex = ?, Learn = ?, Address = ?, CardNo = ?, "
-                  "Tel = ?, ZIP = ?, jobs = ?, TypeID = ?, Remark = ?, Barcode = ?, basePay = ?, PrizePay = ?, "
-                  "otherPay = ?, Tolpay = ?"_s;
+    QString sql =
+        u"UPDATE tabMan SET ManID = ?, ManName = ?, Age = ?, Sex = ?, Learn = ?, Address = ?, CardNo = ?, "
+        "Tel = ?, ZIP = ?, jobs = ?, TypeID = ?, Remark = ?, Barcode = ?, basePay = ?, PrizePay = ?, "
+        "otherPay = ?, Tolpay = ?"_s;
     QVariantList values = {p.id,
                            v(p.name),
                            p.age,
@@ -432,11 +437,12 @@ bool PersonnelStore::savePerson(const QString &previousId, const PersonRecord &p
     }
     // A new code follows the person where other rows name it: as head of an organisation and in
     // the recommendations.
-    if (p.id != previousId &&
-        (!dm_.run(head, u"UPDATE tabOrg SET MangerID = ? WHERE MangerID = ?"_s, {p.id, previousId}, &error_) ||
-         !dm_.run(intro1, u"UPDATE TabIntro SET IntroID = ? WHERE IntroID = ?"_s, {p.id, previousId}, &error_) ||
-         !dm_.run(intro2, u"UPDATE TabIntro SET IntroedID = ? WHERE IntroedID = ?"_s, {p.id, previousId},
-                  &error_)))
+    if (p.id != previousId && (!dm_.run(head, u"UPDATE tabOrg SET MangerID = ? WHERE MangerID = ?"_s,
+                                        {p.id, previousId}, &error_) ||
+                               !dm_.run(intro1, u"UPDATE TabIntro SET IntroID = ? WHERE IntroID = ?"_s,
+                                        {p.id, previousId}, &error_) ||
+                               !dm_.run(intro2, u"UPDATE TabIntro SET IntroedID = ? WHERE IntroedID = ?"_s,
+                                        {p.id, previousId}, &error_)))
         return false;
     if (!dm_.run(lg, kLogInsert, logValues(dm_, u"修改"_s, winFlag, u"人员名称改成"_s + p.name), &error_))
         return false;
@@ -500,11 +506,12 @@ bool PersonnelStore::orgsByCode(const QString &code, bool exact, PersonnelRows *
 bool PersonnelStore::staffRows(const QString &orgId, PersonnelRows *out) {
     error_.clear();
     QSqlQuery q = dm_.storeQuery();
-    if (!dm_.run(q,
-                 u"SELECT m.ManID, m.ManName, m.Barcode, o.OrgName, m.Tolpay, m.Age, m.Sex, m.Learn, m.CardNo, "
-                 "m.Tel, m.ZIP, m.Address, m.jobs, m.Remark FROM tabMan m LEFT JOIN tabOrg o ON o.OrgID = m.OrgID "
-                 "WHERE m.OrgID = ? ORDER BY m.ManID"_s,
-                 {orgId}, &error_))
+    if (!dm_.run(
+            q,
+            u"SELECT m.ManID, m.ManName, m.Barcode, o.OrgName, m.Tolpay, m.Age, m.Sex, m.Learn, m.CardNo, "
+            "m.Tel, m.ZIP, m.Address, m.jobs, m.Remark FROM tabMan m LEFT JOIN tabOrg o ON o.OrgID = m.OrgID "
+            "WHERE m.OrgID = ? ORDER BY m.ManID"_s,
+            {orgId}, &error_))
         return false;
     readRows(q, out);
     const QStringList learn = educations();
@@ -532,9 +539,11 @@ bool IntroStore::list(PersonnelRows *out) {
     error_.clear();
     QSqlQuery q = dm_.storeQuery();
     if (!dm_.run(q,
-                 u"SELECT TabIntro.ID, TabIntro.IntroID, (SELECT TabMan.ManName FROM TabMan WHERE TabIntro.IntroID "
+                 u"SELECT TabIntro.ID, TabIntro.IntroID, (SELECT TabMan.ManName FROM TabMan WHERE "
+                 u"TabIntro.IntroID "
                  "= TabMan.ManID) AS ManName, TabIntro.IntroedID, (SELECT TabMan.ManName FROM TabMan WHERE "
-                 "TabIntro.IntroedID = TabMan.ManID) AS IntroMan, TabIntro.IntrTime, TabIntro.Remark FROM TabIntro "
+                 "TabIntro.IntroedID = TabMan.ManID) AS IntroMan, TabIntro.IntrTime, TabIntro.Remark FROM "
+                 "TabIntro "
                  "ORDER BY TabIntro.ID"_s,
                  {}, &error_))
         return false;
@@ -544,14 +553,16 @@ bool IntroStore::list(PersonnelRows *out) {
     return true;
 }
 
-bool IntroStore::logged(const QString &operType, const QString &introId, const QString &winFlag, QSqlQuery &q) {
+bool IntroStore::logged(const QString &operType, const QString &introId, const QString &winFlag,
+                        QSqlQuery &q) {
     QVariantList values = logValues(dm_, operType, winFlag, QString());
     values.removeLast();
     values << introId;
-    return dm_.run(q,
-                   u"INSERT INTO TabOperRecord (ManID, OperDate, IpAddress, OperType, WinFlag, Remark) "
-                   "SELECT ?, ?, ?, ?, ?, '推荐人' || COALESCE((SELECT ManName FROM tabMan WHERE ManID = ?), '')"_s,
-                   values, &error_);
+    return dm_.run(
+        q,
+        u"INSERT INTO TabOperRecord (ManID, OperDate, IpAddress, OperType, WinFlag, Remark) "
+        "SELECT ?, ?, ?, ?, ?, '推荐人' || COALESCE((SELECT ManName FROM tabMan WHERE ManID = ?), '')"_s,
+        values, &error_);
 }
 
 bool IntroStore::add(const Intro &intro, const QString &winFlag, int *id) {
@@ -563,11 +574,12 @@ bool IntroStore::add(const Intro &intro, const QString &winFlag, int *id) {
         error_ = transactionError(dm_);
         return false;
     }
-    if (!dm_.run(ins,
-                 u"INSERT INTO TabIntro (IntroID, IntroedID, IntrTime, Remark) VALUES (?, ?, ?, ?) RETURNING ID"_s,
-                 {intro.introId, intro.introedId, intro.time.toString(u"yyyy-MM-dd"_s),
-                  intro.remark.isNull() ? u""_s : intro.remark},
-                 &error_))
+    if (!dm_.run(
+            ins,
+            u"INSERT INTO TabIntro (IntroID, IntroedID, IntrTime, Remark) VALUES (?, ?, ?, ?) RETURNING ID"_s,
+            {intro.introId, intro.introedId, intro.time.toString(u"yyyy-MM-dd"_s),
+             intro.remark.isNull() ? u""_s : intro.remark},
+            &error_))
         return false;
     const int newId = ins.next() ? ins.value(0).toInt() : 0;
     ins.finish();
@@ -591,7 +603,8 @@ bool IntroStore::update(const Intro &intro, const QString &winFlag) {
         error_ = transactionError(dm_);
         return false;
     }
-    if (!dm_.run(up, u"UPDATE TabIntro SET IntroID = ?, IntroedID = ?, IntrTime = ?, Remark = ? WHERE ID = ?"_s,
+    if (!dm_.run(up,
+                 u"UPDATE TabIntro SET IntroID = ?, IntroedID = ?, IntrTime = ?, Remark = ? WHERE ID = ?"_s,
                  {intro.introId, intro.introedId, intro.time.toString(u"yyyy-MM-dd"_s),
                   intro.remark.isNull() ? u""_s : intro.remark, intro.id},
                  &error_) ||

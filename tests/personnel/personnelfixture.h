@@ -58,22 +58,28 @@ inline bool seed(TdmPublic *dm) {
         QStringLiteral("INSERT INTO TabRule (TypeID, MyCode, RuleFlg, Remark) VALUES (2, '职员', 0, '')"),
         QStringLiteral("INSERT INTO TabRule (TypeID, MyCode, RuleFlg, Remark) VALUES (3, '工人', 0, '')"),
         QStringLiteral("UPDATE tabOrg SET ChdNum = 2 WHERE OrgID = '0'"),
-        QStringLiteral("INSERT INTO tabOrg (OrgID, POrgID, GradeNo, OrgName, MangerID, State, Remark, ChdNum) "
-                       "VALUES ('001', '0', 1, '生产部', '001001', '一楼', '车间和仓库', 4)"),
-        QStringLiteral("INSERT INTO tabOrg (OrgID, POrgID, GradeNo, OrgName, MangerID, State, Remark, ChdNum) "
-                       "VALUES ('00101', '001', 2, '一车间', '', '', '', 0)"),
-        QStringLiteral("INSERT INTO tabOrg (OrgID, POrgID, GradeNo, OrgName, MangerID, State, Remark, ChdNum) "
-                       "VALUES ('002', '0', 1, '销售部', '', '二楼', '', 1)"),
-        QStringLiteral("INSERT INTO tabMan (ManID, OrgID, ManName, Age, Sex, Learn, CardNo, Address, ZIP, Tel, "
-                       "Remark, TypeID, Barcode, basePay, PrizePay, otherPay, Tolpay, pPath, jobs) VALUES "
-                       "('001001', '001', '张三', 30, 0, 0, '110101199001011234', '北京', '骨干', '13800000001', "
-                       "'', 1, 'Y0001', 1000, 200, 50, 1250, '', '主任')"),
-        QStringLiteral("INSERT INTO tabMan (ManID, OrgID, ManName, Age, Sex, Learn, CardNo, Address, ZIP, Tel, "
-                       "Remark, TypeID, Barcode, basePay, PrizePay, otherPay, Tolpay, pPath, jobs) VALUES "
-                       "('001002', '001', '李四', 25, 1, 6, '', '', '', '', '', 2, 'Y0002', 800, 0, 0, 800, '', '')"),
-        QStringLiteral("INSERT INTO tabMan (ManID, OrgID, ManName, Age, Sex, Learn, CardNo, Address, ZIP, Tel, "
-                       "Remark, TypeID, Barcode, basePay, PrizePay, otherPay, Tolpay, pPath, jobs) VALUES "
-                       "('002001', '002', '王五', 40, 0, 3, '', '', '', '', '', 3, 'Y0003', 600, 0, 0, 600, '', '')"),
+        QStringLiteral(
+            "INSERT INTO tabOrg (OrgID, POrgID, GradeNo, OrgName, MangerID, State, Remark, ChdNum) "
+            "VALUES ('001', '0', 1, '生产部', '001001', '一楼', '车间和仓库', 4)"),
+        QStringLiteral(
+            "INSERT INTO tabOrg (OrgID, POrgID, GradeNo, OrgName, MangerID, State, Remark, ChdNum) "
+            "VALUES ('00101', '001', 2, '一车间', '', '', '', 0)"),
+        QStringLiteral(
+            "INSERT INTO tabOrg (OrgID, POrgID, GradeNo, OrgName, MangerID, State, Remark, ChdNum) "
+            "VALUES ('002', '0', 1, '销售部', '', '二楼', '', 1)"),
+        QStringLiteral(
+            "INSERT INTO tabMan (ManID, OrgID, ManName, Age, Sex, Learn, CardNo, Address, ZIP, Tel, "
+            "Remark, TypeID, Barcode, basePay, PrizePay, otherPay, Tolpay, pPath, jobs) VALUES "
+            "('001001', '001', '张三', 30, 0, 0, '110101199001011234', '北京', '骨干', '13800000001', "
+            "'', 1, 'Y0001', 1000, 200, 50, 1250, '', '主任')"),
+        QStringLiteral(
+            "INSERT INTO tabMan (ManID, OrgID, ManName, Age, Sex, Learn, CardNo, Address, ZIP, Tel, "
+            "Remark, TypeID, Barcode, basePay, PrizePay, otherPay, Tolpay, pPath, jobs) VALUES "
+            "('001002', '001', '李四', 25, 1, 6, '', '', '', '', '', 2, 'Y0002', 800, 0, 0, 800, '', '')"),
+        QStringLiteral(
+            "INSERT INTO tabMan (ManID, OrgID, ManName, Age, Sex, Learn, CardNo, Address, ZIP, Tel, "
+            "Remark, TypeID, Barcode, basePay, PrizePay, otherPay, Tolpay, pPath, jobs) VALUES "
+            "('002001', '002', '王五', 40, 0, 3, '', '', '', '', '', 3, 'Y0003', 600, 0, 0, 600, '', '')"),
     };
     for (const QString &sql : rows)
         if (!run(dm, sql))
@@ -85,7 +91,8 @@ inline bool seed(TdmPublic *dm) {
 inline QStringList operLog(TdmPublic *dm, const QString &operType) {
     QStringList out;
     QSqlQuery q(dm->database());
-    if (!q.prepare(QStringLiteral("SELECT WinFlag, Remark FROM TabOperRecord WHERE OperType = ? ORDER BY ID")))
+    if (!q.prepare(
+            QStringLiteral("SELECT WinFlag, Remark FROM TabOperRecord WHERE OperType = ? ORDER BY ID")))
         return {QStringLiteral("(log unreadable)")};
     q.bindValue(0, operType);
     if (!q.exec())

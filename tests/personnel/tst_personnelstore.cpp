@@ -82,7 +82,7 @@ void TstPersonnelStore::codesShareOneCounter() {
     QCOMPARE(value(dm, u"SELECT POrgID FROM tabOrg WHERE OrgID = '00106'"_s).toString(), u"001"_s);
     QCOMPARE(value(dm, u"SELECT ChdNum FROM tabOrg WHERE OrgID = '001'"_s).toInt(), 6);
     QCOMPARE(operLog(dm, u"新增"_s), (QStringList{u"人事管理|新增人员新员工"_s, u"人事管理|新增组织新部门"_s,
-                                                 u"人事管理|新增组织新部门"_s}));
+                                                  u"人事管理|新增组织新部门"_s}));
     // A fresh code for a refused one takes the counter on.
     QString fresh;
     QVERIFY(store.newPersonCode(u"001"_s, &fresh));
@@ -126,20 +126,25 @@ void TstPersonnelStore::checksInOrder_data() {
     const QStringList good = {u"1000"_s, u"200.5"_s, u"0"_s};
     using C = PersonnelStore::Check;
     for (const QString &e : testsupport::engines()) {
-        auto row = [&](const char *name) -> QTestData & { return QTest::newRow(qPrintable(e + u' ' + QLatin1String(name))); };
+        auto row = [&](const char *name) -> QTestData & {
+            return QTest::newRow(qPrintable(e + u' ' + QLatin1String(name)));
+        };
         row("all fine") << e << u"001001"_s << u"Y0001"_s << good << int(C::None) << QString();
         row("empty barcode before bad pay") << e << u"001001"_s << u""_s << QStringList{u"x"_s, u""_s, u""_s}
                                             << int(C::Barcode) << u"人员条码不能为空，请重新输入！"_s;
-        row("code of another organisation") << e << u"002009"_s << u"Y0001"_s << good << int(C::Code)
-                                            << u"无效的人员编号！"_s;
-        row("code not a number") << e << u"0010x1"_s << u"Y0001"_s << good << int(C::Code) << u"无效的人员编号！"_s;
-        row("code negative") << e << u"001-01"_s << u"Y0001"_s << good << int(C::Code) << u"无效的人员编号！"_s;
-        row("code too long") << e << u"0010011"_s << u"Y0001"_s << good << int(C::Code) << u"无效的人员编号！"_s;
+        row("code of another organisation")
+            << e << u"002009"_s << u"Y0001"_s << good << int(C::Code) << u"无效的人员编号！"_s;
+        row("code not a number") << e << u"0010x1"_s << u"Y0001"_s << good << int(C::Code)
+                                 << u"无效的人员编号！"_s;
+        row("code negative") << e << u"001-01"_s << u"Y0001"_s << good << int(C::Code)
+                             << u"无效的人员编号！"_s;
+        row("code too long") << e << u"0010011"_s << u"Y0001"_s << good << int(C::Code)
+                             << u"无效的人员编号！"_s;
         row("code in use") << e << u"001002"_s << u"Y0001"_s << good << int(C::Code)
                            << u"人员有重复编号，请重新输入！"_s;
         row("free code") << e << u"001009"_s << u"Y0001"_s << good << int(C::None) << QString();
-        row("barcode of another person") << e << u"001001"_s << u"y0002"_s << good << int(C::Barcode)
-                                         << u"人员有重复条码，请重新输入！"_s;
+        row("barcode of another person")
+            << e << u"001001"_s << u"y0002"_s << good << int(C::Barcode) << u"人员有重复条码，请重新输入！"_s;
         row("new free barcode") << e << u"001001"_s << u"Y0009"_s << good << int(C::None) << QString();
         row("base pay no number") << e << u"001001"_s << u"Y0001"_s << QStringList{u"abc"_s, u"0"_s, u"0"_s}
                                   << int(C::BasePay) << u"无效的基本工资!"_s;
@@ -195,7 +200,8 @@ void TstPersonnelStore::saveWithPictureIsOneTransaction() {
     QCOMPARE(value(dm, u"SELECT ManName FROM tabMan WHERE ManID = '001002'"_s).toString(), u"李四"_s);
     QVERIFY(value(dm, u"SELECT pImage FROM tabMan WHERE ManID = '001002'"_s).toByteArray().isEmpty());
 
-    QVERIFY(run(dm, dm->isPostgres() ? u"DROP TRIGGER log_refuse ON TabOperRecord"_s : u"DROP TRIGGER log_refuse"_s));
+    QVERIFY(run(dm, dm->isPostgres() ? u"DROP TRIGGER log_refuse ON TabOperRecord"_s
+                                     : u"DROP TRIGGER log_refuse"_s));
     QVERIFY2(store.savePerson(u"001002"_s, p, true, u"人事管理"_s), qPrintable(store.error()));
     PersonRecord back;
     QVERIFY(store.loadPerson(u"001002"_s, &back));
@@ -228,8 +234,9 @@ void TstPersonnelStore::newCodeFollowsThePerson() {
     QVERIFY2(book.ok(), qPrintable(book.error()));
     TdmPublic *dm = book.dm();
     QVERIFY(seed(dm));
-    QVERIFY(run(dm, u"INSERT INTO TabIntro (IntroID, IntroedID, IntrTime, Remark) VALUES ('001001', '002001', "
-                    "'2026-01-05', '')"_s));
+    QVERIFY(run(dm,
+                u"INSERT INTO TabIntro (IntroID, IntroedID, IntrTime, Remark) VALUES ('001001', '002001', "
+                "'2026-01-05', '')"_s));
     PersonnelStore store(*dm);
     PersonRecord p;
     QVERIFY(store.loadPerson(u"001001"_s, &p));
@@ -304,8 +311,8 @@ void TstPersonnelStore::recommendations() {
     PersonnelRows rows;
     QVERIFY(store.list(&rows));
     QCOMPARE(rows.rows.size(), size_t(1));
-    QCOMPARE(rows.rows[0], (QVariantList{id, u"001001"_s, u"张三"_s, u"002001"_s, u"王五"_s, u"2026-03-04"_s,
-                                         u"老乡"_s}));
+    QCOMPARE(rows.rows[0],
+             (QVariantList{id, u"001001"_s, u"张三"_s, u"002001"_s, u"王五"_s, u"2026-03-04"_s, u"老乡"_s}));
     intro.id = id;
     intro.introId = u"001002"_s;
     intro.time = QDate(2026, 3, 5);

@@ -26,8 +26,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -172,10 +172,10 @@ void TstPersonnelWindow::opensOnTheTree() {
 
 void TstPersonnelWindow::personPanelChecks_data() {
     QTest::addColumn<QString>("engine");
-    QTest::addColumn<QString>("box");      // the box typed into
+    QTest::addColumn<QString>("box"); // the box typed into
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("message");
-    QTest::addColumn<QString>("focus");    // the box that gets the focus
+    QTest::addColumn<QString>("focus"); // the box that gets the focus
     QTest::addColumn<QString>("codeAfter");
     QTest::addColumn<QString>("barcodeAfter");
     // The messages in the order the checks run; a row with two faults gets the first.
@@ -183,22 +183,24 @@ void TstPersonnelWindow::personPanelChecks_data() {
         auto row = [&](const char *name) -> QTestData & {
             return QTest::newRow(qPrintable(e + u' ' + QLatin1String(name)));
         };
-        row("empty barcode") << e << u"edtcode"_s << u""_s << u"人员条码不能为空，请重新输入！"_s << u"edtcode"_s
-                             << u"001001"_s << u""_s;
-        row("empty barcode and bad pay") << e << u"edtcode+pay"_s << u""_s << u"人员条码不能为空，请重新输入！"_s
-                                         << u"edtcode"_s << u"001001"_s << u""_s;
+        row("empty barcode") << e << u"edtcode"_s << u""_s << u"人员条码不能为空，请重新输入！"_s
+                             << u"edtcode"_s << u"001001"_s << u""_s;
+        row("empty barcode and bad pay")
+            << e << u"edtcode+pay"_s << u""_s << u"人员条码不能为空，请重新输入！"_s << u"edtcode"_s
+            << u"001001"_s << u""_s;
         row("code of another organisation") << e << u"edtManID"_s << u"002009"_s << u"无效的人员编号！"_s
                                             << u"edtManID"_s << u"001005"_s << u"Y0001"_s;
-        row("code with a letter") << e << u"edtManID"_s << u"00100A"_s << u"无效的人员编号！"_s << u"edtManID"_s
-                                  << u"001005"_s << u"Y0001"_s;
+        row("code with a letter") << e << u"edtManID"_s << u"00100A"_s << u"无效的人员编号！"_s
+                                  << u"edtManID"_s << u"001005"_s << u"Y0001"_s;
         row("code in use") << e << u"edtManID"_s << u"001002"_s << u"人员有重复编号，请重新输入！"_s
                            << u"edtManID"_s << u"001005"_s << u"Y0001"_s;
-        row("barcode of another person") << e << u"edtcode"_s << u"Y0003"_s << u"人员有重复条码，请重新输入！"_s
-                                         << u"edtcode"_s << u"001001"_s << u"Y0001"_s;
+        row("barcode of another person")
+            << e << u"edtcode"_s << u"Y0003"_s << u"人员有重复条码，请重新输入！"_s << u"edtcode"_s
+            << u"001001"_s << u"Y0001"_s;
         row("base pay") << e << u"edtBasePay"_s << u"一千"_s << u"无效的基本工资!"_s << u"edtBasePay"_s
                         << u"001001"_s << u"Y0001"_s;
-        row("bonus") << e << u"edtPrizePay"_s << u"-1"_s << u"无效的奖金!"_s << u"edtPrizePay"_s << u"001001"_s
-                     << u"Y0001"_s;
+        row("bonus") << e << u"edtPrizePay"_s << u"-1"_s << u"无效的奖金!"_s << u"edtPrizePay"_s
+                     << u"001001"_s << u"Y0001"_s;
         row("other pay") << e << u"edtOtherPay"_s << u"12a"_s << u"无效的岗位津贴!"_s << u"edtOtherPay"_s
                          << u"001001"_s << u"Y0001"_s;
     }
@@ -412,12 +414,13 @@ void TstPersonnelWindow::treeAddMoveDelete() {
     QCOMPARE(msgs.shown.last().text, u"删除组织将删除此相关的人员与子组织，确认删除吗？"_s);
     QCOMPARE(childTexts(root), (QStringList{u"004 新部门"_s, u"003 新部门"_s, u"002 销售部"_s}));
     QCOMPARE(column(dm, u"SELECT ManID FROM tabMan ORDER BY ManID"_s), QStringList{u"002001"_s});
-    QCOMPARE(operLog(dm, u"删除"_s), (QStringList{u"人事管理|删除人员新员工"_s, u"人事管理|删除组织生产部"_s}));
+    QCOMPARE(operLog(dm, u"删除"_s),
+             (QStringList{u"人事管理|删除人员新员工"_s, u"人事管理|删除组织生产部"_s}));
 
     // A fresh window shows the tree as stored.
     TfrmManager again(book.context());
-    QCOMPARE(childTexts(again.tree()->topLevelItem(0)), (QStringList{u"002 销售部"_s, u"003 新部门"_s,
-                                                                    u"004 新部门"_s}));
+    QCOMPARE(childTexts(again.tree()->topLevelItem(0)),
+             (QStringList{u"002 销售部"_s, u"003 新部门"_s, u"004 新部门"_s}));
 }
 
 void TstPersonnelWindow::keysOfThePanels() {
@@ -529,8 +532,9 @@ void TstPersonnelWindow::badge() {
     QFile logo(testsupport::sourceDir() + u"/stockdesk/files/BarCode/LGO.PCX"_s);
     QVERIFY(logo.open(QIODevice::ReadOnly));
     if (setting == u"notpcx")
-        book.home().writeFile(u"BarCode/LGO.PCX"_s, "GIF89a not a pcx at all, just some bytes to fill the header "
-                                                    "of one hundred and twenty-eight bytes............");
+        book.home().writeFile(u"BarCode/LGO.PCX"_s,
+                              "GIF89a not a pcx at all, just some bytes to fill the header "
+                              "of one hundred and twenty-eight bytes............");
     else if (setting != u"nologo")
         book.home().writeFile(u"BarCode/LGO.PCX"_s, logo.readAll());
     const QString port = book.home().file(u"tsc.prn"_s);
@@ -676,7 +680,8 @@ void TstPersonnelWindow::exportsAndPreviews() {
         t.replace(QChar(0x2ED4), u'门');
     QVERIFY2(texts[0].contains(u"部门组织表"_s) && texts[0].contains(u"生产部"_s), qPrintable(texts[0]));
     QVERIFY2(texts[1].contains(u"组织人员表"_s) && texts[1].contains(u"李四"_s), qPrintable(texts[1]));
-    QVERIFY2(texts[2].contains(QRegularExpression(u"推\\s*荐\\s*表"_s)) && texts[2].contains(u"老同学"_s), qPrintable(texts[2]));
+    QVERIFY2(texts[2].contains(QRegularExpression(u"推\\s*荐\\s*表"_s)) && texts[2].contains(u"老同学"_s),
+             qPrintable(texts[2]));
 }
 
 void TstPersonnelWindow::recommendations() {
@@ -774,7 +779,8 @@ void TstPersonnelWindow::recommendations() {
 }
 
 void TstPersonnelWindow::staffPickList() {
-    QList<TfrmSmall::FindRec> entries = {{u"001001"_s, u"张三"_s}, {u"001002"_s, u"李四"_s}, {u"002001"_s, u"王五"_s}};
+    QList<TfrmSmall::FindRec> entries = {
+        {u"001001"_s, u"张三"_s}, {u"001002"_s, u"李四"_s}, {u"002001"_s, u"王五"_s}};
     TfrmSmall d(entries, u"0"_s);
     QCOMPARE(d.windowTitle(), u"0"_s);
     QCOMPARE(d.currentRow(), 0);

@@ -23,8 +23,7 @@ QByteArray shippedLogo() {
 // The printer's port as a file of the scratch folder.
 QString capturePort(const testsupport::ScratchHome &home, const QString &printer = QString()) {
     const QString port = home.file(u"tsc.prn"_s);
-    home.writeFile(u"TscPort.ini"_s,
-                   (u"[TSC]\nPrinter="_s + printer + u"\nPort="_s + port + u'\n').toUtf8());
+    home.writeFile(u"TscPort.ini"_s, (u"[TSC]\nPrinter="_s + printer + u"\nPort="_s + port + u'\n').toUtf8());
     return port;
 }
 
@@ -83,9 +82,9 @@ void TstTscPrinter::badgeStream() {
 
     QList<tspl::Command> cmds;
     QVERIFY2(tspl::parse(stream, &cmds, &why), qPrintable(why));
-    QCOMPARE(names(cmds), (QStringList{u"SIZE"_s, u"SPEED"_s, u"DENSITY"_s, u"GAP"_s, u"CLS"_s, u"DOWNLOAD"_s,
-                                       u"PUTPCX"_s, u"BITMAP"_s, u"BITMAP"_s, u"BITMAP"_s, u"BARCODE"_s,
-                                       u"PRINT"_s}));
+    QCOMPARE(names(cmds),
+             (QStringList{u"SIZE"_s, u"SPEED"_s, u"DENSITY"_s, u"GAP"_s, u"CLS"_s, u"DOWNLOAD"_s, u"PUTPCX"_s,
+                          u"BITMAP"_s, u"BITMAP"_s, u"BITMAP"_s, u"BARCODE"_s, u"PRINT"_s}));
     QCOMPARE(cmds[0].args, (QStringList{u"60 mm"_s, u"26.8 mm"_s}));
     QCOMPARE(cmds[1].args, QStringList{u"3"_s});
     QCOMPARE(cmds[2].args, QStringList{u"13"_s});
@@ -122,8 +121,8 @@ void TstTscPrinter::badgeStream() {
     // 28 dots of text: each Chinese character about 28 dots wide.
     QVERIFY(cmds[7].args.value(2).toInt() * 8 >= 28 * 3 + 9 * 10);
 
-    QCOMPARE(cmds[10].args, (QStringList{u"45"_s, u"150"_s, u"\"128\""_s, u"50"_s, u"0"_s, u"0"_s, u"2"_s, u"4"_s,
-                                         u"\"Y00012345\""_s}));
+    QCOMPARE(cmds[10].args, (QStringList{u"45"_s, u"150"_s, u"\"128\""_s, u"50"_s, u"0"_s, u"0"_s, u"2"_s,
+                                         u"4"_s, u"\"Y00012345\""_s}));
     QCOMPARE(cmds[11].args, (QStringList{u"1"_s, u"1"_s}));
 }
 
@@ -183,8 +182,8 @@ void TstTscPrinter::unreachablePrinter_data() {
     QTest::addColumn<QString>("ini");
     QTest::addColumn<QString>("says");
     QTest::newRow("no queue, no port") << QString() << u"没有这个名字的打印队列"_s;
-    QTest::newRow("port for another printer") << u"[TSC]\nPrinter=Zebra\nPort=%1tsc.prn\n"_s
-                                              << u"没有这个名字的打印队列"_s;
+    QTest::newRow("port for another printer")
+        << u"[TSC]\nPrinter=Zebra\nPort=%1tsc.prn\n"_s << u"没有这个名字的打印队列"_s;
     QTest::newRow("port in a missing folder") << u"[TSC]\nPort=%1no/such/dir/tsc.prn\n"_s << u"不能写入"_s;
 }
 
@@ -223,8 +222,8 @@ void TstTscPrinter::commandsAsTheLibraryTakesThem() {
     QList<tspl::Command> cmds;
     QString why;
     QVERIFY2(tspl::parse(stream, &cmds, &why), qPrintable(why));
-    QCOMPARE(names(cmds), (QStringList{u"SIZE"_s, u"SPEED"_s, u"DENSITY"_s, u"BLINE"_s, u"TEXT"_s, u"BARCODE"_s,
-                                       u"PRINT"_s}));
+    QCOMPARE(names(cmds), (QStringList{u"SIZE"_s, u"SPEED"_s, u"DENSITY"_s, u"BLINE"_s, u"TEXT"_s,
+                                       u"BARCODE"_s, u"PRINT"_s}));
     QCOMPARE(cmds[3].args, (QStringList{u"2 mm"_s, u"0.5 mm"_s}));
     // Texts go out as GBK.
     QVERIFY(stream.contains(kit::Gbk::encode(u"\"中文\""_s)));

@@ -710,6 +710,16 @@ QTreeWidgetItem *TfrmManager::makeNode(QTreeWidgetItem *parent, NodeKind kind, c
 
 void TfrmManager::loadTree() {
     PersonnelStore store(dm());
+    // The staff categories of TabRule, each "name(TypeID)".
+    QList<QPair<int, QString>> categories;
+    if (!store.categories(&categories)) {
+        showStoreError(this, store.error());
+        return;
+    }
+    cbSalary->clear();
+    for (const auto &c : categories)
+        cbSalary->addItem(c.second + u'(' + QString::number(c.first) + u')', c.first);
+    cbSalary->setCurrentIndex(categories.isEmpty() ? -1 : 0);
     QList<PersonnelStore::Node> nodes;
     if (!store.organisations(&nodes)) {
         showStoreError(this, store.error());
@@ -970,15 +980,6 @@ void TfrmManager::showPerson(const QString &code) {
         if (!store.error().isEmpty())
             showStoreError(this, store.error());
         return;
-    }
-    if (cbSalary->count() == 0) {
-        // The staff categories, read from TabRule here.
-        QList<QPair<int, QString>> categories;
-        if (store.categories(&categories)) {
-            for (const auto &c : categories)
-                cbSalary->addItem(c.second + u'(' + QString::number(c.first) + u')', c.first);
-            cbSalary->setCurrentIndex(0);
-        }
     }
     personOrgId_ = p.orgId;
     edtManID->setText(p.id);

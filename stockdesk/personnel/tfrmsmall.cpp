@@ -33,8 +33,9 @@ TfrmSmall::TfrmSmall(const QList<FindRec> &entries, const QString &typed, QWidge
     connect(grid_->horizontalHeader(), &QWidget::customContextMenuRequested, this,
             [this](const QPoint &at) { setSearchColumn(grid_->horizontalHeader()->logicalIndexAt(at)); });
     connect(grid_, &QTableWidget::cellDoubleClicked, this, [this] { choose(); });
+    // Moving through the list shows the code of the entry as the caption; a search keeps its text.
     connect(grid_, &QTableWidget::currentCellChanged, this, [this](int row) {
-        if (row >= 0 && row < grid_->rowCount() && search_.isEmpty())
+        if (!searching_ && row >= 0 && row < grid_->rowCount())
             setWindowTitle(grid_->item(row, 0)->text());
     });
     grid_->installEventFilter(this);
@@ -93,7 +94,9 @@ void TfrmSmall::findSearch() {
                          : sharedkit::upperAscii(sharedkit::GetChinaPY(kit::Gbk::encode(entries_[r].name)))
                                .startsWith(typed);
         if (hit) {
+            searching_ = true;
             grid_->setCurrentCell(r, column_);
+            searching_ = false;
             grid_->scrollToItem(grid_->item(r, 0));
             return;
         }

@@ -43,5 +43,6 @@ private:
     QList<FindRec> entries_;
     QString search_;
     int column_ = 0;
+    bool searching_ = false;
     FindRec chosen_;
 };

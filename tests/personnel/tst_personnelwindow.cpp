@@ -796,6 +796,11 @@ void TstPersonnelWindow::staffPickList() {
     QVERIFY(d.table()->horizontalHeaderItem(1)->text().contains(u"▼"_s));
     d.typeText(u"ls"_s);
     QCOMPARE(d.table()->item(d.currentRow(), 1)->text(), u"李四"_s);
+    QCOMPARE(d.windowTitle(), u"ls"_s);
+    // Moving with the arrow keys shows the entry's code.
+    QTest::keyClick(d.table(), Qt::Key_Down);
+    QCOMPARE(d.windowTitle(), d.table()->item(d.currentRow(), 0)->text());
+    QTest::keyClick(d.table(), Qt::Key_Up);
     QTest::keyClick(d.table(), Qt::Key_Return);
     QCOMPARE(d.result(), int(QDialog::Accepted));
     QCOMPARE(d.chosen().code, u"001002"_s);

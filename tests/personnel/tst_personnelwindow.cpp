@@ -28,6 +28,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollArea>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -467,8 +468,10 @@ void TstPersonnelWindow::photographStoredReloadedShown() {
         QVERIFY(w.selectPerson(u"001002"_s));
         QVERIFY(w.picturePanel()->shown().isNull());
         QCOMPARE(w.picturePanel()->windowTitle(), u"双击添加图片"_s);
+        // A double click on the picture box chooses a picture.
         msgs.fileAnswers.enqueue(jpeg);
-        w.importPicture();
+        QTest::mouseDClick(w.picturePanel()->findChild<QScrollArea *>()->viewport(), Qt::LeftButton);
+        QCOMPARE(msgs.fileDialogs.size(), 1);
         QCOMPARE(w.chosenPicture(), jpeg);
         QCOMPARE(w.picturePanel()->original().size(), QSize(64, 48));
         QVERIFY(w.savePerson());

@@ -203,7 +203,8 @@ void TscPrinter::windowsfont(int x, int y, int height, int rotation, int style, 
     const int widthBytes = (image.width() + 7) / 8;
     QByteArray data;
     data.reserve(widthBytes * image.height());
-    // TSPL bitmaps print a dot for a 0 bit.
+    // TSPL bitmaps print a dot for a 0 bit. Mode 1 (OR) adds the text's dots to what the label
+    // already holds, so a long line running into the logo does not wipe part of it out.
     for (int row = 0; row < image.height(); ++row) {
         for (int byte = 0; byte < widthBytes; ++byte) {
             quint8 bits = 0;
@@ -215,7 +216,7 @@ void TscPrinter::windowsfont(int x, int y, int height, int rotation, int style, 
             data.append(char(bits));
         }
     }
-    add(kit::Gbk::encode(u"BITMAP %1,%2,%3,%4,0,"_s.arg(x).arg(y).arg(widthBytes).arg(image.height())) +
+    add(kit::Gbk::encode(u"BITMAP %1,%2,%3,%4,1,"_s.arg(x).arg(y).arg(widthBytes).arg(image.height())) +
         data + "\r\n");
 }
 

@@ -36,8 +36,8 @@ public:
     // The command as given.
     void sendcommand(const QString &command);
     // The text drawn with `face` (an installed CJK face when that one is missing), `height` dots
-    // high, as a 1-bit BITMAP at x, y. Style 0 normal, 1 italic, 2 bold, 3 bold italic; rotation
-    // 0, 90, 180 or 270 degrees clockwise.
+    // high, as a 1-bit BITMAP at x, y, ORed onto the label. Style 0 normal, 1 italic, 2 bold, 3 bold italic;
+    // rotation 0, 90, 180 or 270 degrees clockwise.
     void windowsfont(int x, int y, int height, int rotation, int style, int underline, const QString &face,
                      const QString &text);
     // BARCODE x,y,"type",height,readable,rotation,narrow,wide,"content"

@@ -102,7 +102,7 @@ void TstTscPrinter::badgeStream() {
         QCOMPARE(b.args.value(0), u"45"_s);
         QCOMPARE(b.args.value(1).toInt(), ys[i]);
         QCOMPARE(b.args.value(3), u"28"_s);
-        QCOMPARE(b.args.value(4), u"0"_s);
+        QCOMPARE(b.args.value(4), u"1"_s); // OR: the logo stays whole under a long line
         const QImage expected = TscPrinter::renderText(28, 0, 0, 0, u"標楷體"_s, texts[i]);
         QCOMPARE(b.args.value(2).toInt(), (expected.width() + 7) / 8);
         const QImage got = tspl::bitmapImage(b);
@@ -117,6 +117,13 @@ void TstTscPrinter::badgeStream() {
                     right = qMax(right, x);
                 }
         QVERIFY(left < 10 && right > expected.width() - 30);
+    }
+    // The lines stay apart, above the barcode and on the 60 mm (480-dot) label.
+    for (int i = 0; i < 3; ++i) {
+        const int bottom = cmds[7 + i].args.value(1).toInt() + 28;
+        const int next = i < 2 ? cmds[8 + i].args.value(1).toInt() : cmds[10].args.value(1).toInt();
+        QVERIFY(bottom <= next);
+        QVERIFY(45 + cmds[7 + i].args.value(2).toInt() * 8 <= 480);
     }
     // 28 dots of text: each Chinese character about 28 dots wide.
     QVERIFY(cmds[7].args.value(2).toInt() * 8 >= 28 * 3 + 9 * 10);

@@ -5,6 +5,8 @@
 #include "holdingarea.h"
 #include "tfrmbook.h"
 #include "tfrmmain.h"
+#include "tfrmmanager.h"
+#include "tfrmmanedit.h"
 #include "tpassdlg.h"
 
 #include <QApplication>
@@ -170,6 +172,38 @@ void SnapshotDriver::tourStep() {
         grabScreen(QStringLiteral("quit-question"));
         modal->close(); // 取消: nothing is saved, the program stays
         act(5);
+        return;
+    // The personnel window: the tree with a person, the query page, the recommendations.
+    case 8:
+        act(10);
+        later([] { frmMain->triggerCommand(CommandId::Manager); });
+        return;
+    case 9:
+        grabScreen(QStringLiteral("personnel-tree"));
+        act(10);
+        if (auto *m = frmMain->openedWindowAs<TfrmManager>(CommandId::Manager))
+            m->selectPerson(QStringLiteral("001001"));
+        return;
+    case 10:
+        grabScreen(QStringLiteral("personnel-person"));
+        act(10);
+        if (auto *m = frmMain->openedWindowAs<TfrmManager>(CommandId::Manager))
+            m->showPage(TfrmManager::QueryPage);
+        return;
+    case 11:
+        grabScreen(QStringLiteral("personnel-query"));
+        act(10);
+        if (auto *m = frmMain->openedWindowAs<TfrmManager>(CommandId::Manager)) {
+            m->showPage(TfrmManager::IntroPage);
+            m->openIntroEditor();
+        }
+        return;
+    case 12:
+        grabScreen(QStringLiteral("personnel-intro"));
+        act(0);
+        if (auto *m = frmMain->openedWindowAs<TfrmManager>(CommandId::Manager))
+            if (m->introEditor())
+                m->introEditor()->hide();
         return;
     default:
         timer_.stop();

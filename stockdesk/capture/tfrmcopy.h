@@ -100,6 +100,6 @@ private:
     // The select button's hint says what its next press does.
     void updateSelectHint();
 
-    TerminalImport *terminal_ = nullptr; // scanlink, BARCODE.txt and the poll
+    TerminalImport *terminal_ = nullptr;                // scanlink, BARCODE.txt and the poll
     QList<std::pair<QKeyCombination, QAction *>> keys_; // the keys the toolbar's hints name
 };

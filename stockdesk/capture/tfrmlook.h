@@ -60,8 +60,23 @@ public:
     int pictureNumber() const { return picture_; }
 
     // Grid columns.
-    enum Column { cBarcode = 0, cNo, cName, cSpecs, cPly, cColor, cDNumber, cTypeNo, cClient, cOne,
-                  cExt1, cId1, cExt2, cId2, cReserved };
+    enum Column {
+        cBarcode = 0,
+        cNo,
+        cName,
+        cSpecs,
+        cPly,
+        cColor,
+        cDNumber,
+        cTypeNo,
+        cClient,
+        cOne,
+        cExt1,
+        cId1,
+        cExt2,
+        cId2,
+        cReserved
+    };
     static QList<GridColumn> listColumns();
 
     ListGrid *grid = nullptr;

@@ -60,13 +60,14 @@ QList<GridColumn> orderColumns() {
 }
 
 QVariantList lineRow(const OrderRec &l) {
-    return {l.BarCode, l.ProductName, l.CUnit, l.Specs, l.dNumber, l.Ply, l.ColorText, l.TypeNO, l.chishu, l.Remark};
+    return {l.BarCode, l.ProductName, l.CUnit,  l.Specs,  l.dNumber,
+            l.Ply,     l.ColorText,   l.TypeNO, l.chishu, l.Remark};
 }
 
 } // namespace
 
 const QStringList &TfrmOrder::lineFields() {
-    static const QStringList fields = {u"BarCode"_s, u"ProductName"_s, u"CUnit"_s,   u"Specs"_s,  u"dNumber"_s,
+    static const QStringList fields = {u"BarCode"_s, u"ProductName"_s, u"CUnit"_s,  u"Specs"_s,  u"dNumber"_s,
                                        u"Ply"_s,     u"ColorText"_s,   u"TypeNO"_s, u"chishu"_s, u"Remark"_s};
     return fields;
 }
@@ -75,7 +76,8 @@ TfrmOrder::TfrmOrder(const WindowContext &context, QWidget *parent)
     : TfrmStockBill(orderSettings(), context, parent), orders_(*context.dm) {
     setObjectName(u"frmOrder"_s);
     // The order has only the line grid; 备注 is typed into with a double click or any key.
-    tlSaleItem()->view()->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+    tlSaleItem()->view()->setEditTriggers(QAbstractItemView::DoubleClicked |
+                                          QAbstractItemView::EditKeyPressed |
                                           QAbstractItemView::AnyKeyPressed);
     initWindow();
     QString id;

@@ -70,10 +70,10 @@ public:
     virtual bool saveBill();   // tbOk; true when the document was saved
     virtual void resetBill();  // tbRetry
     virtual void deleteBill(); // tbCancle
-    void priorBill();  // tbPrior
-    void nextBill();   // tbNext
-    void deleteLine(); // ToolButton4
-    void printBill();  // tbPreview
+    void priorBill();          // tbPrior
+    void nextBill();           // tbNext
+    void deleteLine();         // ToolButton4
+    void printBill();          // tbPreview
 
     virtual bool isChanged() const;
     // Asks whether to save a changed document; false: do not go on (it was reset).

@@ -9,10 +9,10 @@
 using namespace Qt::StringLiterals;
 
 const QStringList &BrowseList::listFields() {
-    static const QStringList fields = {
-        u"ProductNO"_s, u"ProductNO2"_s, u"ProductName"_s, u"specs"_s,      u"Ply"_s,        u"ColorText"_s,
-        u"dNumber"_s,   u"TypeNO"_s,     u"ClientName"_s,  u"One"_s,        u"PImageExt"_s,  u"ProductID"_s,
-        u"PImageExt2"_s, u"ProductID2"_s, u"isState"_s};
+    static const QStringList fields = {u"ProductNO"_s,  u"ProductNO2"_s, u"ProductName"_s, u"specs"_s,
+                                       u"Ply"_s,        u"ColorText"_s,  u"dNumber"_s,     u"TypeNO"_s,
+                                       u"ClientName"_s, u"One"_s,        u"PImageExt"_s,   u"ProductID"_s,
+                                       u"PImageExt2"_s, u"ProductID2"_s, u"isState"_s};
     return fields;
 }
 
@@ -62,8 +62,8 @@ bool BrowseList::addBarcodes(const QStringList &texts) {
         if (rows != statementRows) {
             statementRows = rows;
             const QStringList tuples(rows, u"(?, 1)"_s);
-            statement = u"INSERT INTO "_s + tableRef() + u" (BarRecNo, pNumber) VALUES "_s + tuples.join(u", "_s) +
-                        u" ON CONFLICT DO NOTHING"_s;
+            statement = u"INSERT INTO "_s + tableRef() + u" (BarRecNo, pNumber) VALUES "_s +
+                        tuples.join(u", "_s) + u" ON CONFLICT DO NOTHING"_s;
         }
         QVariantList params;
         params.reserve(rows);
@@ -83,7 +83,8 @@ bool BrowseList::removeBarcodes(const QStringList &barcodes) {
         for (const QString &b : chunk)
             params << b;
         const QStringList marks(chunk.size(), u"?"_s);
-        if (!dm_.run(q, u"DELETE FROM "_s + tableRef() + u" WHERE BarRecNo IN ("_s + marks.join(u", "_s) + u')',
+        if (!dm_.run(q,
+                     u"DELETE FROM "_s + tableRef() + u" WHERE BarRecNo IN ("_s + marks.join(u", "_s) + u')',
                      params, &error_))
             return false;
     }

@@ -216,10 +216,11 @@ OrderStore::SaveResult OrderStore::save(OrderHeader *header, bool isNew, const Q
             return error_.isEmpty() ? SaveResult::NumberTaken : SaveResult::Failed;
         // The new row's ID comes back from the insert itself: lines never land under another
         // order that carries the same number.
-        if (!exec(q,
-                  u"INSERT INTO tabOrder (OrderNo, OrderDate, Man, ClientName, ReMark) VALUES (?, ?, ?, ?, ?) "
-                  u"RETURNING ID"_s,
-                  {header->number, date, header->man, header->clientName, header->remark}) ||
+        if (!exec(
+                q,
+                u"INSERT INTO tabOrder (OrderNo, OrderDate, Man, ClientName, ReMark) VALUES (?, ?, ?, ?, ?) "
+                u"RETURNING ID"_s,
+                {header->number, date, header->man, header->clientName, header->remark}) ||
             !q.next())
             return SaveResult::Failed;
         id = q.value(0).toLongLong();

@@ -93,8 +93,9 @@ void select(ListGrid *grid, const QStringList &barcodes) {
 
 bool tempListExists(TdmPublic *dm) {
     QSqlQuery q(dm->database());
-    const QString sql = dm->isPostgres() ? u"SELECT to_regclass('pg_temp.mytable') IS NOT NULL"_s
-                                         : u"SELECT COUNT(*) FROM sqlite_temp_master WHERE name = 'MyTable'"_s;
+    const QString sql = dm->isPostgres()
+                            ? u"SELECT to_regclass('pg_temp.mytable') IS NOT NULL"_s
+                            : u"SELECT COUNT(*) FROM sqlite_temp_master WHERE name = 'MyTable'"_s;
     return q.exec(sql) && q.next() && q.value(0).toBool();
 }
 
@@ -137,7 +138,8 @@ private Q_SLOTS:
         RecordingMessageService msgs;
         TdmPublic *dm = book.dm();
         dm->CurrentAcct = u"admin"_s;
-        QVERIFY(run(dm, u"INSERT INTO tabClient (ClientNO, ClientName, CSFlag) VALUES ('8', '东方商场', 0)"_s));
+        QVERIFY(
+            run(dm, u"INSERT INTO tabClient (ClientNO, ClientName, CSFlag) VALUES ('8', '东方商场', 0)"_s));
         QVERIFY(run(dm, u"INSERT INTO tabMan (ManID, ManName) VALUES ('001', '张三')"_s));
         QVERIFY(run(dm, u"INSERT INTO tabPlace (PlaceNo, PlaceName) VALUES ('00002', '二号仓库')"_s));
         const QString place2 = column(dm, u"SELECT ID FROM tabPlace WHERE PlaceName = '二号仓库'"_s).value(0);
@@ -197,7 +199,8 @@ private Q_SLOTS:
         QCOMPARE(q.value(1).toString(), u"东方商场"_s);
         QVERIFY(q.value(2).toString().startsWith(u"CK-"_s));
         QVERIFY(!q.next());
-        QCOMPARE(column(dm, u"SELECT BarCode FROM tabOrderSub WHERE Pid = "_s + orderId + u" ORDER BY ID"_s), five);
+        QCOMPARE(column(dm, u"SELECT BarCode FROM tabOrderSub WHERE Pid = "_s + orderId + u" ORDER BY ID"_s),
+                 five);
         for (const QString &b : items)
             QCOMPARE(mark(dm, b), five.contains(b) ? u"1"_s : items.indexOf(b) < 15 ? u"0"_s : u"-"_s);
 
@@ -293,7 +296,8 @@ private Q_SLOTS:
         QBuffer buffer(&png);
         buffer.open(QIODevice::WriteOnly);
         QVERIFY(image.save(&buffer, "PNG"));
-        QVERIFY(run(dm, u"UPDATE tabProduct SET PImageExt = '.png', PImage = ? WHERE ProductNO = 'B02'"_s, {png}));
+        QVERIFY(run(dm, u"UPDATE tabProduct SET PImageExt = '.png', PImage = ? WHERE ProductNO = 'B02'"_s,
+                    {png}));
         TfrmLook look(book.context());
         QVERIFY(look.picturePane->isHidden());
         // Empty list: the pressed button goes grey.
@@ -307,7 +311,7 @@ private Q_SLOTS:
         look.grid->setCurrentSourceRow(0);
         QCOMPARE(look.edtNo->text(), u"B01"_s);
         QVERIFY(look.picturePanel->original().isNull()); // no picture stored
-        look.btnPrior->click(); // at the first row
+        look.btnPrior->click();                          // at the first row
         QVERIFY(!look.btnPrior->isEnabled());
         QCOMPARE(look.grid->currentSourceRow(), 0);
         look.btnNext->click();

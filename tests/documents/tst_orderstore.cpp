@@ -35,9 +35,10 @@ QList<OrderRec> linesOf(const QStringList &barcodes) {
 }
 
 bool addStock(const QString &barcode, int isState = 0) {
-    return run(u"INSERT INTO tabStorage (BarRecNo, PlaceID, ProductID, SNumber, SupplyID, CurDate, ContractNo, "
-               u"isState) VALUES (?, 1, 0, 1, 1, '2026-01-05', '', ?)"_s,
-               {barcode, isState});
+    return run(
+        u"INSERT INTO tabStorage (BarRecNo, PlaceID, ProductID, SNumber, SupplyID, CurDate, ContractNo, "
+        u"isState) VALUES (?, 1, 0, 1, 1, '2026-01-05', '', ?)"_s,
+        {barcode, isState});
 }
 
 // The marks of the items, "-" for an item without a stock row.
@@ -72,8 +73,9 @@ private Q_SLOTS:
         TestBook book(engine);
         QVERIFY2(book.ok(), qPrintable(book.error()));
         RecordingMessageService msgs;
-        QVERIFY(run(u"INSERT INTO tabProduct (ProductNO, ProductName, CUnit, specs, ColorText, ply, dNumber, "
-                    u"typeNO, chishu) VALUES ('ab-1', '涤纶线', '个', '150D', '白', '0.3', '12', '7', 1200)"_s));
+        QVERIFY(
+            run(u"INSERT INTO tabProduct (ProductNO, ProductName, CUnit, specs, ColorText, ply, dNumber, "
+                u"typeNO, chishu) VALUES ('ab-1', '涤纶线', '个', '150D', '白', '0.3', '12', '7', 1200)"_s));
         OrderStore store(dm());
         // Not in stock and never ordered: an order takes it all the same.
         const QList<OrderStore::Check> checks = store.check({u"AB-1"_s, u"NONE"_s});
@@ -81,8 +83,9 @@ private Q_SLOTS:
         QCOMPARE(checks[0].verdict, OrderStore::Verdict::Accepted);
         const OrderRec &l = checks[0].line;
         QCOMPARE(l.BarCode, u"AB-1"_s); // as offered
-        QCOMPARE(QStringList({l.ProductName, l.Specs, l.CUnit, l.Ply, l.ColorText, l.dNumber, l.TypeNO, l.chishu}),
-                 QStringList({u"涤纶线"_s, u"150D"_s, u"个"_s, u"0.3"_s, u"白"_s, u"12"_s, u"7"_s, u"1200"_s}));
+        QCOMPARE(
+            QStringList({l.ProductName, l.Specs, l.CUnit, l.Ply, l.ColorText, l.dNumber, l.TypeNO, l.chishu}),
+            QStringList({u"涤纶线"_s, u"150D"_s, u"个"_s, u"0.3"_s, u"白"_s, u"12"_s, u"7"_s, u"1200"_s}));
         QVERIFY(l.Remark.isEmpty());
         QCOMPARE(l.ID, u"-1"_s);
         QCOMPARE(checks[1].verdict, OrderStore::Verdict::Refused);
@@ -103,7 +106,8 @@ private Q_SLOTS:
         QVERIFY(addStock(u"P5"_s));    // not in this order
         OrderStore store(dm());
         OrderHeader h = orderHeader(u"CK-2026-00001"_s);
-        QCOMPARE(store.save(&h, true, linesOf({u"P3"_s, u"P1"_s, u"P2"_s, u"P4"_s})), OrderStore::SaveResult::Saved);
+        QCOMPARE(store.save(&h, true, linesOf({u"P3"_s, u"P1"_s, u"P2"_s, u"P4"_s})),
+                 OrderStore::SaveResult::Saved);
         QSqlQuery q(dm().database());
         QVERIFY(q.exec(u"SELECT ID, OrderNo, OrderDate, Man, ClientName, Remark FROM tabOrder"_s));
         QVERIFY(q.next());
@@ -114,7 +118,8 @@ private Q_SLOTS:
         QCOMPARE(q.value(4).toString(), u"东方商场"_s);
         QCOMPARE(q.value(5).toString(), u"样品"_s);
         QVERIFY(!q.next());
-        QCOMPARE(orderLines(h.id), QStringList({u"P3=备注-P3"_s, u"P1=备注-P1"_s, u"P2=备注-P2"_s, u"P4=备注-P4"_s}));
+        QCOMPARE(orderLines(h.id),
+                 QStringList({u"P3=备注-P3"_s, u"P1=备注-P1"_s, u"P2=备注-P2"_s, u"P4=备注-P4"_s}));
         QCOMPARE(marks({u"P1"_s, u"P2"_s, u"P3"_s, u"P4"_s, u"P5"_s}), u"1 1 - - 0"_s);
         // Loading gives the header and the lines back in their order.
         OrderHeader loaded;
@@ -133,7 +138,8 @@ private Q_SLOTS:
         // A second save with other remarks rewrites every line.
         lines[1].Remark = u"改过"_s;
         QCOMPARE(store.save(&loaded, false, lines), OrderStore::SaveResult::Saved);
-        QCOMPARE(orderLines(h.id), QStringList({u"P3=备注-P3"_s, u"P1=改过"_s, u"P2=备注-P2"_s, u"P4=备注-P4"_s}));
+        QCOMPARE(orderLines(h.id),
+                 QStringList({u"P3=备注-P3"_s, u"P1=改过"_s, u"P2=备注-P2"_s, u"P4=备注-P4"_s}));
         QCOMPARE(count(u"tabOrder"_s), 1);
         QCOMPARE(marks({u"P1"_s, u"P2"_s, u"P5"_s}), u"1 1 0"_s);
 

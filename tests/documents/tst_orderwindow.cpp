@@ -49,13 +49,15 @@ bool addCustomer(const QString &name) {
 }
 
 bool addItem(const QString &barcode, const QString &typeNo, bool inStock) {
-    if (!run(u"INSERT INTO tabProduct (ProductNO, ProductName, CUnit, specs, ColorText, ply, dNumber, typeNO, "
-             u"chishu) VALUES (?, '涤纶线', '个', '150D', '白', '0.3', '12', ?, 1200)"_s,
-             {barcode, typeNo}))
+    if (!run(
+            u"INSERT INTO tabProduct (ProductNO, ProductName, CUnit, specs, ColorText, ply, dNumber, typeNO, "
+            u"chishu) VALUES (?, '涤纶线', '个', '150D', '白', '0.3', '12', ?, 1200)"_s,
+            {barcode, typeNo}))
         return false;
-    return !inStock || run(u"INSERT INTO tabStorage (BarRecNo, PlaceID, ProductID, SNumber, SupplyID, CurDate, "
-                           u"ContractNo) VALUES (?, 1, 0, 1, 1, '2026-01-05', '')"_s,
-                           {barcode});
+    return !inStock ||
+           run(u"INSERT INTO tabStorage (BarRecNo, PlaceID, ProductID, SNumber, SupplyID, CurDate, "
+               u"ContractNo) VALUES (?, 1, 0, 1, 1, '2026-01-05', '')"_s,
+               {barcode});
 }
 
 void handOver(TfrmOrder &w, const QStringList &barcodes, const QString &clientId = QString()) {
@@ -96,17 +98,23 @@ private Q_SLOTS:
         QVERIFY(!w.button(u"ToolButton4"_s));
         QVERIFY(!w.button(u"ToolButton5"_s));
         QVERIFY(!w.findChild<QTabWidget *>()->isTabVisible(1));
-        const QStringList tips = {u"确认物料入库单(Ctrl+S)"_s, u"重置物料入库单(Ctrl+Z)"_s, u"删除物料入库单(DEL)"_s,
-                                  u"向前(F3)"_s, u"向后(F4)"_s, u"打印(Ctrl+P)"_s};
-        const QStringList names = {u"tbOk"_s, u"tbRetry"_s, u"tbCancle"_s, u"tbPrior"_s, u"tbNext"_s, u"tbPreview"_s};
+        const QStringList tips = {u"确认物料入库单(Ctrl+S)"_s,
+                                  u"重置物料入库单(Ctrl+Z)"_s,
+                                  u"删除物料入库单(DEL)"_s,
+                                  u"向前(F3)"_s,
+                                  u"向后(F4)"_s,
+                                  u"打印(Ctrl+P)"_s};
+        const QStringList names = {u"tbOk"_s,    u"tbRetry"_s, u"tbCancle"_s,
+                                   u"tbPrior"_s, u"tbNext"_s,  u"tbPreview"_s};
         for (int i = 0; i < names.size(); ++i)
             QCOMPARE(w.button(names[i])->toolTip(), tips[i]);
         const ListGridModel *m = w.tlSaleItem()->model();
         QStringList captions;
         for (int c = 0; c < m->columnCountAll(); ++c)
             captions << m->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
-        QCOMPARE(captions, QStringList({u"条形码"_s, u"商品名称"_s, u"商品单位"_s, u"商品规格"_s, u"商品道数"_s,
-                                        u"商品厚度"_s, u"商品地色"_s, u"样号"_s, u"尺数"_s, u"备注"_s}));
+        QCOMPARE(captions,
+                 QStringList({u"条形码"_s, u"商品名称"_s, u"商品单位"_s, u"商品规格"_s, u"商品道数"_s,
+                              u"商品厚度"_s, u"商品地色"_s, u"样号"_s, u"尺数"_s, u"备注"_s}));
         QVERIFY(m->column(2).hidden);
         QVERIFY(msgs.shown.isEmpty());
     }
@@ -120,7 +128,8 @@ private Q_SLOTS:
         RecordingMessageService msgs;
         QVERIFY(addItem(u"P1"_s, u"1"_s, true));
         // Numbers of the stock-out are another sequence: the same text is no conflict.
-        QVERIFY(run(u"INSERT INTO tabDuctIn (Flag, SupplyID, PlaceID, InComeNo, CurDate, WholeNo) VALUES (1, 1, 1, ?, "
+        QVERIFY(run(u"INSERT INTO tabDuctIn (Flag, SupplyID, PlaceID, InComeNo, CurDate, WholeNo) VALUES (1, "
+                    u"1, 1, ?, "
                     u"'2026-01-05', 1)"_s,
                     {orderNo(3)}));
         {
@@ -154,7 +163,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("focus");
         for (const QString &e : testsupport::engines()) {
-            QTest::newRow(qPrintable(e + u" no lines"_s)) << e << u"noLines"_s << u"单据无明细不需要保存!"_s << QString();
+            QTest::newRow(qPrintable(e + u" no lines"_s))
+                << e << u"noLines"_s << u"单据无明细不需要保存!"_s << QString();
             QTest::newRow(qPrintable(e + u" empty number"_s))
                 << e << u"noNumber"_s << u"单号不能为空!"_s << u"BillEdtNo"_s;
             QTest::newRow(qPrintable(e + u" number taken"_s))
@@ -339,7 +349,8 @@ private Q_SLOTS:
         RecordingMessageService msgs;
         QVERIFY(addCustomer(u"东方商场"_s));
         QDir().mkpath(book.home().path() + u"DB"_s);
-        QVERIFY(QFile::copy(testsupport::binDir() + u"/DB/订单.frf"_s, book.home().path() + u"DB/订单.frf"_s));
+        QVERIFY(
+            QFile::copy(testsupport::binDir() + u"/DB/订单.frf"_s, book.home().path() + u"DB/订单.frf"_s));
         QStringList barcodes;
         for (int i = 1; i <= 40; ++i) { // more than one page
             barcodes << u"OR%1"_s.arg(i, 4, 10, QLatin1Char('0'));
@@ -363,7 +374,8 @@ private Q_SLOTS:
         QProcess p;
         p.start(pdftotext, {u"-layout"_s, pdf, u"-"_s});
         QVERIFY(p.waitForFinished(30000));
-        const QString text = QString::fromUtf8(p.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
+        const QString text =
+            QString::fromUtf8(p.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
         QVERIFY2(text.contains(orderNo(1)), qPrintable(text.left(400)));
         QVERIFY(text.contains(u"东方商场"_s));
         QVERIFY(text.contains(u"整单备注"_s));

@@ -35,11 +35,13 @@ const QString kShowInfo = u"显示简介条"_s;
 
 } // namespace
 
+// 商品编号 and 商品名称 are wider than the old 70 and 90 pixels, which cut every product number (a
+// barcode) and most names short, as in the import window.
 QList<GridColumn> TfrmLook::listColumns() {
     const QColor paleYellow = deskkit::colourFromBgr(0xECFFFF);
     QList<GridColumn> cols{
-        GridColumn::counted(u"条形码"_s, 200), GridColumn::plain(u"商品编号"_s, 70),
-        GridColumn::plain(u"商品名称"_s, 90),  GridColumn::plain(u"规格型号"_s, 80),
+        GridColumn::counted(u"条形码"_s, 200), GridColumn::plain(u"商品编号"_s, 110),
+        GridColumn::plain(u"商品名称"_s, 160), GridColumn::plain(u"规格型号"_s, 80),
         GridColumn::plain(u"厚度"_s, 80),      GridColumn::plain(u"地色"_s, 110),
         GridColumn::plain(u"道数"_s, 80),      GridColumn::plain(u"样号"_s, 60),
         GridColumn::plain(u"客户"_s, 100),
@@ -311,8 +313,12 @@ void TfrmLook::printList(bool preview) {
 
 void TfrmLook::togglePictures() {
     picturePane->setVisible(picturePane->isHidden());
-    if (!picturePane->isHidden())
-        showPicture();
+    if (picturePane->isHidden())
+        return;
+    // The list keeps most of the width, its 已订 column in sight.
+    const int pane = qMin(640, split_->width() / 2);
+    split_->setSizes({split_->width() - pane, pane});
+    showPicture();
 }
 
 void TfrmLook::toggleInfoStrip() {

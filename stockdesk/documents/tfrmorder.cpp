@@ -46,7 +46,7 @@ TfrmStockBill::Settings orderSettings() {
 QList<GridColumn> orderColumns() {
     const QStringList captions = {u"条形码"_s,   u"商品名称"_s, u"商品单位"_s, u"商品规格"_s, u"商品道数"_s,
                                   u"商品厚度"_s, u"商品地色"_s, u"样号"_s,     u"尺数"_s,     u"备注"_s};
-    static const int widths[] = {130, 110, 60, 100, 70, 70, 80, 70, 70, 160};
+    static const int widths[] = {130, 170, 60, 100, 70, 70, 80, 70, 70, 180};
     QList<GridColumn> cols;
     for (int i = 0; i < captions.size(); ++i)
         cols << GridColumn::plain(captions[i], widths[i]);

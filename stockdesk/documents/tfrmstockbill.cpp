@@ -39,7 +39,8 @@ TfrmStockBill::TfrmStockBill(const Settings &settings, const WindowContext &cont
 TfrmStockBill::~TfrmStockBill() = default;
 
 QList<GridColumn> TfrmStockBill::lineColumns(const QStringList &captions) {
-    static const int widths[] = {130, 80, 110, 100, 50, 60, 80, 70, 90};
+    // Room for a whole product name such as "涤纶低弹丝线轴 150D/48F 本白" on the first screen.
+    static const int widths[] = {130, 80, 220, 100, 50, 60, 80, 70, 90};
     QList<GridColumn> cols;
     for (int i = 0; i < 9; ++i) {
         GridColumn c = GridColumn::plain(captions.value(i), widths[i]);
@@ -352,6 +353,7 @@ void TfrmStockBill::offerBarcodes(const QStringList &barcodes, HandOver &handOve
         asked << code;
     }
     const QList<StockBillStore::Check> checks = check(asked);
+    model_.reserve(model_.lines().size() + asked.size());
     for (const QString &code : std::as_const(codes)) {
         if (code.isEmpty() || model_.contains(code))
             continue;
@@ -361,7 +363,7 @@ void TfrmStockBill::offerBarcodes(const QStringList &barcodes, HandOver &handOve
             RepairRecordsub line = c.line;
             line.state = 1;
             line.ID = u"-1"_s;
-            model_.add(line);
+            model_.add(std::move(line));
             break;
         }
         case StockBillStore::Verdict::Refused:

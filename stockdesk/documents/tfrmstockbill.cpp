@@ -99,12 +99,13 @@ void TfrmStockBill::buildUi() {
          QKeySequence(Qt::Key_F4), [this] { nextBill(); }},
         {QStringLiteral("tbPreview"), QStringLiteral("打印(Ctrl+P)"), QStyle::SP_FileDialogContentsView,
          QKeySequence(QStringLiteral("Ctrl+P")), [this] { printBill(); }, true},
-        {QStringLiteral("ToolButton4"),
-         settings_.deleteLineTip,
-         QStyle::SP_DialogDiscardButton,
-         {},
-         [this] { deleteLine(); }},
     };
+    if (settings_.deleteLineButton)
+        commands.append({QStringLiteral("ToolButton4"),
+                         settings_.deleteLineTip,
+                         QStyle::SP_DialogDiscardButton,
+                         {},
+                         [this] { deleteLine(); }});
     if (settings_.browseButton)
         commands.append(
             {QStringLiteral("ToolButton5"), QString(), QStyle::SP_FileDialogDetailedView, {}, [this] {
@@ -135,7 +136,9 @@ void TfrmStockBill::buildUi() {
     auto *title = new QLabel(settings_.title, card_);
     title->setObjectName(QStringLiteral("lblTitle"));
     QFont tf = title->font();
-    tf.setPixelSize(16);
+    if (!settings_.titleFamily.isEmpty())
+        tf.setFamilies({settings_.titleFamily, tf.family()});
+    tf.setPixelSize(settings_.titlePixelSize);
     tf.setBold(true);
     tf.setLetterSpacing(QFont::AbsoluteSpacing, 4);
     title->setFont(tf);
@@ -153,7 +156,9 @@ void TfrmStockBill::buildUi() {
     auto *fields = new QGridLayout;
     fields->setHorizontalSpacing(6);
     auto label = [&](const QString &text, int row, int col) {
-        fields->addWidget(new QLabel(text, card_), row, col, Qt::AlignRight | Qt::AlignVCenter);
+        auto *l = new QLabel(text, card_);
+        fields->addWidget(l, row, col, Qt::AlignRight | Qt::AlignVCenter);
+        return l;
     };
     ClientName_ = new QComboBox(card_);
     ClientName_->setObjectName(QStringLiteral("ClientName"));
@@ -188,10 +193,14 @@ void TfrmStockBill::buildUi() {
     fields->addWidget(BillEdtNo_, 0, 3);
     label(settings_.dateLabel, 1, 0);
     fields->addWidget(dateNo_, 1, 1);
-    label(QStringLiteral("仓库名称："), 1, 2);
+    QLabel *placeLabel = label(QStringLiteral("仓库名称："), 1, 2);
     fields->addWidget(comboPlace_, 1, 3);
-    label(settings_.personLabel, 2, 0);
+    QLabel *personLabel = label(settings_.personLabel, 2, 0);
     fields->addWidget(edtGiveIt_, 2, 1);
+    placeLabel->setVisible(settings_.placeBox);
+    comboPlace_->setVisible(settings_.placeBox);
+    personLabel->setVisible(settings_.personBox);
+    edtGiveIt_->setVisible(settings_.personBox);
     label(QStringLiteral("制 单 人："), 2, 2);
     fields->addWidget(edtGetIt_, 2, 3);
     label(QStringLiteral("备    注："), 3, 0);
@@ -282,6 +291,11 @@ QString TfrmStockBill::cleanBarcode(const QString &text) {
 
 void TfrmStockBill::setStatus(const QString &text) {
     pnlHint_->setText(text);
+}
+
+void TfrmStockBill::setBrowseEnabled(bool prior, bool next) {
+    tbPrior_->setEnabled(prior);
+    tbNext_->setEnabled(next);
 }
 
 QString TfrmStockBill::statusText() const {

@@ -12,7 +12,8 @@
 // screen (window manager frames included) after each step, beside the first one as
 // <name>-<step>.png: the registry, the import window, a stock-in holding the held barcodes, its
 // print preview, the windows tiled, the question asked when quitting with it unsaved (answered
-// 取消, so nothing is saved), then the movement report of this month and its print preview.
+// 取消, so nothing is saved), the browsing list, an order and its print preview, the personnel
+// window, and last the movement report of this month and its print preview.
 class SnapshotDriver : public QObject {
     Q_OBJECT
 public:

@@ -8,6 +8,7 @@
 #include "programfolder.h"
 #include "storeerror.h"
 #include "tfrmclttypeedit.h"
+#include "tfrmdbedit.h"
 #include "waitcursor.h"
 
 #include <QApplication>
@@ -287,7 +288,13 @@ void TFrm_client::deleteCategory() {
 }
 
 void TFrm_client::runEditor(int id) {
-    Q_UNUSED(id);
+    TfrmDBEdit edit(dm(), TfrmDBEdit::Mode::Client, id, this);
+    if (!edit.loaded())
+        return; // the editor said why
+    if (id == 0)
+        edit.setClassId(tvClass->currentId());
+    connect(&edit, &TfrmDBEdit::recordSaved, this, &TFrm_client::RequeryList);
+    MessageService::instance().exec(edit);
 }
 
 void TFrm_client::newClient() {

@@ -171,6 +171,24 @@ void SnapshotDriver::tourStep() {
         modal->close(); // 取消: nothing is saved, the program stays
         act(5);
         return;
+    case 8:
+        act(10);
+        later([] { frmMain->triggerCommand(CommandId::Client); });
+        return;
+    case 9:
+        grabScreen(QStringLiteral("clients"));
+        act(0);
+        later([] { frmMain->triggerCommand(QStringLiteral("CodeGround")); });
+        return;
+    case 10:
+        // The code list is modal: its picture, then close it (nothing changed, nothing written).
+        if (!modal || waited_++ < 10)
+            return;
+        waited_ = 0;
+        grabScreen(QStringLiteral("codelist"));
+        modal->close();
+        act(5);
+        return;
     default:
         timer_.stop();
         QApplication::exit(0);

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "clientstore.h"
+#include "categorytree.h"
 #include "mdiwindow.h"
 
-class CategoryTree;
 class ListGrid;
 class QMenu;
 class QSplitter;

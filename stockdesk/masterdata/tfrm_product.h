@@ -1,9 +1,9 @@
 #pragma once
 
+#include "categorytree.h"
 #include "mdiwindow.h"
 #include "productcategories.h"
 
-class CategoryTree;
 class ListGrid;
 class ProductPicturePanel;
 class QComboBox;

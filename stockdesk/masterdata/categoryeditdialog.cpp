@@ -14,8 +14,8 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
-CategoryEditDialog::CategoryEditDialog(CategoryList *categories, int categoryId, bool modify, const Texts &texts,
-                                       QWidget *parent)
+CategoryEditDialog::CategoryEditDialog(CategoryList *categories, int categoryId, bool modify,
+                                       const Texts &texts, QWidget *parent)
     : QDialog(parent), categories_(categories), texts_(texts), categoryId_(categoryId), modify_(modify) {
     setWindowTitle(modify ? texts_.modifyCaption : texts_.newCaption);
     auto *outer = new QVBoxLayout(this);

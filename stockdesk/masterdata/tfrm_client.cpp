@@ -87,8 +87,8 @@ TFrm_client::TFrm_client(const WindowContext &context, QWidget *parent)
         {{u"tbDelClass"_s, u"删除分类(Delete)"_s, QStyle::SP_CustomBase, QKeySequence(Qt::Key_Delete),
           [this] { deleteCategory(); }},
          u"删除分类"_s},
-        {{u"tbNew"_s, u"新增客户(Alt+A)"_s, QStyle::SP_CustomBase, QKeySequence(u"Alt+A"_s), [this] { newClient(); },
-          true},
+        {{u"tbNew"_s, u"新增客户(Alt+A)"_s, QStyle::SP_CustomBase, QKeySequence(u"Alt+A"_s),
+          [this] { newClient(); }, true},
          u"新增客户"_s},
         {{u"tbModify"_s, u"修改客户(Alt+E)"_s, QStyle::SP_CustomBase, QKeySequence(u"Alt+E"_s),
           [this] { modifyClient(); }},
@@ -98,11 +98,12 @@ TFrm_client::TFrm_client(const WindowContext &context, QWidget *parent)
          u"删除客户"_s},
         {{u"tbImport"_s, u"从Excel导入：从Excel导入客户资料，打开导入文件"_s, QStyle::SP_CustomBase, {}, {}},
          u"从Excel导入"_s},
-        {{u"tbRefresh"_s, u"刷新(F5)"_s, QStyle::SP_CustomBase, QKeySequence(Qt::Key_F5), [this] { refresh(); },
-          true},
+        {{u"tbRefresh"_s, u"刷新(F5)"_s, QStyle::SP_CustomBase, QKeySequence(Qt::Key_F5),
+          [this] { refresh(); }, true},
          u"刷新"_s},
         {{u"tbColumns"_s, u"可视列选择"_s, QStyle::SP_CustomBase, {}, {}}, u"可视列选择"_s},
-        {{u"tbExcel"_s, u"导出到EXCEL"_s, QStyle::SP_CustomBase, {}, [this] { exportExcel(); }}, u"导出到EXCEL"_s},
+        {{u"tbExcel"_s, u"导出到EXCEL"_s, QStyle::SP_CustomBase, {}, [this] { exportExcel(); }},
+         u"导出到EXCEL"_s},
         {{u"tbPreview"_s, u"打印预览(Ctrl+P)"_s, QStyle::SP_CustomBase, QKeySequence(u"Ctrl+P"_s),
           [this] { printList(true); }},
          u"打印预览"_s},
@@ -191,7 +192,7 @@ QString TFrm_client::templatePath() {
 void TFrm_client::buildTree() {
     tvClass->build(categories_);
     if (QTreeWidgetItem *root = tvClass->rootItem()) {
-        root->setExpanded(true); // one level
+        root->setExpanded(true);       // one level
         tvClass->setCurrentItem(root); // fills the list
     } else {
         listCategory_ = 0;
@@ -264,10 +265,9 @@ void TFrm_client::deleteCategory() {
         MessageService::warn(this, ClientStore::rootText());
         return;
     }
-    if (MessageService::instance().show(this, MessageService::defaultTitle(),
-                                        u"删除分类将删除此相关的配件各子分类，确认删除吗？"_s,
-                                        QMessageBox::Question, QMessageBox::Yes | QMessageBox::No,
-                                        QMessageBox::Yes) != QMessageBox::Yes)
+    if (MessageService::instance().show(
+            this, MessageService::defaultTitle(), u"删除分类将删除此相关的配件各子分类，确认删除吗？"_s,
+            QMessageBox::Question, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) != QMessageBox::Yes)
         return;
     const int id = CategoryTree::idOf(item);
     ClientStore store(dm());

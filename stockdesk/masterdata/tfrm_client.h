@@ -1,7 +1,7 @@
 #pragma once
 
-#include "clientstore.h"
 #include "categorytree.h"
+#include "clientstore.h"
 #include "mdiwindow.h"
 
 class ListGrid;

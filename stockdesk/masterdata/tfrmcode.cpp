@@ -92,7 +92,8 @@ TfrmCode::TfrmCode(TdmPublic &dm, int typeId, QWidget *parent) : QDialog(parent)
     });
 
     load();
-    resize(290, 339);
+    // 290 pixels wide as the list needs, wider when the window manager's title needs more.
+    resize(qMax(290, MessageService::titleRoom(caption())), 339);
     kit::centreOnScreen(this);
 }
 
@@ -216,8 +217,8 @@ void TfrmCode::exportCodes() {
 }
 
 void TfrmCode::importCodes() {
-    const QString path = MessageService::instance().openFileName(this, u"导入代码"_s, kit::ProgramFolder::path(),
-                                                                 fileFilter());
+    const QString path = MessageService::instance().openFileName(this, u"导入代码"_s,
+                                                                 kit::ProgramFolder::path(), fileFilter());
     if (path.isEmpty())
         return;
     QStringList names;
@@ -225,7 +226,8 @@ void TfrmCode::importCodes() {
     int blank = 0;
     if (!CodeLists::importFile(path, &names, &error, &blank)) {
         // Nothing of the file is taken: the list stays as it is.
-        MessageService::warn(this, u"代码导入失败，代码没有改变。\n%1：%2"_s.arg(QDir::toNativeSeparators(path), error));
+        MessageService::warn(
+            this, u"代码导入失败，代码没有改变。\n%1：%2"_s.arg(QDir::toNativeSeparators(path), error));
         return;
     }
     markChanged();
@@ -245,8 +247,7 @@ bool TfrmCode::eventFilter(QObject *watched, QEvent *event) {
     // where the editor takes the key).
     if (watched == tvCode && event->type() == QEvent::KeyPress) {
         const auto *e = static_cast<QKeyEvent *>(event);
-        if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) &&
-            !editingInPlace() && currentCode()) {
+        if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && !editingInPlace() && currentCode()) {
             modifyCode();
             return true;
         }

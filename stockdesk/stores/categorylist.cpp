@@ -5,8 +5,8 @@
 #include <QSqlQuery>
 
 QString CategoryList::selectColumns() const {
-    return QStringLiteral("SELECT ") + table_.id + QStringLiteral(", ") + table_.parent + QStringLiteral(", ") +
-           table_.name + QStringLiteral(" FROM ") + table_.table;
+    return QStringLiteral("SELECT ") + table_.id + QStringLiteral(", ") + table_.parent +
+           QStringLiteral(", ") + table_.name + QStringLiteral(" FROM ") + table_.table;
 }
 
 bool CategoryList::load() {
@@ -80,8 +80,9 @@ bool CategoryList::insert(int parent, const QString &name, Category *added) {
                       QStringLiteral(", ") + table_.name + QStringLiteral(") VALUES (?, ?)"),
                   {parent, name}, &error_))
         return false;
-    if (!dm_->run(q, selectColumns() + QStringLiteral(" ORDER BY ") + table_.id + QStringLiteral(" DESC LIMIT 1"),
-                  {}, &error_) ||
+    if (!dm_->run(
+            q, selectColumns() + QStringLiteral(" ORDER BY ") + table_.id + QStringLiteral(" DESC LIMIT 1"),
+            {}, &error_) ||
         !q.next())
         return false;
     *added = {q.value(0).toInt(), q.value(1).toInt(), q.value(2).toString()};

@@ -24,9 +24,10 @@ QString key(const QString &number) {
 }
 
 QString insertStatement(int rows) {
-    QString s = QStringLiteral("INSERT INTO tabClient (ClientName, ClientNO, ClGrdID, CreditDegree, Rebate, ManName, "
-                               "Phone, Fax, Mobile, ImpInfo, AccountNo, DutiesNo, Address, Commerce, Remark, "
-                               "CSFlag) VALUES ");
+    QString s =
+        QStringLiteral("INSERT INTO tabClient (ClientName, ClientNO, ClGrdID, CreditDegree, Rebate, ManName, "
+                       "Phone, Fax, Mobile, ImpInfo, AccountNo, DutiesNo, Address, Commerce, Remark, "
+                       "CSFlag) VALUES ");
     for (int i = 0; i < rows; ++i)
         s += i == 0 ? QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0)")
                     : QStringLiteral(", (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0)");
@@ -157,12 +158,11 @@ ClientImport::Result ClientImport::importRows(const SheetReader &sheet) {
         const bool creditOk = Money::parse(credit.trimmed(), &creditValue);
         if (!creditOk || !rebateOk) {
             ++result.failed;
-            result.notices.append(
-                {Notice::Kind::Unreadable,
-                 QStringLiteral("第%1行的%2“%3”不是数字，客户%4未能导入")
-                     .arg(r + 1)
-                     .arg(creditOk ? QStringLiteral("折扣") : QStringLiteral("信誉额度"), creditOk ? rebate : credit,
-                          cell(0))});
+            result.notices.append({Notice::Kind::Unreadable,
+                                   QStringLiteral("第%1行的%2“%3”不是数字，客户%4未能导入")
+                                       .arg(r + 1)
+                                       .arg(creditOk ? QStringLiteral("折扣") : QStringLiteral("信誉额度"),
+                                            creditOk ? rebate : credit, cell(0))});
             continue;
         }
         if (taken.contains(key(number)))
@@ -170,8 +170,10 @@ ClientImport::Result ClientImport::importRows(const SheetReader &sheet) {
         taken.insert(key(number));
         Line l;
         l.number = number;
-        l.values = {cell(0),  number,   barcode,  Money::toVariant(creditValue, &dm_), rebateValue, cell(5),
-                    cell(6),  cell(7),  cell(8),  cell(9),  cell(10), cell(11), cell(12), cell(13), cell(14)};
+        l.values = {cell(0),     number,   barcode,  Money::toVariant(creditValue, &dm_),
+                    rebateValue, cell(5),  cell(6),  cell(7),
+                    cell(8),     cell(9),  cell(10), cell(11),
+                    cell(12),    cell(13), cell(14)};
         lines.push_back(std::move(l));
         if (int(lines.size()) == kRowsPerStatement && !flush(lines))
             return notStored(error);

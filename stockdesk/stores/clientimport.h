@@ -25,8 +25,8 @@ public:
         QString text;
     };
     struct Result {
-        bool readOk = true;  // the file is a workbook and was read to its end
-        bool stored = true;  // false: the transaction failed, nothing of the file is in the book
+        bool readOk = true; // the file is a workbook and was read to its end
+        bool stored = true; // false: the transaction failed, nothing of the file is in the book
         int inserted = 0;
         int failed = 0;
         QList<Notice> notices;

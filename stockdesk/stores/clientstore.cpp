@@ -29,10 +29,10 @@ QVariantList values(const QList<int> &ids) {
 
 // What names a client: a stock document (stock-in or stock-out), a stock row, an order (by the
 // client's name, as orders keep it).
-const QString kInUse = QStringLiteral(
-    "(EXISTS (SELECT 1 FROM tabDuctIn d WHERE d.SupplyID = c.ID) "
-    "OR EXISTS (SELECT 1 FROM tabStorage s WHERE s.SupplyID = c.ID) "
-    "OR EXISTS (SELECT 1 FROM tabOrder o WHERE o.ClientName = c.ClientName))");
+const QString kInUse =
+    QStringLiteral("(EXISTS (SELECT 1 FROM tabDuctIn d WHERE d.SupplyID = c.ID) "
+                   "OR EXISTS (SELECT 1 FROM tabStorage s WHERE s.SupplyID = c.ID) "
+                   "OR EXISTS (SELECT 1 FROM tabOrder o WHERE o.ClientName = c.ClientName))");
 
 } // namespace
 
@@ -41,7 +41,8 @@ QString ClientStore::clientInUseText(const QString &client) {
 }
 
 QString ClientStore::categoryInUseText(const QString &category, const QString &client) {
-    return QStringLiteral("分类“%1”中的客户“%2”已在单据、订单或库存中使用，不能删除该分类！").arg(category, client);
+    return QStringLiteral("分类“%1”中的客户“%2”已在单据、订单或库存中使用，不能删除该分类！")
+        .arg(category, client);
 }
 
 bool ClientStore::list(int categoryId, QSqlQuery *rows) {
@@ -49,7 +50,8 @@ bool ClientStore::list(int categoryId, QSqlQuery *rows) {
     QString sql = QStringLiteral(
         "SELECT tabClient.ID, tabClient.ClientNO, tabClient.ClientName, "
         "(SELECT CltName FROM tabCltType WHERE id = tabClient.classID) AS CltName, tabClient.ClGrdID, "
-        "COALESCE(tabClient.CreditDegree, 0) AS CreditDegree, COALESCE(tabClient.AccountRec, 0) AS AccountRec, "
+        "COALESCE(tabClient.CreditDegree, 0) AS CreditDegree, COALESCE(tabClient.AccountRec, 0) AS "
+        "AccountRec, "
         "tabClient.ManName, tabClient.Phone, tabClient.Fax, tabClient.Mobile, tabClient.ImpInfo, "
         "tabClient.AccountNo, tabClient.DutiesNo, tabClient.Address, tabClient.Commerce, tabClient.Remark "
         "FROM tabClient WHERE tabClient.CSFlag = 0");
@@ -117,8 +119,8 @@ ClientStore::Outcome ClientStore::remove(const QList<int> &ids, const QString &c
         bool found = false;
         QString name;
         int category = 0;
-        if (!firstInUse(check, QStringLiteral("c.ID IN (") + marks(chunk.size()) + u')', values(chunk), &found,
-                        &name, &category))
+        if (!firstInUse(check, QStringLiteral("c.ID IN (") + marks(chunk.size()) + u')', values(chunk),
+                        &found, &name, &category))
             return failed();
         if (found) {
             error_ = clientInUseText(name);
@@ -129,7 +131,8 @@ ClientStore::Outcome ClientStore::remove(const QList<int> &ids, const QString &c
         return failed();
     for (qsizetype from = 0; from < doomed.size(); from += kIdsPerStatement) {
         const QList<int> chunk = doomed.mid(from, kIdsPerStatement);
-        if (!dm_.run(write, QStringLiteral("DELETE FROM tabClient WHERE ID IN (") + marks(chunk.size()) + u')',
+        if (!dm_.run(write,
+                     QStringLiteral("DELETE FROM tabClient WHERE ID IN (") + marks(chunk.size()) + u')',
                      values(chunk), &error_))
             return failed();
     }
@@ -203,16 +206,22 @@ bool ClientStore::moveTo(const QList<int> &ids, int categoryId) {
         return true;
     QSqlQuery q = dm_.storeQuery();
     SaveTransaction trans(&dm_);
-    if (!trans.started())
-        return failed(), false;
+    if (!trans.started()) {
+        failed();
+        return false;
+    }
     for (qsizetype from = 0; from < ids.size(); from += kIdsPerStatement) {
         const QList<int> chunk = ids.mid(from, kIdsPerStatement);
-        if (!dm_.run(q, QStringLiteral("UPDATE tabClient SET classID = ? WHERE ID IN (") + marks(chunk.size()) + u')',
+        if (!dm_.run(q,
+                     QStringLiteral("UPDATE tabClient SET classID = ? WHERE ID IN (") + marks(chunk.size()) +
+                         u')',
                      QVariantList{categoryId} + values(chunk), &error_))
             return false;
     }
     q.finish();
-    if (!trans.commit())
-        return failed(), false;
+    if (!trans.commit()) {
+        failed();
+        return false;
+    }
     return true;
 }

@@ -28,7 +28,8 @@ QString CodeLists::listName(int typeId) {
 bool CodeLists::read(int typeId, QList<Code> *codes) {
     codes->clear();
     QSqlQuery q = dm_.storeQuery();
-    if (!dm_.run(q, QStringLiteral("SELECT MyCode, Remark FROM TabGramCode WHERE TypeID = ? ORDER BY RecordID"),
+    if (!dm_.run(q,
+                 QStringLiteral("SELECT MyCode, Remark FROM TabGramCode WHERE TypeID = ? ORDER BY RecordID"),
                  {typeId}, &error_))
         return false;
     while (q.next())
@@ -78,7 +79,8 @@ bool CodeLists::save(int typeId, const QList<Code> &codes) {
         for (qsizetype i = 0; i < n; ++i) {
             sql += i == 0 ? QStringLiteral("(?, ?, ?, ?)") : QStringLiteral(", (?, ?, ?, ?)");
             const Code &c = codes[from + i];
-            params << typeId << int(from + i) << c.code << (c.remark.isNull() ? QStringLiteral("") : c.remark);
+            params << typeId << int(from + i) << c.code
+                   << (c.remark.isNull() ? QStringLiteral("") : c.remark);
         }
         if (!dm_.run(q, sql, params, &error_))
             return failed();
@@ -132,7 +134,10 @@ bool CodeLists::importFile(const QString &path, QStringList *codes, QString *err
             continue;
         }
         if (line.size() > kMaxCode) {
-            *error = QStringLiteral("第%1行的代码超过%2个字符：%3").arg(i + 1).arg(kMaxCode).arg(QString(line.left(kMaxCode) + u"…"));
+            *error = QStringLiteral("第%1行的代码超过%2个字符：%3")
+                         .arg(i + 1)
+                         .arg(kMaxCode)
+                         .arg(QString(line.left(kMaxCode) + u"…"));
             return false;
         }
         out << line;

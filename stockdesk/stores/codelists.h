@@ -38,7 +38,8 @@ public:
     // The codes of a text file, one a line (GBK). Blank lines are left out and counted in
     // `blankLines`; a line longer than a code may be refuses the whole file (false, with the line
     // named in `error`).
-    static bool importFile(const QString &path, QStringList *codes, QString *error, int *blankLines = nullptr);
+    static bool importFile(const QString &path, QStringList *codes, QString *error,
+                           int *blankLines = nullptr);
 
     // The root texts of the three lists ("地色类型定义", "样号类型定义", "人员定义").
     static QString listName(int typeId);

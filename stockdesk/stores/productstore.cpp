@@ -227,4 +227,3 @@ bool ProductStore::parsePrice(const QString &typed, qint64 *tenThousandths) {
     }
     return Money::parse(plain, tenThousandths);
 }
-

@@ -49,11 +49,13 @@ int addCategory(TdmPublic *dm, int parent, const QString &name) {
     return value(dm, u"SELECT id FROM tabCltType WHERE CltName = ?"_s, {name}).toInt();
 }
 
-int addClient(TdmPublic *dm, const QString &no, const QString &name, int category, const QString &credit = {}) {
-    if (!run(dm,
-             u"INSERT INTO tabClient (ClientNO, ClientName, CSFlag, classID, CreditDegree) VALUES (?, ?, 0, ?, ?)"_s,
-             {no, name, category > 0 ? QVariant(category) : QVariant(QMetaType::fromType<int>()),
-              credit.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(credit)}))
+int addClient(TdmPublic *dm, const QString &no, const QString &name, int category,
+              const QString &credit = {}) {
+    if (!run(
+            dm,
+            u"INSERT INTO tabClient (ClientNO, ClientName, CSFlag, classID, CreditDegree) VALUES (?, ?, 0, ?, ?)"_s,
+            {no, name, category > 0 ? QVariant(category) : QVariant(QMetaType::fromType<int>()),
+             credit.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(credit)}))
         return 0;
     return value(dm, u"SELECT ID FROM tabClient WHERE ClientNO = ?"_s, {no}).toInt();
 }
@@ -80,7 +82,7 @@ QString snapshot(TdmPublic *dm) {
     q.exec(u"SELECT ID, ClientNO, ClientName, COALESCE(classID, -1) FROM tabClient ORDER BY ID"_s);
     while (q.next())
         out << u"c%1|%2|%3|%4"_s.arg(q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
-                                    q.value(3).toString());
+                                     q.value(3).toString());
     q.exec(u"SELECT id, pCltType, CltName FROM tabCltType ORDER BY id"_s);
     while (q.next())
         out << u"t%1|%2|%3"_s.arg(q.value(0).toString(), q.value(1).toString(), q.value(2).toString());
@@ -88,7 +90,8 @@ QString snapshot(TdmPublic *dm) {
 }
 
 QTreeWidgetItem *node(const TFrm_client &w, const QString &name) {
-    const QList<QTreeWidgetItem *> found = w.categoryTree()->findItems(name, Qt::MatchExactly | Qt::MatchRecursive);
+    const QList<QTreeWidgetItem *> found =
+        w.categoryTree()->findItems(name, Qt::MatchExactly | Qt::MatchRecursive);
     return found.isEmpty() ? nullptr : found.first();
 }
 
@@ -178,8 +181,10 @@ void TstClients::treeAndLists() {
     addClient(dm, u"B1"_s, u"北方商行"_s, north, u"20"_s);
     addClient(dm, u"C1"_s, u"无分类"_s, 0);
     // Suppliers are not clients of this window.
-    QVERIFY(run(dm, u"INSERT INTO tabClient (ClientNO, ClientName, CSFlag, classID) VALUES ('S1', '供应商甲', 1, ?)"_s,
-                {wholesale}));
+    QVERIFY(run(
+        dm,
+        u"INSERT INTO tabClient (ClientNO, ClientName, CSFlag, classID) VALUES ('S1', '供应商甲', 1, ?)"_s,
+        {wholesale}));
 
     TFrm_client w(book.context());
     QCOMPARE(w.windowTitle(), u"客户信息"_s);
@@ -200,9 +205,10 @@ void TstClients::treeAndLists() {
     QStringList captions;
     for (int c = 1; c < m->columnCountAll(); ++c)
         captions << m->column(c).caption;
-    QCOMPARE(captions, (QStringList{u"客户编号"_s, u"客户名称"_s, u"类型"_s, u"客户条码"_s, u"信誉额度"_s,
-                                    u"结余款"_s, u"企业代表"_s, u"电话"_s, u"传真"_s, u"移动电话"_s, u"开户行"_s,
-                                    u"帐号"_s, u"税号"_s, u"送货地址"_s, u"商务地址"_s, u"备注"_s}));
+    QCOMPARE(captions,
+             (QStringList{u"客户编号"_s, u"客户名称"_s, u"类型"_s, u"客户条码"_s, u"信誉额度"_s, u"结余款"_s,
+                          u"企业代表"_s, u"电话"_s, u"传真"_s, u"移动电话"_s, u"开户行"_s, u"帐号"_s,
+                          u"税号"_s, u"送货地址"_s, u"商务地址"_s, u"备注"_s}));
     QVERIFY(m->column(0).hidden);
     QCOMPARE(m->footerText(1), u"记录为: 4"_s);
     QCOMPARE(m->footerText(5), u"1,520.50"_s);
@@ -220,7 +226,8 @@ void TstClients::treeAndLists() {
     QVERIFY(listed(w).isEmpty());
 
     // RequeryList reads the category shown again; 刷新 goes back to the root.
-    addClient(dm, u"R1"_s, u"新零售"_s, value(dm, u"SELECT id FROM tabCltType WHERE CltName = '零售'"_s).toInt());
+    addClient(dm, u"R1"_s, u"新零售"_s,
+              value(dm, u"SELECT id FROM tabCltType WHERE CltName = '零售'"_s).toInt());
     QVERIFY(listed(w).isEmpty());
     w.RequeryList();
     QCOMPARE(listed(w), QStringList{u"新零售"_s});
@@ -275,7 +282,8 @@ void TstClients::refusedDeletesChangeNothing_data() {
     QTest::addColumn<QString>("message");
     for (const QString &e : testsupport::engines()) {
         auto row = [&](const char *what, const QString &message) {
-            QTest::newRow(qPrintable(e + u' ' + QString::fromUtf8(what))) << e << QString::fromUtf8(what) << message;
+            QTest::newRow(qPrintable(e + u' ' + QString::fromUtf8(what)))
+                << e << QString::fromUtf8(what) << message;
         };
         row("root category", u"总分类不能删除！"_s);
         row("built-in client", QString());
@@ -303,10 +311,12 @@ void TstClients::refusedDeletesChangeNothing() {
     const int stockIn = addClient(dm, u"U1"_s, u"入库客户"_s, north);
     const int stockRow = addClient(dm, u"U2"_s, u"库存客户"_s, 0);
     addClient(dm, u"U3"_s, u"订单客户"_s, 0);
-    QVERIFY(run(dm, u"INSERT INTO tabDuctIn (Flag, SupplyID, PlaceID, InComeNo, CurDate, WholeNo) "
-                    "VALUES (0, ?, 1, 'RK001', '2026-01-05', 1)"_s,
+    QVERIFY(run(dm,
+                u"INSERT INTO tabDuctIn (Flag, SupplyID, PlaceID, InComeNo, CurDate, WholeNo) "
+                "VALUES (0, ?, 1, 'RK001', '2026-01-05', 1)"_s,
                 {stockIn}));
-    QVERIFY(run(dm, u"INSERT INTO tabStorage (BarRecNo, PlaceID, SupplyID) VALUES ('B1', 1, ?)"_s, {stockRow}));
+    QVERIFY(
+        run(dm, u"INSERT INTO tabStorage (BarRecNo, PlaceID, SupplyID) VALUES ('B1', 1, ?)"_s, {stockRow}));
     QVERIFY(run(dm, u"INSERT INTO tabOrder (OrderNo, ClientName) VALUES ('DD1', '订单客户')"_s));
     const QString before = snapshot(dm);
     const QStringList logBefore = operLog(dm, u"删除"_s);
@@ -323,10 +333,10 @@ void TstClients::refusedDeletesChangeNothing() {
         w.deleteCategory();
     } else {
         const QStringList names = what == u"built-in client"         ? QStringList{u"1普通客户"_s}
-                                  : what == u"client of a stock-in"   ? QStringList{u"入库客户"_s}
-                                  : what == u"client of a stock row"  ? QStringList{u"库存客户"_s}
-                                  : what == u"client of an order"     ? QStringList{u"订单客户"_s}
-                                                                      : QStringList{u"空闲客户"_s, u"入库客户"_s};
+                                  : what == u"client of a stock-in"  ? QStringList{u"入库客户"_s}
+                                  : what == u"client of a stock row" ? QStringList{u"库存客户"_s}
+                                  : what == u"client of an order"    ? QStringList{u"订单客户"_s}
+                                                                  : QStringList{u"空闲客户"_s, u"入库客户"_s};
         selectRows(w, names);
         w.deleteClients();
     }
@@ -369,8 +379,7 @@ void TstClients::deletesClients() {
     // OK: the selected rows go, all but the built-in client.
     messages.answers.enqueue(QMessageBox::Ok);
     selectRows(w, {u"甲"_s, u"乙"_s, u"1普通客户"_s});
-    const QString current =
-        w.grid()->model()->value(w.grid()->currentSourceRow(), 2).toString();
+    const QString current = w.grid()->model()->value(w.grid()->currentSourceRow(), 2).toString();
     w.deleteClients();
     QCOMPARE(listed(w), (QStringList{u"1普通客户"_s, u"丙"_s}));
     QCOMPARE(value(dm, u"SELECT COUNT(*) FROM tabClient WHERE ID = 2"_s).toInt(), 1);
@@ -554,8 +563,9 @@ void TstClients::importsWorkbooks() {
 
     auto client = [&](const QString &name) {
         QSqlQuery q(dm->database());
-        q.prepare(u"SELECT ClientNO, ClGrdID, ManName, Phone, Fax, Mobile, ImpInfo, AccountNo, DutiesNo, Address, "
-                  "Commerce, Remark, CSFlag, COALESCE(classID, -1) FROM tabClient WHERE ClientName = ?"_s);
+        q.prepare(
+            u"SELECT ClientNO, ClGrdID, ManName, Phone, Fax, Mobile, ImpInfo, AccountNo, DutiesNo, Address, "
+            "Commerce, Remark, CSFlag, COALESCE(classID, -1) FROM tabClient WHERE ClientName = ?"_s);
         q.addBindValue(name);
         QStringList out;
         if (q.exec() && q.next())
@@ -563,15 +573,18 @@ void TstClients::importsWorkbooks() {
                 out << q.value(c).toString();
         return out.join(u'|');
     };
-    QCOMPARE(client(u"长江贸易"_s), u"0001|8800||010-1234|010-5678|13900000001|工商银行|6222001|TAX001|送货路1号|"
-                                   "商务路2号|老客户|0|-1"_s);
-    QCOMPARE(Money::fromVariant(value(dm, u"SELECT CreditDegree FROM tabClient WHERE ClientName = '长江贸易'"_s)),
-             qint64(15005000));
+    QCOMPARE(client(u"长江贸易"_s),
+             u"0001|8800||010-1234|010-5678|13900000001|工商银行|6222001|TAX001|送货路1号|"
+             "商务路2号|老客户|0|-1"_s);
+    QCOMPARE(
+        Money::fromVariant(value(dm, u"SELECT CreditDegree FROM tabClient WHERE ClientName = '长江贸易'"_s)),
+        qint64(15005000));
     QCOMPARE(value(dm, u"SELECT Rebate FROM tabClient WHERE ClientName = '长江贸易'"_s).toDouble(), 0.9);
     // Empty C, D and E become "0".
     QCOMPARE(client(u"黄河商行"_s), u"0002|0||020-1|||||||||0|-1"_s);
-    QCOMPARE(Money::fromVariant(value(dm, u"SELECT CreditDegree FROM tabClient WHERE ClientName = '黄河商行'"_s)),
-             qint64(0));
+    QCOMPARE(
+        Money::fromVariant(value(dm, u"SELECT CreditDegree FROM tabClient WHERE ClientName = '黄河商行'"_s)),
+        qint64(0));
     // A number the book has gets five digits of the clock, one it has not.
     const QString zhu = client(u"珠江公司"_s).section(u'|', 0, 0);
     QCOMPARE(zhu.size(), 5);
@@ -584,7 +597,8 @@ void TstClients::importsWorkbooks() {
     QCOMPARE(value(dm, u"SELECT COUNT(*) FROM tabClient WHERE CSFlag = 0"_s).toInt(), 5);
     QCOMPARE(value(dm, u"SELECT COUNT(*) FROM tabClient WHERE classID = ?"_s, {retail}).toInt(), 0);
     // The list was read again.
-    QCOMPARE(listed(w), (QStringList{u"1普通客户"_s, u"东海渔业"_s, u"珠江公司"_s, u"长江贸易"_s, u"黄河商行"_s}));
+    QCOMPARE(listed(w),
+             (QStringList{u"1普通客户"_s, u"东海渔业"_s, u"珠江公司"_s, u"长江贸易"_s, u"黄河商行"_s}));
 }
 
 void TstClients::importRefusesWhatIsNoWorkbook_data() {
@@ -695,10 +709,13 @@ void TstClients::keysAndMenus_data() {
     QTest::addColumn<int>("key");
     QTest::addColumn<int>("modifiers");
     QTest::addColumn<QString>("seen");
-    QTest::newRow("Ctrl+N") << int(Qt::Key_N) << int(Qt::ControlModifier) << u"TFrmCltTypeEdit 客户分类--新增"_s;
-    QTest::newRow("Ctrl+E") << int(Qt::Key_E) << int(Qt::ControlModifier) << u"TFrmCltTypeEdit 客户分类--修改"_s;
+    QTest::newRow("Ctrl+N") << int(Qt::Key_N) << int(Qt::ControlModifier)
+                            << u"TFrmCltTypeEdit 客户分类--新增"_s;
+    QTest::newRow("Ctrl+E") << int(Qt::Key_E) << int(Qt::ControlModifier)
+                            << u"TFrmCltTypeEdit 客户分类--修改"_s;
     // Delete in the list asks about the category, not the client.
-    QTest::newRow("Delete") << int(Qt::Key_Delete) << 0 << u"删除分类将删除此相关的配件各子分类，确认删除吗？"_s;
+    QTest::newRow("Delete") << int(Qt::Key_Delete) << 0
+                            << u"删除分类将删除此相关的配件各子分类，确认删除吗？"_s;
     QTest::newRow("Alt+A") << int(Qt::Key_A) << int(Qt::AltModifier) << u"TfrmDBEdit 客户资料编辑"_s;
     QTest::newRow("Alt+E") << int(Qt::Key_E) << int(Qt::AltModifier) << u"TfrmDBEdit 客户资料编辑"_s;
     QTest::newRow("Alt+D") << int(Qt::Key_D) << int(Qt::AltModifier) << u"是否要删除所选行的记录?"_s;

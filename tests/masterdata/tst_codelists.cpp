@@ -41,7 +41,8 @@ bool addCode(TdmPublic *dm, int type, int record, const QString &code, const QSt
 // A list as stored: "RecordID:MyCode:Remark", in RecordID order.
 QStringList stored(TdmPublic *dm, int type) {
     QSqlQuery q(dm->database());
-    q.prepare(u"SELECT RecordID, MyCode, COALESCE(Remark, '') FROM TabGramCode WHERE TypeID = ? ORDER BY RecordID"_s);
+    q.prepare(
+        u"SELECT RecordID, MyCode, COALESCE(Remark, '') FROM TabGramCode WHERE TypeID = ? ORDER BY RecordID"_s);
     q.addBindValue(type);
     QStringList out;
     if (!q.exec())
@@ -160,7 +161,8 @@ void TstCodeLists::editCloseReopen() {
         w.reject(); // the close box
         QVERIFY(w.saved());
     }
-    QCOMPARE(stored(dm, 0), (QStringList{u"0:朱红:大红"_s, u"1:绿:草绿\n第二行"_s, u"2:蓝:天蓝"_s, u"3:纯白:雪白"_s}));
+    QCOMPARE(stored(dm, 0),
+             (QStringList{u"0:朱红:大红"_s, u"1:绿:草绿\n第二行"_s, u"2:蓝:天蓝"_s, u"3:纯白:雪白"_s}));
     QCOMPARE(stored(dm, 1), QStringList{u"0:样1:"_s});
 
     TfrmCode again(*dm, 0);
@@ -300,7 +302,8 @@ void TstCodeLists::badTextFiles_data() {
     const QByteArray longCode = kit::Gbk::encode(QString(51, u'长'));
     QTest::newRow("over-long code") << QByteArray("A\r\n\r\n" + longCode + "\r\nB\r\n") << old
                                     << u"代码导入失败，代码没有改变。"_s;
-    QTest::newRow("blank lines") << kit::Gbk::encode(u"甲\r\n\r\n  \r\n乙\n\r\n丙") << QStringList{u"甲:"_s, u"乙:"_s, u"丙:"_s}
+    QTest::newRow("blank lines") << kit::Gbk::encode(u"甲\r\n\r\n  \r\n乙\n\r\n丙")
+                                 << QStringList{u"甲:"_s, u"乙:"_s, u"丙:"_s}
                                  << u"已导入3个代码，跳过了3个空行。"_s;
     QTest::newRow("exactly fifty") << QByteArray(kit::Gbk::encode(QString(50, u'长')) + "\r\n")
                                    << QStringList{QString(50, u'长') + u':'} << QString();
@@ -373,8 +376,8 @@ void TstCodeLists::menuShowsCodeCommandsOnlyForCodes() {
     QStringList items;
     for (QAction *a : w.menu->actions())
         items << (a->isSeparator() ? u"-"_s : a->text());
-    QCOMPARE(items, (QStringList{u"新建代码..."_s, u"修改代码..."_s, u"删除代码..."_s, u"-"_s, u"导出代码..."_s,
-                                 u"导入代码..."_s}));
+    QCOMPARE(items, (QStringList{u"新建代码..."_s, u"修改代码..."_s, u"删除代码..."_s, u"-"_s,
+                                 u"导出代码..."_s, u"导入代码..."_s}));
     // The root: no 修改/删除, and they do nothing for it.
     w.tvCode->setCurrentItem(w.tvCode->topLevelItem(0));
     Q_EMIT w.tvCode->customContextMenuRequested(QPoint(1, 1));

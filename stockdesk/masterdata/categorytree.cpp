@@ -119,7 +119,8 @@ void CategoryTree::dropOn(QTreeWidgetItem *item, const QByteArray &payload) {
 }
 
 void CategoryTree::contextMenuEvent(QContextMenuEvent *event) {
-    QTreeWidgetItem *item = itemAt(viewport()->mapFrom(this, event->pos()));
+    // A right click comes through the viewport, with the viewport's coordinates.
+    QTreeWidgetItem *item = itemAt(event->pos());
     if (!item)
         return;
     setCurrentItem(item);

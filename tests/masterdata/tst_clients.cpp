@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QDesktopServices>
 #include <QDir>
 #include <QDropEvent>
@@ -448,8 +449,18 @@ void TstClients::categoryDialogs() {
     TdmPublic *dm = book.dm();
     addCategory(dm, rootId(dm), u"批发"_s);
     TFrm_client w(book.context());
+    w.resize(1000, 600);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
     CategoryTree *tree = w.categoryTree();
-    tree->setCurrentItem(node(w, u"批发"_s));
+
+    // A right click on a node selects it and opens the tree's menu.
+    const QPoint at = tree->visualItemRect(node(w, u"批发"_s)).center();
+    QContextMenuEvent click(QContextMenuEvent::Mouse, at, tree->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(tree->viewport(), &click);
+    QCOMPARE(tree->currentItem(), node(w, u"批发"_s));
+    QVERIFY(w.treeMenu()->isVisible());
+    w.treeMenu()->hide();
 
     // An empty name is refused and the dialog stays.
     messages.onDialog<TFrmCltTypeEdit>([&](TFrmCltTypeEdit &d) {

@@ -279,6 +279,24 @@ void SnapshotDriver::tourStep() {
         act(5);
         modal->close();
         return;
+    case 20:
+        act(10);
+        later([] { frmMain->triggerCommand(CommandId::Client); });
+        return;
+    case 21:
+        grabScreen(QStringLiteral("clients"));
+        act(0);
+        later([] { frmMain->triggerCommand(QStringLiteral("CodeGround")); });
+        return;
+    case 22:
+        // The code list is modal: its picture, then close it (nothing changed, nothing written).
+        if (!modal || waited_++ < 10)
+            return;
+        waited_ = 0;
+        grabScreen(QStringLiteral("codelist"));
+        modal->close();
+        act(5);
+        return;
     default:
         timer_.stop();
         QApplication::exit(0);

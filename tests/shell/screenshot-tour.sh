@@ -68,6 +68,18 @@ for i in range(1, 7):
     else:
         db.execute("INSERT INTO tabStorage (BarRecNo, PlaceID, ProductID, SNumber, SupplyID, CurDate, ContractNo) "
                    "VALUES (?, 1, ?, 1500, ?, date('now', 'start of month'), '')", (code, pid, sup))
+# Client categories with their clients, and the ground colours.
+root = db.execute("SELECT MIN(id) FROM tabCltType").fetchone()[0]
+for name in ("批发客户", "零售客户"):
+    db.execute("INSERT INTO tabCltType (pCltType, CltName) VALUES (?, ?)", (root, name))
+north = db.execute("INSERT INTO tabCltType (pCltType, CltName) VALUES "
+                   "((SELECT id FROM tabCltType WHERE CltName = '批发客户'), '华北区')").lastrowid
+for i, (name, man) in enumerate([("长江纺织贸易有限公司", "王五"), ("黄河线业商行", "赵六"), ("珠江服装厂", "钱七")]):
+    db.execute("INSERT INTO tabClient (ClientNO, ClientName, ClGrdID, CreditDegree, AccountRec, ManName, Phone, "
+               "Address, CSFlag, classID) VALUES (?, ?, ?, ?, 0, ?, '0571-8888000%d', '杭州市西湖路%d号', 0, ?)" % (i, i + 1),
+               ("K%03d" % (i + 1), name, "880%d" % i, 5000 * (i + 1), man, north if i == 0 else root + 1))
+for i, code in enumerate(["本白", "米黄", "藏青", "大红"]):
+    db.execute("INSERT INTO tabGramCode (TypeID, RecordID, MyCode, Remark) VALUES (0, ?, ?, ?)", (i, code, code + "色线"))
 db.commit()
 PY
 xvfb-run -a -s "-screen 0 1366x768x24" bash -c '

@@ -440,7 +440,8 @@ bool TfrmStockBill::openDocument(const QString &id) {
     if (isChanged()) {
         const auto answer = MessageService::instance().show(
             this, MessageService::defaultTitle(), QStringLiteral("单据发生变化，是否保存？"),
-            QMessageBox::Question, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
+            QMessageBox::Question, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+            QMessageBox::Yes);
         if (answer == QMessageBox::Cancel)
             return false;
         if (answer == QMessageBox::Yes) {

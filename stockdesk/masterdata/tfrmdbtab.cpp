@@ -123,8 +123,9 @@ QList<GridColumn> listColumns(int kind) {
 QList<GridColumn> lineColumns(int kind) {
     QList<GridColumn> c;
     if (kind == Journals::StockIn || kind == Journals::StockOut) {
+        // The product name wider than the old 100 pixels, so that a usual name is not cut.
         c = columns({{u"商品条型码"_s, 160},
-                     {u"商品名称"_s, 100},
+                     {u"商品名称"_s, 180},
                      {u"规格"_s, 120},
                      {u"厚度"_s, 80},
                      {u"道数"_s, 80},
@@ -272,9 +273,15 @@ TfrmDBTab::TfrmDBTab(const WindowContext &context, int kind, QWidget *parent)
     auto keep = [this, bar](const QString &name, bool shown) {
         QToolButton *b = toolButton(name);
         b->setEnabled(shown);
-        for (QAction *a : bar->actions())
-            if (bar->widgetForAction(a) == b)
-                a->setVisible(shown);
+        const QList<QAction *> actions = bar->actions();
+        for (qsizetype i = 0; i < actions.size(); ++i) {
+            if (bar->widgetForAction(actions[i]) != b)
+                continue;
+            actions[i]->setVisible(shown);
+            // The bar in front of the group goes with it.
+            if (i > 0 && actions[i - 1]->isSeparator() && !shown)
+                actions[i - 1]->setVisible(false);
+        }
     };
     keep(u"tbLocate"_s, journal);
     keep(u"tbNew"_s, tables);

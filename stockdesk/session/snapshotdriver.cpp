@@ -5,6 +5,7 @@
 #include "holdingarea.h"
 #include "tfrmbook.h"
 #include "tfrmmain.h"
+#include "tfrmstockbill.h"
 #include "tpassdlg.h"
 
 #include <QApplication>
@@ -170,6 +171,31 @@ void SnapshotDriver::tourStep() {
         grabScreen(QStringLiteral("quit-question"));
         modal->close(); // 取消: nothing is saved, the program stays
         act(5);
+        return;
+    // The stock-in journal with the document just saved and its lines, then the supplier list.
+    case 8:
+        act(10);
+        later([] {
+            if (auto *in = qobject_cast<TfrmStockBill *>(frmMain->openedWindow(CommandId::DuctIn)))
+                in->saveBill();
+        });
+        return;
+    case 9:
+        if (modal) { // 数据保存完毕!
+            modal->close();
+            return;
+        }
+        act(10);
+        later([] { frmMain->triggerCommand(CommandId::JournalIn); });
+        return;
+    case 10:
+        grabScreen(QStringLiteral("journal-in"));
+        act(10);
+        later([] { frmMain->triggerCommand(CommandId::Supplier); });
+        return;
+    case 11:
+        grabScreen(QStringLiteral("suppliers"));
+        act(0);
         return;
     default:
         timer_.stop();

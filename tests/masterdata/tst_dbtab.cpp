@@ -309,7 +309,7 @@ private Q_SLOTS:
         QCOMPARE(m->footerText(m->columnCountAll() - 1), sum);
         if (kind <= 4)
             QCOMPARE(captions(w.lineGrid()),
-                     (QStringList{u"商品条型码 160"_s, u"商品名称 100"_s, u"规格 120"_s, u"厚度 80"_s,
+                     (QStringList{u"商品条型码 160"_s, u"商品名称 180"_s, u"规格 120"_s, u"厚度 80"_s,
                                   u"道数 80"_s, u"地色 100"_s, u"样号 100"_s, u"单位 100"_s, u"数量 100"_s}));
 
         // Keys move the current row and the lines with it.

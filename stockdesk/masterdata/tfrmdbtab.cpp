@@ -24,6 +24,8 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include <functional>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -144,31 +146,29 @@ QList<GridColumn> lineColumns(int kind) {
     return c;
 }
 
-// The summaries draw a row red when its quantity is negative, black when it is zero or more, and
-// grey when it is no number.
-class QuantityInk : public QStyledItemDelegate {
+// Draws each row's text in the ink the window gives it (the view's own when invalid).
+class RowInk : public QStyledItemDelegate {
 public:
-    QuantityInk(int column, QObject *parent) : QStyledItemDelegate(parent), column_(column) {}
+    RowInk(std::function<QColor(int)> ink, QObject *parent)
+        : QStyledItemDelegate(parent), ink_(std::move(ink)) {}
 
 protected:
     void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override {
         QStyledItemDelegate::initStyleOption(option, index);
         const auto *m = qobject_cast<const ListGridModel *>(index.model());
         const int row = m ? m->sourceRow(index) : -1;
-        if (row < 0 || column_ >= m->columnCountAll())
+        if (row < 0)
             return;
-        qint64 v = 0;
-        const QVariant cell = m->value(row, column_);
-        const QColor ink = cell.isNull() || !GridFormat::toTenThousandths(cell, &v)
-                               ? option->palette.color(QPalette::Disabled, QPalette::Text)
-                           : v < 0 ? QColor(Qt::red)
-                                   : QColor(Qt::black);
+        const QColor ink = ink_(row);
+        if (!ink.isValid())
+            return;
         option->palette.setColor(QPalette::Text, ink);
-        option->palette.setColor(QPalette::HighlightedText, ink == QColor(Qt::black) ? Qt::white : ink);
+        option->palette.setColor(QPalette::HighlightedText,
+                                 ink == QColor(Qt::black) ? QColor(Qt::white) : ink);
     }
 
 private:
-    int column_;
+    std::function<QColor(int)> ink_;
 };
 
 BaseRecordStore::Kind recordKind(int kind) {
@@ -331,7 +331,7 @@ TfrmDBTab::TfrmDBTab(const WindowContext &context, int kind, QWidget *parent)
     layout->addWidget(split_, 1);
 
     if (Journals::isSummary(kind_))
-        grid_->view()->setItemDelegate(new QuantityInk(int(listColumns(kind_).size()) - 2, grid_->view()));
+        grid_->view()->setItemDelegate(new RowInk([this](int row) { return rowInk(row); }, grid_->view()));
 
     connect(grid_, &ListGrid::rowActivated, this, [this](int) {
         if (Journals::isJournal(kind_))
@@ -348,6 +348,21 @@ TfrmDBTab::TfrmDBTab(const WindowContext &context, int kind, QWidget *parent)
     dtpFrom->setDate(QDate(today.year(), today.month(), 1));
     setUp();
     grid_->view()->setFocus();
+}
+
+QColor TfrmDBTab::rowInk(int sourceRow) const {
+    if (!Journals::isSummary(kind_))
+        return {};
+    // The quantity (数量, 重量) is the last column but one.
+    const ListGridModel *m = grid_->model();
+    const int column = m->columnCountAll() - 2;
+    if (column < 0 || sourceRow < 0 || sourceRow >= m->sourceRowCount())
+        return {};
+    const QVariant cell = m->value(sourceRow, column);
+    qint64 v = 0;
+    if (cell.isNull() || !GridFormat::toTenThousandths(cell, &v))
+        return palette().color(QPalette::Disabled, QPalette::Text);
+    return v < 0 ? QColor(Qt::red) : QColor(Qt::black);
 }
 
 QString TfrmDBTab::currentId() const {

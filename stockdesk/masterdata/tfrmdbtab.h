@@ -2,6 +2,8 @@
 
 #include "mdiwindow.h"
 
+#include <QColor>
+
 class ListGrid;
 class QDateEdit;
 class QSplitter;
@@ -43,6 +45,9 @@ public:
     QDateEdit *fromBox() const { return dtpFrom; }
     QDateEdit *toBox() const { return dtpTo; }
     QWidget *datePanel() const { return datePanel_; }
+    // The summaries' ink of a row: red when its quantity is negative, black when it is zero or
+    // more, grey when it is no number; invalid (the list's own) in the other kinds.
+    QColor rowInk(int sourceRow) const;
     // The ID of the current list row, empty when there is none.
     QString currentId() const;
     // Makes the row with that ID current; false when it is not listed.

@@ -10,6 +10,7 @@
 #include "masterdatawindows.h"
 #include "masterfixture.h"
 #include "messageservice.h"
+#include "sheetreader.h"
 #include "tfrmdbedit.h"
 #include "tfrmdbtab.h"
 #include "tfrmductin.h"
@@ -229,6 +230,16 @@ private Q_SLOTS:
             QCOMPARE(m->footerText(7), u"3.50"_s);
         if (kind == 8)
             QCOMPARE(m->footerText(6), u"-2.25"_s);
+        // The summaries' rows in red when the quantity is negative, in black otherwise.
+        for (int s : m->shownRows()) {
+            const QColor ink = w.rowInk(s);
+            if (kind < 7)
+                QVERIFY(!ink.isValid());
+            else
+                QCOMPARE(ink, m->displayText(s, m->columnCountAll() - 2).startsWith(u'-')
+                                  ? QColor(Qt::red)
+                                  : QColor(Qt::black));
+        }
 
         const bool journal = kind >= 3 && kind <= 6;
         const bool tables = kind <= 1;
@@ -241,6 +252,65 @@ private Q_SLOTS:
         }
         QCOMPARE(w.toolButton(u"tbRefresh"_s)->toolTip(), u"刷新(F5)"_s);
         QCOMPARE(w.toolButton(u"tbExcel"_s)->toolTip(), u"保存到Excel(Alt+S)"_s);
+    }
+
+    // A summary row whose quantity is no number is drawn grey, apart from the red and the black.
+    void summaryInkWithoutQuantity_data() {
+        QTest::addColumn<QString>("engine");
+        for (const QString &e : testsupport::engines())
+            QTest::newRow(qPrintable(e)) << e;
+    }
+    void summaryInkWithoutQuantity() {
+        QFETCH(QString, engine);
+        TestBook book(engine);
+        QVERIFY2(book.ok(), qPrintable(book.error()));
+        RecordingMessageService msgs;
+        TdmPublic *dm = book.dm();
+        product(dm, u"P1"_s, u"线轴1"_s);
+        const int id = stockBill(dm, 0, u"RK-N"_s, u"2026-03-05"_s, 1, 1, {});
+        QVERIFY(run(dm,
+                    u"INSERT INTO TabStoreDuct (PID, BarCode, DuctID, PlaceID, StoreFlag) "
+                    "VALUES (?, 'P1', (SELECT ID FROM tabProduct WHERE ProductNO = 'P1'), 1, 0)"_s,
+                    {id}));
+        TfrmDBTab w(book.context(), 7);
+        setRange(w);
+        QCOMPARE(w.grid()->model()->sourceRowCount(), 1);
+        QVERIFY(w.grid()->model()->value(0, 7).isNull());
+        const QColor ink = w.rowInk(0);
+        QVERIFY(ink.isValid());
+        QVERIFY(ink != QColor(Qt::red) && ink != QColor(Qt::black));
+        QVERIFY(msgs.shown.isEmpty());
+    }
+
+    // 保存到Excel proposes the caption and the day in xls/ and writes the rows as listed; the
+    // print preview shows the list under the caption.
+    void exportJournal_data() {
+        QTest::addColumn<QString>("engine");
+        for (const QString &e : testsupport::engines())
+            QTest::newRow(qPrintable(e)) << e;
+    }
+    void exportJournal() {
+        QFETCH(QString, engine);
+        TestBook book(engine);
+        QVERIFY2(book.ok(), qPrintable(book.error()));
+        RecordingMessageService msgs;
+        makeHistory(book.dm());
+        TfrmDBTab w(book.context(), 3);
+        setRange(w);
+        const QString path = book.home().file(u"journal.xlsx"_s);
+        msgs.fileAnswers.enqueue(path);
+        QTest::keyClick(&w, Qt::Key_S, Qt::AltModifier);
+        QCOMPARE(msgs.fileDialogs.size(), 1);
+        QVERIFY2(msgs.lastText().contains(u"journal.xlsx"_s), qPrintable(msgs.lastText()));
+        QString error;
+        auto reader = SheetReader::forFile(path, &error);
+        QVERIFY2(reader, qPrintable(error));
+        QVERIFY2(reader->read(path, 7), qPrintable(reader->error()));
+        QCOMPARE(reader->rowCount(), 3);
+        QCOMPARE(reader->cell(0, 0), u"入库单号"_s);
+        QCOMPARE(reader->cell(1, 0), u"RK-2"_s);
+        QCOMPARE(reader->cell(2, 2), u"1普通供应商"_s);
+        QCOMPARE(reader->cell(2, 3), u"二号库"_s);
     }
 
     // The lines below a journal are those of the current document, as the document window shows

@@ -3,6 +3,7 @@
 #include "commandtable.h"
 #include "tfrmductin.h"
 #include "tfrmductinback.h"
+#include "tfrmorder.h"
 
 void registerDocumentWindows() {
     CommandTable::setChildWindow(
@@ -11,4 +12,7 @@ void registerDocumentWindows() {
     CommandTable::setChildWindow(
         QStringLiteral("TfrmDuctInBack"), // stock-out
         {false, [](const WindowContext &c, int) -> QWidget * { return new TfrmDuctInBack(c); }, {}});
+    CommandTable::setChildWindow(
+        QStringLiteral("TfrmOrder"), // customer order
+        {false, [](const WindowContext &c, int) -> QWidget * { return new TfrmOrder(c); }, {}});
 }

@@ -39,7 +39,8 @@ TfrmStockBill::TfrmStockBill(const Settings &settings, const WindowContext &cont
 TfrmStockBill::~TfrmStockBill() = default;
 
 QList<GridColumn> TfrmStockBill::lineColumns(const QStringList &captions) {
-    static const int widths[] = {130, 80, 110, 100, 50, 60, 80, 70, 90};
+    // Room for a whole product name such as "涤纶低弹丝线轴 150D/48F 本白" on the first screen.
+    static const int widths[] = {130, 80, 220, 100, 50, 60, 80, 70, 90};
     QList<GridColumn> cols;
     for (int i = 0; i < 9; ++i) {
         GridColumn c = GridColumn::plain(captions.value(i), widths[i]);
@@ -98,12 +99,13 @@ void TfrmStockBill::buildUi() {
          QKeySequence(Qt::Key_F4), [this] { nextBill(); }},
         {QStringLiteral("tbPreview"), QStringLiteral("打印(Ctrl+P)"), QStyle::SP_FileDialogContentsView,
          QKeySequence(QStringLiteral("Ctrl+P")), [this] { printBill(); }, true},
-        {QStringLiteral("ToolButton4"),
-         settings_.deleteLineTip,
-         QStyle::SP_DialogDiscardButton,
-         {},
-         [this] { deleteLine(); }},
     };
+    if (settings_.deleteLineButton)
+        commands.append({QStringLiteral("ToolButton4"),
+                         settings_.deleteLineTip,
+                         QStyle::SP_DialogDiscardButton,
+                         {},
+                         [this] { deleteLine(); }});
     if (settings_.browseButton)
         commands.append(
             {QStringLiteral("ToolButton5"), QString(), QStyle::SP_FileDialogDetailedView, {}, [this] {
@@ -134,7 +136,9 @@ void TfrmStockBill::buildUi() {
     auto *title = new QLabel(settings_.title, card_);
     title->setObjectName(QStringLiteral("lblTitle"));
     QFont tf = title->font();
-    tf.setPixelSize(16);
+    if (!settings_.titleFamily.isEmpty())
+        tf.setFamilies({settings_.titleFamily, tf.family()});
+    tf.setPixelSize(settings_.titlePixelSize);
     tf.setBold(true);
     tf.setLetterSpacing(QFont::AbsoluteSpacing, 4);
     title->setFont(tf);
@@ -152,7 +156,9 @@ void TfrmStockBill::buildUi() {
     auto *fields = new QGridLayout;
     fields->setHorizontalSpacing(6);
     auto label = [&](const QString &text, int row, int col) {
-        fields->addWidget(new QLabel(text, card_), row, col, Qt::AlignRight | Qt::AlignVCenter);
+        auto *l = new QLabel(text, card_);
+        fields->addWidget(l, row, col, Qt::AlignRight | Qt::AlignVCenter);
+        return l;
     };
     ClientName_ = new QComboBox(card_);
     ClientName_->setObjectName(QStringLiteral("ClientName"));
@@ -187,10 +193,14 @@ void TfrmStockBill::buildUi() {
     fields->addWidget(BillEdtNo_, 0, 3);
     label(settings_.dateLabel, 1, 0);
     fields->addWidget(dateNo_, 1, 1);
-    label(QStringLiteral("仓库名称："), 1, 2);
+    QLabel *placeLabel = label(QStringLiteral("仓库名称："), 1, 2);
     fields->addWidget(comboPlace_, 1, 3);
-    label(settings_.personLabel, 2, 0);
+    QLabel *personLabel = label(settings_.personLabel, 2, 0);
     fields->addWidget(edtGiveIt_, 2, 1);
+    placeLabel->setVisible(settings_.placeBox);
+    comboPlace_->setVisible(settings_.placeBox);
+    personLabel->setVisible(settings_.personBox);
+    edtGiveIt_->setVisible(settings_.personBox);
     label(QStringLiteral("制 单 人："), 2, 2);
     fields->addWidget(edtGetIt_, 2, 3);
     label(QStringLiteral("备    注："), 3, 0);
@@ -283,6 +293,11 @@ void TfrmStockBill::setStatus(const QString &text) {
     pnlHint_->setText(text);
 }
 
+void TfrmStockBill::setBrowseEnabled(bool prior, bool next) {
+    tbPrior_->setEnabled(prior);
+    tbNext_->setEnabled(next);
+}
+
 QString TfrmStockBill::statusText() const {
     return pnlHint_->text();
 }
@@ -338,6 +353,7 @@ void TfrmStockBill::offerBarcodes(const QStringList &barcodes, HandOver &handOve
         asked << code;
     }
     const QList<StockBillStore::Check> checks = check(asked);
+    model_.reserve(model_.lines().size() + asked.size());
     for (const QString &code : std::as_const(codes)) {
         if (code.isEmpty() || model_.contains(code))
             continue;
@@ -347,7 +363,7 @@ void TfrmStockBill::offerBarcodes(const QStringList &barcodes, HandOver &handOve
             RepairRecordsub line = c.line;
             line.state = 1;
             line.ID = u"-1"_s;
-            model_.add(line);
+            model_.add(std::move(line));
             break;
         }
         case StockBillStore::Verdict::Refused:

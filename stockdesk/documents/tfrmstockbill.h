@@ -46,6 +46,12 @@ public:
         bool multiSelect = true;
         bool browseButton = false;
         QString deleteLineTip; // "删除明细" or empty
+        // What a document without warehouse or person leaves out (the customer order).
+        bool deleteLineButton = true;
+        bool placeBox = true;
+        bool personBox = true;
+        int titlePixelSize = 16;
+        QString titleFamily; // empty: the window's own
     };
 
     ~TfrmStockBill() override;
@@ -61,18 +67,20 @@ public:
     // keeps it and opens nothing), then the document is loaded; a document that is gone is said.
     bool openDocument(const QString &id) override;
     QWidget *documentWindow() override { return this; }
-    void NewBill();
+    // A document kind with statements of its own (the customer order) replaces the life-cycle
+    // steps below; the toolbar, the browse buttons and closing call them.
+    virtual void NewBill();
 
     // The toolbar commands.
-    bool saveBill();   // tbOk; true when the document was saved
-    void resetBill();  // tbRetry
-    void deleteBill(); // tbCancle
-    void priorBill();  // tbPrior
-    void nextBill();   // tbNext
-    void deleteLine(); // ToolButton4
-    void printBill();  // tbPreview
+    virtual bool saveBill();   // tbOk; true when the document was saved
+    virtual void resetBill();  // tbRetry
+    virtual void deleteBill(); // tbCancle
+    void priorBill();          // tbPrior
+    void nextBill();           // tbNext
+    void deleteLine();         // ToolButton4
+    void printBill();          // tbPreview
 
-    bool isChanged() const;
+    virtual bool isChanged() const;
     // Asks whether to save a changed document; false: do not go on (it was reset).
     bool AskSave();
     // Before the window closes. Closing the window itself asks as AskSave does, except that a save
@@ -93,7 +101,7 @@ public:
 
     // The template file in the program folder and what it is answered with.
     QString templatePath() const;
-    BillPrintData printData() const;
+    virtual BillPrintData printData() const;
 
     // A barcode without blanks and control characters at either end.
     static QString cleanBarcode(const QString &text);
@@ -110,6 +118,8 @@ public:
     QLineEdit *contractBox() const { return edtContractNo_; }
     QLineEdit *testNoBox() const { return edtTestNo_; }
     QToolButton *button(const QString &name) const { return toolButton(name); }
+    // The logged-in account (the maker of a new document).
+    QString currentAcct() const;
 
 protected:
     TfrmStockBill(const Settings &settings, const WindowContext &context, QWidget *parent);
@@ -129,21 +139,26 @@ protected:
     StockBillStore &store() { return store_; }
     void windowClosing() override;
 
+    // Loads a saved document (by ID, or the nearest before or after `id`); true when found.
+    virtual bool loadBill(StockBillStore::Seek seek, const QString &id);
+    // For a kind that loads and saves on its own.
+    void setNewBill(bool isNew) { newBill_ = isNew; }
+    void setCurrentId(const QString &id) { currentId_ = id; }
+    void setStatus(const QString &text);
+    void setBrowseEnabled(bool prior, bool next);
+
 private:
     // Tells the user why a delete did not go through; true when it did.
     bool deleteDone(StockBillStore::Outcome outcome, const QString &refusal);
 
     void buildUi();
     void loadLists();
-    bool loadBill(StockBillStore::Seek seek, const QString &id);
     void moveTo(StockBillStore::Seek seek);
     void redrawLines();
     void rebuildQuantities();
     void takeSnapshot();
     void clientLookup();
     BillHeader currentHeader() const;
-    QString currentAcct() const;
-    void setStatus(const QString &text);
     void giveBackToImport();
     static QList<GridColumn> lineColumns(const QStringList &captions);
     static QList<GridColumn> quantityColumns();

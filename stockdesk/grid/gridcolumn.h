@@ -16,7 +16,8 @@ struct GridColumn {
     QString footerFormat; // Count: text with "#" for the count; Sum: number pattern
     Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter;
     QColor background;     // invalid: the view's own
-    bool checkBox = false; // shows "1" as a ticked box, anything else as an empty one
+    bool checkBox = false; // shows "1" as a ticked box, "0" as an empty one, no value as no box
+    bool editable = false; // the user types into its cells (the view needs edit triggers)
 
     static GridColumn counted(const QString &caption, int width) {
         GridColumn c;

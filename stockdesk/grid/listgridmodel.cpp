@@ -290,10 +290,14 @@ QVariant ListGridModel::data(const QModelIndex &index, int role) const {
     switch (role) {
     case Qt::DisplayRole:
         return c.checkBox ? QVariant() : QVariant(displayText(r, index.column()));
-    case Qt::CheckStateRole:
+    case Qt::CheckStateRole: {
         if (!c.checkBox)
             return {};
-        return displayText(r, index.column()) == QLatin1String("1") ? Qt::Checked : Qt::Unchecked;
+        const QString mark = displayText(r, index.column());
+        if (mark.isEmpty())
+            return {};
+        return mark == QLatin1String("1") ? Qt::Checked : Qt::Unchecked;
+    }
     case Qt::EditRole:
         return value(r, index.column());
     case Qt::TextAlignmentRole:
@@ -319,4 +323,19 @@ QVariant ListGridModel::headerData(int section, Qt::Orientation orientation, int
     if (role == Qt::TextAlignmentRole)
         return int(Qt::AlignCenter);
     return {};
+}
+
+Qt::ItemFlags ListGridModel::flags(const QModelIndex &index) const {
+    Qt::ItemFlags f = QAbstractItemModel::flags(index);
+    if (index.isValid() && index.column() < columns_.size() && columns_[index.column()].editable &&
+        sourceRow(index) >= 0)
+        f |= Qt::ItemIsEditable;
+    return f;
+}
+
+bool ListGridModel::setData(const QModelIndex &index, const QVariant &value, int role) {
+    if (role != Qt::EditRole || !(flags(index) & Qt::ItemIsEditable))
+        return false;
+    setValue(sourceRow(index), index.column(), value);
+    return true;
 }

@@ -5,6 +5,8 @@
 #include "holdingarea.h"
 #include "tfrmbook.h"
 #include "tfrmmain.h"
+#include "tfrmmanager.h"
+#include "tfrmmanedit.h"
 #include "tfrmstockbill.h"
 #include "tpassdlg.h"
 
@@ -12,9 +14,12 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMdiSubWindow>
 #include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
+#include <QToolButton>
+#include <QTreeView>
 
 #include <cstdio>
 #include <functional>
@@ -172,15 +177,99 @@ void SnapshotDriver::tourStep() {
         modal->close(); // 取消: nothing is saved, the program stays
         act(5);
         return;
+    case 8: {
+        // Customer browsing: the held barcodes handed to the browsing list, the picture pane open.
+        QStringList held;
+        HoldingArea(*frmMain->windowContext().dm).heldNotInStock(&held);
+        act(10);
+        later([held] {
+            if (auto *look = frmMain->openWindowAs<BarcodeReceiver>(CommandId::Look)) {
+                HandOver handOver;
+                deliverBarcodes(*look, held, handOver);
+                if (QWidget *w = look->receiverWindow()) {
+                    if (auto *frame = qobject_cast<QMdiSubWindow *>(w->parentWidget()))
+                        frame->showMaximized();
+                    if (auto *tree = w->findChild<QTreeView *>())
+                        tree->setCurrentIndex(tree->model()->index(1, 0));
+                    if (auto *picture = w->findChild<QToolButton *>(QStringLiteral("tbPicture")))
+                        picture->click();
+                }
+            }
+        });
+        return;
+    }
+    case 9: {
+        grabScreen(QStringLiteral("browsing"));
+        // Five of them become a customer order.
+        QStringList held;
+        HoldingArea(*frmMain->windowContext().dm).heldNotInStock(&held);
+        act(10);
+        later([held] {
+            if (auto *order = frmMain->openWindowAs<BarcodeReceiver>(CommandId::Order)) {
+                HandOver handOver;
+                deliverBarcodes(*order, held.mid(0, 5), handOver);
+                if (auto *frame = qobject_cast<QMdiSubWindow *>(order->receiverWindow()->parentWidget()))
+                    frame->showMaximized();
+            }
+        });
+        return;
+    }
+    case 10:
+        grabScreen(QStringLiteral("order"));
+        act(0);
+        if (QWidget *order = frmMain->openedWindow(CommandId::Order))
+            QCoreApplication::postEvent(order,
+                                        new QKeyEvent(QEvent::KeyPress, Qt::Key_P, Qt::ControlModifier));
+        return;
+    case 11:
+        if (!modal || waited_++ < 10)
+            return;
+        waited_ = 0;
+        grabScreen(QStringLiteral("order-print"));
+        act(5);
+        modal->close();
+        return;
+    // The personnel window: the tree with a person, the query page, the recommendations.
+    case 12:
+        act(10);
+        later([] { frmMain->triggerCommand(CommandId::Manager); });
+        return;
+    case 13:
+        grabScreen(QStringLiteral("personnel-tree"));
+        act(10);
+        if (auto *m = frmMain->openedWindowAs<TfrmManager>(CommandId::Manager))
+            m->selectPerson(QStringLiteral("001001"));
+        return;
+    case 14:
+        grabScreen(QStringLiteral("personnel-person"));
+        act(10);
+        if (auto *m = frmMain->openedWindowAs<TfrmManager>(CommandId::Manager))
+            m->showPage(TfrmManager::QueryPage);
+        return;
+    case 15:
+        grabScreen(QStringLiteral("personnel-query"));
+        act(10);
+        if (auto *m = frmMain->openedWindowAs<TfrmManager>(CommandId::Manager)) {
+            m->showPage(TfrmManager::IntroPage);
+            m->openIntroEditor();
+        }
+        return;
+    case 16:
+        grabScreen(QStringLiteral("personnel-intro"));
+        act(0);
+        if (auto *m = frmMain->openedWindowAs<TfrmManager>(CommandId::Manager))
+            if (m->introEditor())
+                m->introEditor()->hide();
+        return;
     // The stock-in journal with the document just saved and its lines, then the supplier list.
-    case 8:
+    case 17:
         act(10);
         later([] {
             if (auto *in = qobject_cast<TfrmStockBill *>(frmMain->openedWindow(CommandId::DuctIn)))
                 in->saveBill();
         });
         return;
-    case 9:
+    case 18:
         if (modal) { // 数据保存完毕!
             modal->close();
             return;
@@ -188,12 +277,12 @@ void SnapshotDriver::tourStep() {
         act(10);
         later([] { frmMain->triggerCommand(CommandId::JournalIn); });
         return;
-    case 10:
+    case 19:
         grabScreen(QStringLiteral("journal-in"));
         act(10);
         later([] { frmMain->triggerCommand(CommandId::Supplier); });
         return;
-    case 11:
+    case 20:
         grabScreen(QStringLiteral("suppliers"));
         act(0);
         return;

@@ -114,15 +114,14 @@ private:
     Outcome checkDeletable(const QList<RepairRecordsub> &lines, QString *refusal);
     bool exec(const QString &statement, const QVariantList &params = {});
     bool exec(QSqlQuery &query, const QString &statement, const QVariantList &params = {});
-    // Whether the barcode has a stock row (any warehouse); false when the lookup failed.
-    bool inStock(const QString &barcode, bool *found);
     // Which barcodes have a stock row (in that warehouse when `placeId` is given); false when
     // the lookup failed.
     bool stockRows(const QStringList &barcodes, const QString &placeId, QSet<QString> *found);
     // The product checks of the barcodes whose checks are still Dropped: Accepted with the line,
     // or Refused; a failed lookup leaves them Dropped.
     void productChecks(const QStringList &barcodes, QList<Check> *checks);
-    bool putBack(const BillHeader &header, const RepairRecordsub &line);
+    // A deleted stock-out's items back in stock, in a few statements.
+    bool putBack(const BillHeader &header, const QList<RepairRecordsub> &lines);
     bool insertRows(const QString &head, const QString &tuple, const std::vector<QVariantList> &rows);
     bool forEachChunk(const QString &head, const QVariantList &values);
     // Records why a transaction could not begin or end.
@@ -130,7 +129,7 @@ private:
     // The query of one hand-over lookup, made anew when the book's connection changed.
     QSqlQuery &lookup(std::optional<QSqlQuery> &slot);
 
-    // Inside the save's transaction: the barcodes that already have a stock row.
+    // The barcodes that have a stock row (any warehouse), a chunk at a time.
     bool barcodesInStock(const QStringList &barcodes, QStringList *found);
     // Inside the save's transaction: removes the stock rows, collecting the barcodes removed.
     bool removeStock(const QStringList &barcodes, QStringList *removed);

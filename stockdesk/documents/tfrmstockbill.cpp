@@ -452,6 +452,27 @@ bool TfrmStockBill::OpenBill(const QString &id) {
     return loadBill(StockBillStore::Seek::ById, id);
 }
 
+bool TfrmStockBill::openDocument(const QString &id) {
+    if (isChanged()) {
+        const auto answer = MessageService::instance().show(
+            this, MessageService::defaultTitle(), QStringLiteral("单据发生变化，是否保存？"),
+            QMessageBox::Question, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+            QMessageBox::Yes);
+        if (answer == QMessageBox::Cancel)
+            return false;
+        if (answer == QMessageBox::Yes) {
+            if (!saveBill())
+                return false;
+        } else {
+            resetBill();
+        }
+    }
+    if (OpenBill(id))
+        return true;
+    MessageService::info(this, QStringLiteral("没有找到这张单据，它可能已被删除。"));
+    return false;
+}
+
 void TfrmStockBill::moveTo(StockBillStore::Seek seek) {
     if (!AskSave())
         return;

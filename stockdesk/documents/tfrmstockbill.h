@@ -1,6 +1,7 @@
 #pragma once
 
 #include "billprintdata.h"
+#include "documentopener.h"
 #include "handover.h"
 #include "mdiwindow.h"
 #include "picklists.h"
@@ -30,7 +31,7 @@ struct GridColumn;
 // quantity table, snapshot, print data) is a StockBillModel and its statements a StockBillStore;
 // the window holds the widgets and decides what the user sees. A subclass gives its captions,
 // its hand-over check and its template.
-class TfrmStockBill : public MdiWindow, public BarcodeReceiver {
+class TfrmStockBill : public MdiWindow, public BarcodeReceiver, public DocumentOpener {
     Q_OBJECT
 public:
     // How one window differs from the others.
@@ -62,6 +63,10 @@ public:
     QWidget *receiverWindow() override { return this; }
     // Loads the saved document with that header ID without asking; true when found.
     bool OpenBill(const QString &id);
+    // A journal's 定位: unsaved work is asked about as on closing (是 saves, 否 gives it up, 取消
+    // keeps it and opens nothing), then the document is loaded; a document that is gone is said.
+    bool openDocument(const QString &id) override;
+    QWidget *documentWindow() override { return this; }
     // A document kind with statements of its own (the customer order) replaces the life-cycle
     // steps below; the toolbar, the browse buttons and closing call them.
     virtual void NewBill();

@@ -5,6 +5,7 @@
 #include "tfrm_client.h"
 #include "tfrm_product.h"
 #include "tfrmcode.h"
+#include "tfrmdbtab.h"
 
 void registerMasterdataWindows() {
     CommandTable::setChildWindow(
@@ -18,4 +19,7 @@ void registerMasterdataWindows() {
                                 TfrmCode dialog(*c.dm, kind, c.mainWindow);
                                 MessageService::instance().exec(dialog);
                             });
+    CommandTable::setChildWindow(
+        QStringLiteral("TfrmDBTab"), // suppliers, warehouses and the journals, one window a kind
+        {true, [](const WindowContext &c, int kind) -> QWidget * { return new TfrmDBTab(c, kind); }, {}});
 }

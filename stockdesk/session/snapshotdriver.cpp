@@ -7,6 +7,7 @@
 #include "tfrmmain.h"
 #include "tfrmmanager.h"
 #include "tfrmmanedit.h"
+#include "tfrmstockbill.h"
 #include "tpassdlg.h"
 
 #include <QApplication>
@@ -296,6 +297,31 @@ void SnapshotDriver::tourStep() {
         grabScreen(QStringLiteral("codelist"));
         modal->close();
         act(5);
+        return;
+    // The stock-in journal with the document just saved and its lines, then the supplier list.
+    case 23:
+        act(10);
+        later([] {
+            if (auto *in = qobject_cast<TfrmStockBill *>(frmMain->openedWindow(CommandId::DuctIn)))
+                in->saveBill();
+        });
+        return;
+    case 24:
+        if (modal) { // 数据保存完毕!
+            modal->close();
+            return;
+        }
+        act(10);
+        later([] { frmMain->triggerCommand(CommandId::JournalIn); });
+        return;
+    case 25:
+        grabScreen(QStringLiteral("journal-in"));
+        act(10);
+        later([] { frmMain->triggerCommand(CommandId::Supplier); });
+        return;
+    case 26:
+        grabScreen(QStringLiteral("suppliers"));
+        act(0);
         return;
     default:
         timer_.stop();

@@ -1,5 +1,6 @@
 #include "tfrmdbedit.h"
 
+#include "codelists.h"
 #include "dmpublic.h"
 #include "messageservice.h"
 #include "money.h"
@@ -154,7 +155,8 @@ void TfrmDBEdit::buildClient() {
     comboType->setObjectName(u"comboType"_s);
     form->addRow(u"类    型："_s, comboType);
     QStringList types;
-    if (store_.clientTypes(&types))
+    // A client's type is its position in the ground-colour code list (list 0).
+    if (CodeLists(dm_).codes(0, &types))
         comboType->addItems(types);
     else
         showStoreError(this, store_.error());

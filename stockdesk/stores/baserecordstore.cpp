@@ -412,14 +412,3 @@ QString BaseRecordStore::inUseText(const Usage &u) const {
         out += u"\n单号如："_s + u.numbers.join(u"、"_s) + u'。';
     return out;
 }
-
-bool BaseRecordStore::clientTypes(QStringList *names) {
-    error_.clear();
-    names->clear();
-    QSqlQuery q = dm_.storeQuery();
-    if (!dm_.run(q, u"SELECT CltName FROM tabCltType ORDER BY id"_s, {}, &error_))
-        return false;
-    while (q.next())
-        names->append(q.value(0).toString());
-    return true;
-}

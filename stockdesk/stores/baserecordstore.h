@@ -91,9 +91,6 @@ public:
     // The refusal of a delete, naming what uses the record.
     QString inUseText(const Usage &usage) const;
 
-    // The client types for the client editor's 类型 box, in the order read.
-    bool clientTypes(QStringList *names);
-
     QString error() const { return error_; }
 
 private:

@@ -239,6 +239,9 @@ private Q_SLOTS:
         QVERIFY(run(dm, u"INSERT INTO tabCltType (pCltType, CltName) VALUES (1, '批发')"_s));
         QVERIFY(run(dm, u"INSERT INTO tabCltType (pCltType, CltName) VALUES (1, '零售')"_s));
         const int category = value(dm, u"SELECT id FROM tabCltType WHERE CltName = '零售'"_s).toInt();
+        // The type box offers the ground-colour code list (list 0); the type is its position.
+        QVERIFY(run(dm, u"INSERT INTO tabGramCode (TypeID, RecordID, MyCode, Remark) VALUES "
+                        "(0, 0, '本白', ''), (0, 1, '米黄', ''), (0, 2, '藏青', '')"_s));
 
         TfrmDBEdit add(*dm, TfrmDBEdit::Mode::Client, 0);
         add.setClassId(category);
@@ -252,7 +255,7 @@ private Q_SLOTS:
         QStringList types;
         for (int i = 0; i < add.comboType->count(); ++i)
             types << add.comboType->itemText(i);
-        QCOMPARE(types, (QStringList{u"总分类"_s, u"批发"_s, u"零售"_s}));
+        QCOMPARE(types, (QStringList{u"本白"_s, u"米黄"_s, u"藏青"_s}));
 
         add.edtNo->setText(u"K001"_s);
         add.edtName->setText(u"长江贸易"_s);

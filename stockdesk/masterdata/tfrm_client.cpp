@@ -211,6 +211,8 @@ void TFrm_client::RequeryList() {
         return;
     }
     grid_->load(rows, listColumns());
+    // The widths are the least a column gets: long names, numbers and addresses show whole.
+    grid_->widenColumnsToText();
 }
 
 QList<int> TFrm_client::selectedIds() const {

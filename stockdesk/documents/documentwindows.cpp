@@ -3,6 +3,8 @@
 #include "commandtable.h"
 #include "tfrmductin.h"
 #include "tfrmductinback.h"
+#include "tfrmleadout.h"
+#include "tfrmsendout.h"
 
 void registerDocumentWindows() {
     CommandTable::setChildWindow(
@@ -11,4 +13,10 @@ void registerDocumentWindows() {
     CommandTable::setChildWindow(
         QStringLiteral("TfrmDuctInBack"), // stock-out
         {false, [](const WindowContext &c, int) -> QWidget * { return new TfrmDuctInBack(c); }, {}});
+    CommandTable::setChildWindow(
+        QStringLiteral("TfrmLeadOut"), // production requisition
+        {false, [](const WindowContext &c, int) -> QWidget * { return new TfrmLeadOut(c); }, {}});
+    CommandTable::setChildWindow(
+        QStringLiteral("TfrmSendOut"), // production return
+        {false, [](const WindowContext &c, int) -> QWidget * { return new TfrmSendOut(c); }, {}});
 }

@@ -18,6 +18,7 @@ class BillCard;
 class ListGrid;
 class QComboBox;
 class QDateEdit;
+class QGridLayout;
 class QLabel;
 class QLineEdit;
 class QTabWidget;
@@ -45,6 +46,17 @@ public:
         bool multiSelect = true;
         bool browseButton = false;
         QString deleteLineTip; // "删除明细" or empty
+        // The production requisition and return differ in these.
+        QString saveTip = QStringLiteral("确认物料入库单(Ctrl+S)");
+        QString resetTip = QStringLiteral("重置物料入库单(Ctrl+Z)");
+        QString deleteTip = QStringLiteral("删除物料入库单(DEL)");
+        bool deleteLineButton = true;                           // ToolButton4
+        bool clientLists = true;                                // client and person pick boxes filled
+        bool productionLines = false;                           // the line grid of StockBillModel::Layout::Production
+        QList<int> lineWidths = {130, 80, 110, 100, 50, 60, 80, 70, 90}; // one a caption
+        int hiddenLineColumn = 1;                               // -1: every column shows
+        bool quantityTab = false;                               // "数量表 " shown
+        QString quantityCaption = QStringLiteral("入库数量");
     };
 
     ~TfrmStockBill() override;
@@ -59,9 +71,9 @@ public:
     void NewBill();
 
     // The toolbar commands.
-    bool saveBill();   // tbOk; true when the document was saved
-    void resetBill();  // tbRetry
-    void deleteBill(); // tbCancle
+    virtual bool saveBill();   // tbOk; true when the document was saved
+    void resetBill();          // tbRetry
+    virtual void deleteBill(); // tbCancle
     void priorBill();  // tbPrior
     void nextBill();   // tbNext
     void deleteLine(); // ToolButton4
@@ -88,7 +100,7 @@ public:
 
     // The template file in the program folder and what it is answered with.
     QString templatePath() const;
-    BillPrintData printData() const;
+    virtual BillPrintData printData() const;
 
     // A barcode without blanks and control characters at either end.
     static QString cleanBarcode(const QString &text);
@@ -121,6 +133,26 @@ protected:
     // Browse (stock-in only).
     virtual void browseSelected() {}
 
+    // What a kind of document does its own way; the defaults are the stock-in's and stock-out's.
+    // The header card's fields, laid out once when the window starts.
+    virtual void layoutCard(QGridLayout *fields);
+    // The header fields of a new document (NewBill).
+    virtual void clearHeader();
+    // Reads the header into the fields and the saved lines; false when there is no such document.
+    virtual bool readBill(StockBillStore::Seek seek, const QString &id, QString *docId,
+                          QList<RepairRecordsub> *lines);
+    // The header as the fields show it (change test, print, save).
+    virtual BillHeader currentHeader() const;
+    // The ID the window starts from: the largest of its kind plus one.
+    virtual QString firstBillId();
+
+    // For the kinds' own save and delete.
+    QWidget *cardWidget() const;
+    void addCardLabel(QGridLayout *fields, const QString &text, int row, int col);
+    void setCurrentId(const QString &id) { currentId_ = id; }
+    bool reloadBill() { return loadBill(StockBillStore::Seek::ById, currentId_); }
+    QString currentAcct() const;
+
     StockBillStore &store() { return store_; }
     void windowClosing() override;
 
@@ -131,17 +163,15 @@ private:
     void buildUi();
     void loadLists();
     bool loadBill(StockBillStore::Seek seek, const QString &id);
+    QList<GridColumn> lineGridColumns() const;
+    QList<GridColumn> quantityGridColumns() const;
     void moveTo(StockBillStore::Seek seek);
     void redrawLines();
     void rebuildQuantities();
     void takeSnapshot();
     void clientLookup();
-    BillHeader currentHeader() const;
-    QString currentAcct() const;
     void setStatus(const QString &text);
     void giveBackToImport();
-    static QList<GridColumn> lineColumns(const QStringList &captions);
-    static QList<GridColumn> quantityColumns();
 
     Settings settings_;
     StockBillStore store_;
@@ -163,6 +193,7 @@ private:
     QLineEdit *edtRemark_ = nullptr;
     QLineEdit *edtContractNo_ = nullptr;
     QLineEdit *edtTestNo_ = nullptr;
+    QGridLayout *cardFields_ = nullptr;
     QTabWidget *tabs_ = nullptr;
     ListGrid *tlSaleItem_ = nullptr;
     ListGrid *tlNumItem_ = nullptr;

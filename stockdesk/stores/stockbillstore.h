@@ -109,6 +109,22 @@ public:
     // Quantity as the shortest decimal text: "5", "12.5", "-0.0001".
     static QString quantityText(qint64 tenThousandths);
 
+    // The batch lookups the other stock documents share (the production requisition and return
+    // check their hand-overs and saves with them too).
+    //
+    // Which barcodes have a stock row (in that warehouse when `placeId` is not null); false when
+    // the lookup failed. A few statements per batch of barcodes.
+    bool stockRows(const QStringList &barcodes, const QString &placeId, QSet<QString> *found);
+    // Inside a save's transaction: the barcodes that already have a stock row.
+    bool barcodesInStock(const QStringList &barcodes, QStringList *found);
+    // Inside a save's transaction: removes the stock rows, collecting the barcodes removed.
+    bool removeStock(const QStringList &barcodes, QStringList *removed);
+    // Barcodes one batch lookup takes at once, and the head of such a lookup: a table r(code) of
+    // `count` bound barcodes ("WITH r(code) AS (VALUES (?), (?), ...)"), compared as the barcode
+    // columns compare (without letter case) on either engine.
+    static constexpr int kLookupBatch = 1000;
+    static QString codeTable(const TdmPublic &dm, qsizetype count);
+
 private:
     // Done when the lines may be deleted, Refused with the reason, Failed when a lookup failed.
     Outcome checkDeletable(const QList<RepairRecordsub> &lines, QString *refusal);
@@ -116,9 +132,6 @@ private:
     bool exec(QSqlQuery &query, const QString &statement, const QVariantList &params = {});
     // Whether the barcode has a stock row (any warehouse); false when the lookup failed.
     bool inStock(const QString &barcode, bool *found);
-    // Which barcodes have a stock row (in that warehouse when `placeId` is given); false when
-    // the lookup failed.
-    bool stockRows(const QStringList &barcodes, const QString &placeId, QSet<QString> *found);
     // The product checks of the barcodes whose checks are still Dropped: Accepted with the line,
     // or Refused; a failed lookup leaves them Dropped.
     void productChecks(const QStringList &barcodes, QList<Check> *checks);
@@ -130,10 +143,6 @@ private:
     // The query of one hand-over lookup, made anew when the book's connection changed.
     QSqlQuery &lookup(std::optional<QSqlQuery> &slot);
 
-    // Inside the save's transaction: the barcodes that already have a stock row.
-    bool barcodesInStock(const QStringList &barcodes, QStringList *found);
-    // Inside the save's transaction: removes the stock rows, collecting the barcodes removed.
-    bool removeStock(const QStringList &barcodes, QStringList *removed);
 
     TdmPublic &dm_;
     Kind kind_;

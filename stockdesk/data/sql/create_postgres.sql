@@ -402,6 +402,16 @@ CREATE INDEX ix_tabGramCode_TypeID ON tabGramCode (TypeID, RecordID)
 GO
 CREATE INDEX ix_tabCrtCode_tmpCode ON tabCrtCode (tmpCode)
 GO
+-- Production requisition lines keep the stock row they took the item from (its ID, warehouse
+-- and reservation beside the supplier, date, contract and quantity the table has), so that
+-- deleting the requisition puts the row back as it was. Books made without these columns get
+-- them from the requisition's first save (DuctOutStore::ensureStockColumns).
+ALTER TABLE tabDuctOutSub ADD COLUMN StoreID integer
+GO
+ALTER TABLE tabDuctOutSub ADD COLUMN StorePlaceID integer
+GO
+ALTER TABLE tabDuctOutSub ADD COLUMN StoreState smallint
+GO
 CREATE FUNCTION ClearData() RETURNS void LANGUAGE sql AS $$
     DELETE FROM tabAuthor;
     DELETE FROM tabCheck;

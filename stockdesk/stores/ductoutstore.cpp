@@ -9,7 +9,6 @@
 #include <QHash>
 #include <QSet>
 #include <QSqlError>
-#include <QSqlRecord>
 
 using namespace Qt::StringLiterals;
 
@@ -441,11 +440,14 @@ bool DuctOutStore::numberTaken(const QString &number) {
 
 bool DuctOutStore::hasStockColumns() {
     if (stockColumns_ < 0) {
-        const QSqlRecord rec = dm_.database().record(u"tabDuctOutSub"_s);
-        bool all = !rec.isEmpty();
-        for (const ExtraColumn &c : kStockColumns)
-            all = all && rec.indexOf(QLatin1String(c.name)) >= 0;
-        stockColumns_ = all ? 1 : 0;
+        // A statement that names them reads whether they are there; it is never run inside a
+        // transaction, where a failure would end it.
+        QSqlQuery q = dm_.storeQuery();
+        QString ignored;
+        stockColumns_ =
+            dm_.run(q, u"SELECT StoreID, StorePlaceID, StoreState FROM tabDuctOutSub WHERE 1 = 0"_s, {}, &ignored)
+                ? 1
+                : 0;
     }
     return stockColumns_ == 1;
 }
@@ -456,11 +458,11 @@ bool DuctOutStore::ensureStockColumns() {
     // A book made before the columns existed: they are added here, as the book's identity table
     // is made when it is first needed. Each in its own statement; one that another workstation
     // added meanwhile is taken as it is.
-    const QSqlRecord rec = dm_.database().record(u"tabDuctOutSub"_s);
     for (const ExtraColumn &c : kStockColumns) {
-        if (rec.indexOf(QLatin1String(c.name)) >= 0)
-            continue;
         QSqlQuery q = dm_.storeQuery();
+        QString ignored;
+        if (dm_.run(q, u"SELECT "_s + QLatin1String(c.name) + u" FROM tabDuctOutSub WHERE 1 = 0"_s, {}, &ignored))
+            continue;
         const QString type = QLatin1String(dm_.isPostgres() ? c.postgres : c.sqlite);
         const QString sql = dm_.isPostgres()
                                 ? u"ALTER TABLE tabDuctOutSub ADD COLUMN IF NOT EXISTS "_s + QLatin1String(c.name) +
@@ -471,6 +473,7 @@ bool DuctOutStore::ensureStockColumns() {
             if (!hasStockColumns())
                 return false;
             error_.clear();
+            return true;
         }
     }
     stockColumns_ = -1;

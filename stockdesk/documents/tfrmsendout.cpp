@@ -12,7 +12,7 @@ TfrmStockBill::Settings sendOutSettings() {
     s.templateName = u"DB/生产退料单.frf"_s;
     s.lineCaptions = {u"条形码"_s,   u"供应商名称"_s, u"商品编号"_s, u"商品名称"_s,
                       u"规格型号"_s, u"单位"_s,       u"数量"_s};
-    s.lineWidths = {230, 120, 110, 120, 100, 50, 90};
+    s.lineWidths = {270, 120, 110, 120, 100, 50, 90}; // a composite barcode has 32 characters
     s.hiddenLineColumn = -1;
     s.productionLines = true;
     s.multiSelect = false;

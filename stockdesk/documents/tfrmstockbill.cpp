@@ -128,10 +128,12 @@ void TfrmStockBill::buildUi() {
     // The header card. Tiled windows get little height: the card scrolls rather than squeezing
     // its fields away.
     auto *cardScroll = new QScrollArea(this);
+    cardScroll_ = cardScroll;
     cardScroll->setObjectName(u"cardScroll"_s);
     cardScroll->setFrameShape(QFrame::NoFrame);
     cardScroll->setWidgetResizable(true);
     auto *cardHolder = new QWidget(cardScroll);
+    cardHolder_ = cardHolder;
     card_ = new BillCard(cardHolder);
     auto *cardLay = new QVBoxLayout(card_);
     cardLay->setContentsMargins(14, 10, 14, 12);
@@ -189,7 +191,8 @@ void TfrmStockBill::buildUi() {
     cardRow->setContentsMargins(4, 0, 4, 0);
     cardRow->addWidget(card_);
     cardRow->addStretch(1);
-    cardScroll->setWidget(cardHolder);
+    // The holder goes into the scroll area once its fields are laid out (initWindow): the area
+    // takes its height from the holder as it is then.
     cardScroll->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     lay->addWidget(cardScroll);
 
@@ -249,6 +252,7 @@ QString TfrmStockBill::firstBillId() {
 
 void TfrmStockBill::initWindow() {
     layoutCard(cardFields_);
+    cardScroll_->setWidget(cardHolder_);
     currentId_ = QStringLiteral("0");
     loadLists();
     currentId_ = firstBillId();

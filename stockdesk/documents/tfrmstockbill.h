@@ -21,6 +21,7 @@ class QDateEdit;
 class QGridLayout;
 class QLabel;
 class QLineEdit;
+class QScrollArea;
 class QTabWidget;
 class QToolButton;
 struct GridColumn;
@@ -194,6 +195,8 @@ private:
     QLineEdit *edtContractNo_ = nullptr;
     QLineEdit *edtTestNo_ = nullptr;
     QGridLayout *cardFields_ = nullptr;
+    QScrollArea *cardScroll_ = nullptr;
+    QWidget *cardHolder_ = nullptr;
     QTabWidget *tabs_ = nullptr;
     ListGrid *tlSaleItem_ = nullptr;
     ListGrid *tlNumItem_ = nullptr;

@@ -5,6 +5,7 @@
 #include "holdingarea.h"
 #include "tfrmbook.h"
 #include "tfrmmain.h"
+#include "tfrmproductionbill.h"
 #include "tpassdlg.h"
 
 #include <QApplication>
@@ -170,6 +171,59 @@ void SnapshotDriver::tourStep() {
         grabScreen(QStringLiteral("quit-question"));
         modal->close(); // 取消: nothing is saved, the program stays
         act(5);
+        return;
+    // The production documents: a requisition of the items in stock in 主仓库 and a return read
+    // from composite barcodes, each with its print preview.
+    case 8:
+    case 11: {
+        if (modal) {
+            modal->close();
+            return;
+        }
+        const bool requisition = step_ == 8;
+        act(10);
+        later([requisition] {
+            const QString command = requisition ? CommandId::LeadOut : CommandId::SendOut;
+            auto *doc = frmMain->openWindowAs<TfrmProductionBill>(command);
+            if (!doc)
+                return;
+            QStringList barcodes;
+            for (int i = 1; i <= 4; ++i)
+                barcodes << (requisition ? QString(QStringLiteral("6902000000") + QString::number(i))
+                                         : QString(QStringLiteral("0012HT000001000000P") + QString::number(i) +
+                                                   QStringLiteral("00012.500000,01")));
+            HandOver handOver(QStringLiteral("1"));
+            deliverBarcodes(*doc, barcodes, handOver);
+            doc->numberBox()->setText(requisition ? QStringLiteral("LL-2026-001") : QStringLiteral("TL-2026-001"));
+            doc->contractBox()->setText(QStringLiteral("GC-0815"));
+            doc->wrkNoBox()->setText(QStringLiteral("并线"));
+            doc->wrkGrpBox()->setText(QStringLiteral("王五"));
+            doc->getManBox()->setText(QStringLiteral("李四"));
+        });
+        return;
+    }
+    case 9:
+    case 12:
+        grabScreen(step_ == 9 ? QStringLiteral("leadout") : QStringLiteral("sendout"));
+        act(0);
+        if (QWidget *doc = frmMain->openedWindow(step_ == 10 ? CommandId::LeadOut : CommandId::SendOut))
+            QCoreApplication::postEvent(doc, new QKeyEvent(QEvent::KeyPress, Qt::Key_P, Qt::ControlModifier));
+        return;
+    case 10:
+    case 13:
+        if (!modal || waited_++ < 10)
+            return;
+        waited_ = 0;
+        grabScreen(step_ == 10 ? QStringLiteral("leadout-print") : QStringLiteral("sendout-print"));
+        act(5);
+        modal->close();
+        return;
+    case 14:
+        if (modal) {
+            modal->close();
+            return;
+        }
+        act(0);
         return;
     default:
         timer_.stop();

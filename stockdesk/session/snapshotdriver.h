@@ -11,8 +11,9 @@
 // With STOCKDESK_SNAPSHOT_TOUR set it goes on as a clerk would and saves a picture of the whole
 // screen (window manager frames included) after each step, beside the first one as
 // <name>-<step>.png: the registry, the import window, a stock-in holding the held barcodes, its
-// print preview, the windows tiled, and the question asked when quitting with it unsaved (answered
-// 取消, so nothing is saved).
+// print preview, the windows tiled, the question asked when quitting with it unsaved (answered
+// 取消, so nothing is saved), then a production requisition and a production return with their
+// lines and print previews.
 class SnapshotDriver : public QObject {
     Q_OBJECT
 public:

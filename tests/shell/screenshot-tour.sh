@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The clerk's tour at 1366 × 768 under a window manager: seeds the shipped demo book with a few
 # products, held barcodes and a person, starts stockdesk on it and leaves a picture of the main
-# window, the registry, the import window, a stock-in with its print preview, the tiled windows and
-# the question asked when quitting. Usage: screenshot-tour.sh <stockdesk> <Config.ini> <out-dir>
+# window, the registry, the import window, a stock-in with its print preview, the tiled windows, the
+# question asked when quitting, and a production requisition and return with their print previews.
+# Usage: screenshot-tour.sh <stockdesk> <Config.ini> <out-dir>
 set -euo pipefail
 exe=$1 config=$2 out=$3
 home=$(mktemp -d)
@@ -27,6 +28,17 @@ for i in range(1, 13):
                "date('now'))" % i, (code, "涤纶低弹丝线轴 %d 号" % i))
     db.execute("INSERT INTO tabGetTxt (BarRecNo, CrtDate) VALUES (?, date('now'))", (code,))
 db.execute("INSERT INTO tabGetTxt (BarRecNo, CrtDate) VALUES ('X-UNREGISTERED', date('now'))")
+# In stock in 主仓库 for the production requisition; product codes and a supplier's account code
+# for the return's composite barcodes.
+db.execute("INSERT INTO tabClient (ClientNO, ClientName, CSFlag, AccountNo) VALUES ('00012', '华东纺织', 1, '12')")
+for i in range(1, 5):
+    code = "6902000000%d" % i
+    db.execute("INSERT INTO tabProduct (ProductNO, ProductName, CUnit, specs, ColorText, ply, typeNO, chishu, isOut, "
+               "BarCode) VALUES (?, ?, '轴', '300D/96F', '本白', '0.3', 'YH-9', 800, 0, ?)",
+               (code, "涤纶长丝线轴 %d 号" % i, "P%d" % i))
+    db.execute("INSERT INTO tabStorage (BarRecNo, PlaceID, ProductID, SNumber, SupplyID, CurDate, ContractNo) "
+               "SELECT ProductNO, 1, ID, 800 + ?, 1, date('now'), 'HT-2026-07' FROM tabProduct WHERE ProductNO = ?",
+               (i * 25, code))
 db.commit()
 PY
 xvfb-run -a -s "-screen 0 1366x768x24" bash -c '

@@ -419,7 +419,8 @@ void TfrmCopy::handOverTo(Document document) {
         command = CommandId::SendOut;
         break;
     }
-    if (!MessageService::ask(this, u"是否确认所选条码记录导入到《"_s + name + u"》？"_s, kTitle, QMessageBox::No))
+    if (!MessageService::ask(this, u"是否确认所选条码记录导入到《"_s + name + u"》？"_s, kTitle,
+                             QMessageBox::No))
         return;
     if (!shell())
         return;

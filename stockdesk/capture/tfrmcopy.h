@@ -19,7 +19,8 @@ class QToolBar;
 
 // "导入条形码": the holding area for barcodes brought in from the terminal, a text file or the
 // loader. Shows every held barcode (those no product has marked as such), marks rows, hands the
-// marked ones to a stock-in, stock-out, production requisition or return, deletes them, and checks all held barcodes against stock.
+// marked ones to a stock-in, stock-out, production requisition or return, deletes them, and checks all held
+// barcodes against stock.
 class TfrmCopy : public MdiWindow, public BarcodeReceiver {
     Q_OBJECT
 public:

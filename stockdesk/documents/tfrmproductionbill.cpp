@@ -12,7 +12,8 @@
 using namespace Qt::StringLiterals;
 
 TfrmProductionBill::TfrmProductionBill(const Settings &settings, DuctOutStore::Kind kind,
-                                       const QString &getManLabel, const WindowContext &context, QWidget *parent)
+                                       const QString &getManLabel, const WindowContext &context,
+                                       QWidget *parent)
     : TfrmStockBill(settings, context, parent), ductOut_(*context.dm, kind), getManLabel_(getManLabel) {}
 
 void TfrmProductionBill::layoutCard(QGridLayout *fields) {

@@ -51,12 +51,12 @@ public:
         QString saveTip = QStringLiteral("确认物料入库单(Ctrl+S)");
         QString resetTip = QStringLiteral("重置物料入库单(Ctrl+Z)");
         QString deleteTip = QStringLiteral("删除物料入库单(DEL)");
-        bool deleteLineButton = true;                           // ToolButton4
-        bool clientLists = true;                                // client and person pick boxes filled
-        bool productionLines = false;                           // the line grid of StockBillModel::Layout::Production
+        bool deleteLineButton = true; // ToolButton4
+        bool clientLists = true;      // client and person pick boxes filled
+        bool productionLines = false; // the line grid of StockBillModel::Layout::Production
         QList<int> lineWidths = {130, 80, 110, 100, 50, 60, 80, 70, 90}; // one a caption
-        int hiddenLineColumn = 1;                               // -1: every column shows
-        bool quantityTab = false;                               // "数量表 " shown
+        int hiddenLineColumn = 1;                                        // -1: every column shows
+        bool quantityTab = false;                                        // "数量表 " shown
         QString quantityCaption = QStringLiteral("入库数量");
     };
 
@@ -75,10 +75,10 @@ public:
     virtual bool saveBill();   // tbOk; true when the document was saved
     void resetBill();          // tbRetry
     virtual void deleteBill(); // tbCancle
-    void priorBill();  // tbPrior
-    void nextBill();   // tbNext
-    void deleteLine(); // ToolButton4
-    void printBill();  // tbPreview
+    void priorBill();          // tbPrior
+    void nextBill();           // tbNext
+    void deleteLine();         // ToolButton4
+    void printBill();          // tbPreview
 
     bool isChanged() const;
     // Asks whether to save a changed document; false: do not go on (it was reset).

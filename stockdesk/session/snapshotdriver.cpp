@@ -190,11 +190,12 @@ void SnapshotDriver::tourStep() {
             QStringList barcodes;
             for (int i = 1; i <= 4; ++i)
                 barcodes << (requisition ? QString(QStringLiteral("6902000000") + QString::number(i))
-                                         : QString(QStringLiteral("0012HT000001000000P") + QString::number(i) +
-                                                   QStringLiteral("00012.500000,01")));
+                                         : QString(QStringLiteral("0012HT000001000000P") +
+                                                   QString::number(i) + QStringLiteral("00012.500000,01")));
             HandOver handOver(QStringLiteral("1"));
             deliverBarcodes(*doc, barcodes, handOver);
-            doc->numberBox()->setText(requisition ? QStringLiteral("LL-2026-001") : QStringLiteral("TL-2026-001"));
+            doc->numberBox()->setText(requisition ? QStringLiteral("LL-2026-001")
+                                                  : QStringLiteral("TL-2026-001"));
             doc->contractBox()->setText(QStringLiteral("GC-0815"));
             doc->wrkNoBox()->setText(QStringLiteral("并线"));
             doc->wrkGrpBox()->setText(QStringLiteral("王五"));

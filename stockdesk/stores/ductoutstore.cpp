@@ -168,12 +168,14 @@ bool DuctOutStore::suppliers(const QStringList &codes, QHash<QString, QPair<QStr
         // The first supplier with the account code, when two share one.
         if (!exec(q,
                   StockBillStore::codeTable(dm_, chunk.size()) +
-                      u"SELECT r.code, c.ID, c.ClientName FROM r INNER JOIN tabClient c ON c.AccountNo = r.code "
+                      u"SELECT r.code, c.ID, c.ClientName FROM r INNER JOIN tabClient c ON c.AccountNo = "
+                      u"r.code "
                       u"ORDER BY c.ID DESC"_s,
                   variants(chunk)))
             return false;
         while (q.next())
-            found->insert(q.value(0).toString().toCaseFolded(), {q.value(1).toString(), q.value(2).toString()});
+            found->insert(q.value(0).toString().toCaseFolded(),
+                          {q.value(1).toString(), q.value(2).toString()});
         q.finish();
     }
     return true;
@@ -231,7 +233,9 @@ QList<DuctOutStore::Check> DuctOutStore::checkReturn(const QStringList &barcodes
         checks[i].verdict = Verdict::Refused;
         checks[i].refusal = text;
     };
-    auto open = [&checks](int i) { return checks[i].verdict == Verdict::Dropped && checks[i].refusal.isEmpty(); };
+    auto open = [&checks](int i) {
+        return checks[i].verdict == Verdict::Dropped && checks[i].refusal.isEmpty();
+    };
 
     // 1. The whole text is looked up in stock before it is split; a failed lookup counts as not
     // in stock.
@@ -373,7 +377,8 @@ bool DuctOutStore::loadHeader(Seek seek, const QString &id, BillHeader *header) 
     h.placeId = q.value(2).toString();
     h.number = q.value(3).toString();
     const QVariant date = q.value(4);
-    h.date = date.typeId() == QMetaType::QDate ? date.toDate() : QDate::fromString(dateText(date), u"yyyy-MM-dd"_s);
+    h.date = date.typeId() == QMetaType::QDate ? date.toDate()
+                                               : QDate::fromString(dateText(date), u"yyyy-MM-dd"_s);
     h.contractNo = q.value(5).toString();
     h.wrkNo = q.value(6).toString();
     h.wrkGrp = q.value(7).toString();
@@ -391,7 +396,8 @@ bool DuctOutStore::loadLines(const QString &id, QList<RepairRecordsub> *lines) {
     // would not come back into stock when the document is deleted.
     QSqlQuery q = dm_.storeQuery();
     if (!exec(q,
-              u"SELECT sub.ID, sub.BarCode, p.ID, p.ProductNO, p.ProductName, p.Specs, p.CUnit, sub.SupplyName, "
+              u"SELECT sub.ID, sub.BarCode, p.ID, p.ProductNO, p.ProductName, p.Specs, p.CUnit, "
+              u"sub.SupplyName, "
               u"sub.pNumber, c.ClientName, sub.ContractNo, sub.InDate, sub.DuctID FROM tabDuctOutSub sub "
               u"LEFT JOIN tabProduct p ON p.ID = sub.DuctID "
               u"LEFT JOIN tabClient c ON CAST(c.ID AS VARCHAR(20)) = sub.SupplyName "
@@ -424,7 +430,8 @@ bool DuctOutStore::idOfNumber(const QString &number, QString *id) {
     error_.clear();
     id->clear();
     QSqlQuery q = dm_.storeQuery();
-    if (!exec(q, u"SELECT ID FROM tabDuctOut WHERE OutComeNo = ? AND Flag = ? ORDER BY ID"_s, {number, int(kind_)}))
+    if (!exec(q, u"SELECT ID FROM tabDuctOut WHERE OutComeNo = ? AND Flag = ? ORDER BY ID"_s,
+              {number, int(kind_)}))
         return false;
     if (q.next())
         *id = q.value(0).toString();
@@ -445,7 +452,8 @@ bool DuctOutStore::hasStockColumns() {
         QSqlQuery q = dm_.storeQuery();
         QString ignored;
         stockColumns_ =
-            dm_.run(q, u"SELECT StoreID, StorePlaceID, StoreState FROM tabDuctOutSub WHERE 1 = 0"_s, {}, &ignored)
+            dm_.run(q, u"SELECT StoreID, StorePlaceID, StoreState FROM tabDuctOutSub WHERE 1 = 0"_s, {},
+                    &ignored)
                 ? 1
                 : 0;
     }
@@ -461,13 +469,14 @@ bool DuctOutStore::ensureStockColumns() {
     for (const ExtraColumn &c : kStockColumns) {
         QSqlQuery q = dm_.storeQuery();
         QString ignored;
-        if (dm_.run(q, u"SELECT "_s + QLatin1String(c.name) + u" FROM tabDuctOutSub WHERE 1 = 0"_s, {}, &ignored))
+        if (dm_.run(q, u"SELECT "_s + QLatin1String(c.name) + u" FROM tabDuctOutSub WHERE 1 = 0"_s, {},
+                    &ignored))
             continue;
         const QString type = QLatin1String(dm_.isPostgres() ? c.postgres : c.sqlite);
-        const QString sql = dm_.isPostgres()
-                                ? u"ALTER TABLE tabDuctOutSub ADD COLUMN IF NOT EXISTS "_s + QLatin1String(c.name) +
-                                      u' ' + type
-                                : u"ALTER TABLE tabDuctOutSub ADD COLUMN "_s + QLatin1String(c.name) + u' ' + type;
+        const QString sql = dm_.isPostgres() ? u"ALTER TABLE tabDuctOutSub ADD COLUMN IF NOT EXISTS "_s +
+                                                   QLatin1String(c.name) + u' ' + type
+                                             : u"ALTER TABLE tabDuctOutSub ADD COLUMN "_s +
+                                                   QLatin1String(c.name) + u' ' + type;
         if (!dm_.run(q, sql, {}, &error_)) {
             stockColumns_ = -1;
             if (!hasStockColumns())
@@ -512,7 +521,8 @@ bool DuctOutStore::saveRequisitionLines(const QVariant &pid, const QStringList &
         const QString sql =
             u"WITH r(pos, code) AS (VALUES "_s + tuples.join(u", "_s) +
             u") INSERT INTO tabDuctOutSub (PID, BarCode, ContractNo, DuctID, SupplyName, pNumber, InDate, "
-            u"StoreID, StorePlaceID, StoreState) SELECT CAST(? AS INTEGER), s.BarRecNo, s.ContractNo, s.ProductID, "
+            u"StoreID, StorePlaceID, StoreState) SELECT CAST(? AS INTEGER), s.BarRecNo, s.ContractNo, "
+            u"s.ProductID, "
             u"CAST(s.SupplyID AS VARCHAR(20)), -s.SNumber, s.CurDate, s.ID, s.PlaceID, s.isState "
             u"FROM r INNER JOIN tabStorage s ON s.BarRecNo = r.code ORDER BY r.pos"_s;
         if (!exec(q, sql, params))
@@ -565,7 +575,8 @@ bool DuctOutStore::saveReturnLines(const QVariant &pid, const BillHeader &header
         refusal_.barcodes = taken;
         return false;
     }
-    auto insertRows = [this](const QString &head, const QString &tuple, const std::vector<QVariantList> &rows) {
+    auto insertRows = [this](const QString &head, const QString &tuple,
+                             const std::vector<QVariantList> &rows) {
         QSqlQuery q = dm_.storeQuery();
         for (size_t from = 0; from < rows.size(); from += kChunk) {
             const size_t n = qMin(rows.size() - from, size_t(kChunk));
@@ -580,9 +591,10 @@ bool DuctOutStore::saveReturnLines(const QVariant &pid, const BillHeader &header
         }
         return true;
     };
-    return insertRows(u"INSERT INTO tabDuctOutSub (PID, BarCode, ContractNo, DuctID, SupplyName, pNumber, InDate) "
-                      u"VALUES "_s,
-                      u"(?, ?, ?, ?, ?, ?, ?)"_s, sub) &&
+    return insertRows(
+               u"INSERT INTO tabDuctOutSub (PID, BarCode, ContractNo, DuctID, SupplyName, pNumber, InDate) "
+               u"VALUES "_s,
+               u"(?, ?, ?, ?, ?, ?, ?)"_s, sub) &&
            insertRows(u"INSERT INTO tabStorage (BarRecNo, PlaceID, ProductID, SNumber, SupplyID, CurDate, "
                       u"ContractNo) VALUES "_s,
                       u"(?, ?, ?, ?, ?, ?, ?)"_s, stock);
@@ -615,13 +627,14 @@ bool DuctOutStore::save(BillHeader *header, bool isNew, const QList<RepairRecord
         // The new row's ID comes back from the insert itself, so that lines never land under
         // another document's ID.
         QSqlQuery q = dm_.storeQuery();
-        if (!exec(q,
-                  u"INSERT INTO tabDuctOut (Flag, GetDuctDept, PlaceID, OutComeNo, CurDate, ContractNo, WrkNo, "
-                  u"WrkGrp, GetMan, GiveMan, Remark, WholeNo) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
-                  u"RETURNING ID"_s,
-                  {int(kind_), header->getDuctDept, idValue(header->placeId), header->number, date,
-                   header->contractNo, header->wrkNo, header->wrkGrp, header->getMan, header->giveMan,
-                   header->remark, wholeNo.toLongLong()}))
+        if (!exec(
+                q,
+                u"INSERT INTO tabDuctOut (Flag, GetDuctDept, PlaceID, OutComeNo, CurDate, ContractNo, WrkNo, "
+                u"WrkGrp, GetMan, GiveMan, Remark, WholeNo) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
+                u"RETURNING ID"_s,
+                {int(kind_), header->getDuctDept, idValue(header->placeId), header->number, date,
+                 header->contractNo, header->wrkNo, header->wrkGrp, header->getMan, header->giveMan,
+                 header->remark, wholeNo.toLongLong()}))
             return false;
         const bool got = q.next();
         if (got)
@@ -639,7 +652,8 @@ bool DuctOutStore::save(BillHeader *header, bool isNew, const QList<RepairRecord
                 dm_.RollbackTrans();
             return false;
         }
-    } else if (!exec(u"UPDATE tabDuctOut SET GetDuctDept = ?, PlaceID = ?, CurDate = ?, ContractNo = ?, WrkNo = ?, "
+    } else if (!exec(u"UPDATE tabDuctOut SET GetDuctDept = ?, PlaceID = ?, CurDate = ?, ContractNo = ?, "
+                     u"WrkNo = ?, "
                      u"WrkGrp = ?, GetMan = ?, GiveMan = ?, Remark = ? WHERE ID = ? AND Flag = ?"_s,
                      {header->getDuctDept, idValue(header->placeId), date, header->contractNo, header->wrkNo,
                       header->wrkGrp, header->getMan, header->giveMan, header->remark, idValue(header->id),
@@ -699,28 +713,31 @@ DuctOutStore::Outcome DuctOutStore::deleteBill(const BillHeader &header, QString
             u"WHERE sub.PID = ? "_s.arg(keeps ? u"StorePlaceID"_s : u"PlaceID"_s,
                                         keeps ? u"StoreState"_s : u"isState"_s);
         if (keeps) {
-            if (!exec(u"INSERT INTO tabStorage (ID, BarRecNo, PlaceID, ProductID, SNumber, SupplyID, CurDate, "
-                      u"ContractNo, isState) SELECT sub.StoreID, "_s +
-                          values + u"AND sub.StoreID IS NOT NULL ORDER BY sub.ID"_s,
-                      {id}) ||
+            if (!exec(
+                    u"INSERT INTO tabStorage (ID, BarRecNo, PlaceID, ProductID, SNumber, SupplyID, CurDate, "
+                    u"ContractNo, isState) SELECT sub.StoreID, "_s +
+                        values + u"AND sub.StoreID IS NOT NULL ORDER BY sub.ID"_s,
+                    {id}) ||
                 !exec(u"INSERT INTO tabStorage (BarRecNo, PlaceID, ProductID, SNumber, SupplyID, CurDate, "
                       u"ContractNo, isState) SELECT "_s +
                           values + u"AND sub.StoreID IS NULL ORDER BY sub.ID"_s,
                       {id}))
                 return Outcome::Failed;
         } else {
-            const QString old = u"sub.BarCode, h.PlaceID, sub.DuctID, -sub.pNumber, "
-                                u"CAST(NULLIF(CAST(sub.SupplyName AS VARCHAR(20)), '') AS INTEGER), sub.InDate, "
-                                u"sub.ContractNo, 0 FROM tabDuctOutSub sub INNER JOIN tabDuctOut h ON h.ID = sub.PID "
-                                u"WHERE sub.PID = ? ORDER BY sub.ID"_s;
+            const QString old =
+                u"sub.BarCode, h.PlaceID, sub.DuctID, -sub.pNumber, "
+                u"CAST(NULLIF(CAST(sub.SupplyName AS VARCHAR(20)), '') AS INTEGER), sub.InDate, "
+                u"sub.ContractNo, 0 FROM tabDuctOutSub sub INNER JOIN tabDuctOut h ON h.ID = sub.PID "
+                u"WHERE sub.PID = ? ORDER BY sub.ID"_s;
             if (!exec(u"INSERT INTO tabStorage (BarRecNo, PlaceID, ProductID, SNumber, SupplyID, CurDate, "
                       u"ContractNo, isState) SELECT "_s +
                           old,
                       {id}))
                 return Outcome::Failed;
         }
-    } else if (!exec(u"DELETE FROM tabStorage WHERE BarRecNo IN (SELECT BarCode FROM tabDuctOutSub WHERE PID = ?)"_s,
-                     {id})) {
+    } else if (
+        !exec(u"DELETE FROM tabStorage WHERE BarRecNo IN (SELECT BarCode FROM tabDuctOutSub WHERE PID = ?)"_s,
+              {id})) {
         return Outcome::Failed;
     }
     // By the document's ID: numbers are typed and older books may hold one twice.

@@ -20,9 +20,9 @@ const QStringList &StockBillModel::quantityFields() {
 }
 
 const QStringList &StockBillModel::productionLineFields() {
-    static const QStringList fields = {QStringLiteral("BarCode"),     QStringLiteral("SupplierName"),
-                                       QStringLiteral("ProductNo"),   QStringLiteral("ProductName"),
-                                       QStringLiteral("Specs"),       QStringLiteral("CUnit"),
+    static const QStringList fields = {QStringLiteral("BarCode"),   QStringLiteral("SupplierName"),
+                                       QStringLiteral("ProductNo"), QStringLiteral("ProductName"),
+                                       QStringLiteral("Specs"),     QStringLiteral("CUnit"),
                                        QStringLiteral("pNumber")};
     return fields;
 }
@@ -33,8 +33,13 @@ const QStringList &StockBillModel::fields() const {
 
 QVariantList StockBillModel::cells(const RepairRecordsub &l) const {
     if (layout_ == Layout::Production)
-        return {l.BarCode, l.supplierName, l.ProductNo, l.ProductName,
-                l.Specs,   l.CUnit,        StockBillStore::quantityText(l.quantity)};
+        return {l.BarCode,
+                l.supplierName,
+                l.ProductNo,
+                l.ProductName,
+                l.Specs,
+                l.CUnit,
+                StockBillStore::quantityText(l.quantity)};
     return lineRow(l);
 }
 

@@ -143,7 +143,6 @@ private:
     // The query of one hand-over lookup, made anew when the book's connection changed.
     QSqlQuery &lookup(std::optional<QSqlQuery> &slot);
 
-
     TdmPublic &dm_;
     Kind kind_;
     QString error_;

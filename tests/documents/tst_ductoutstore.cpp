@@ -68,7 +68,8 @@ BillHeader productionHeader(const QString &number, const QDate &date, const QStr
 }
 
 // Stock-in of the items through the stock-in's own statements.
-bool stockIn(const QStringList &barcodes, const QString &supplierId, const QDate &date, const QString &number) {
+bool stockIn(const QStringList &barcodes, const QString &supplierId, const QDate &date,
+             const QString &number) {
     StockBillStore in(dm(), StockBillStore::StockIn);
     QList<RepairRecordsub> lines;
     for (const StockBillStore::Check &c : in.checkStockIn(barcodes))
@@ -95,9 +96,9 @@ QList<RepairRecordsub> accepted(const QList<StockBillStore::Check> &checks) {
 QStringList refusals(const QList<StockBillStore::Check> &checks) {
     QStringList out;
     for (const StockBillStore::Check &c : checks)
-        out << (c.verdict == StockBillStore::Verdict::Refused ? c.refusal
+        out << (c.verdict == StockBillStore::Verdict::Refused    ? c.refusal
                 : c.verdict == StockBillStore::Verdict::Accepted ? u"accepted"_s
-                                                                  : u"dropped"_s);
+                                                                 : u"dropped"_s);
     return out;
 }
 
@@ -181,12 +182,14 @@ private Q_SLOTS:
         }
         QVERIFY(stockIn(items, supplier, QDate(2026, 3, 9), u"RK-2026-00001"_s));
         // The counters of typed numbers are raised where the year has a row.
-        QVERIFY(run(u"INSERT INTO tabAuthor (ID, AuthorNum, YearNo) VALUES (3, 0, '2026'), (4, 0, '2026')"_s));
+        QVERIFY(
+            run(u"INSERT INTO tabAuthor (ID, AuthorNum, YearNo) VALUES (3, 0, '2026'), (4, 0, '2026')"_s));
         // One stock row with a contract and a reservation of its own, which must come back too.
-        QVERIFY(run(u"UPDATE tabStorage SET ContractNo = 'HT-OLD', isState = 1 WHERE BarRecNo = ?"_s, {items[4]}));
+        QVERIFY(run(u"UPDATE tabStorage SET ContractNo = 'HT-OLD', isState = 1 WHERE BarRecNo = ?"_s,
+                    {items[4]}));
         const QStringList six = items.mid(0, 6);
-        const QStringList sixRows = stockRows(u"BarRecNo IN (?, ?, ?, ?, ?, ?)"_s,
-                                              {six[0], six[1], six[2], six[3], six[4], six[5]});
+        const QStringList sixRows =
+            stockRows(u"BarRecNo IN (?, ?, ?, ?, ?, ?)"_s, {six[0], six[1], six[2], six[3], six[4], six[5]});
         QCOMPARE(sixRows.size(), 6);
         const QStringList allRows = stockRows();
 
@@ -202,15 +205,18 @@ private Q_SLOTS:
         BillHeader h = productionHeader(u"LL-001"_s, QDate(2026, 3, 20));
         QVERIFY2(req.save(&h, true, lines), qPrintable(req.error()));
         QCOMPARE(count(u"tabStorage"_s), 4);
-        QCOMPARE(count(u"tabDuctOut"_s, u"Flag = 0 AND OutComeNo = 'LL-001' AND ContractNo = 'PRJ-1' AND "
-                                        u"WrkNo = '绕线' AND WrkGrp = '王五' AND GetMan = '李四' AND GiveMan = 'admin'"_s),
+        QCOMPARE(count(u"tabDuctOut"_s,
+                       u"Flag = 0 AND OutComeNo = 'LL-001' AND ContractNo = 'PRJ-1' AND "
+                       u"WrkNo = '绕线' AND WrkGrp = '王五' AND GetMan = '李四' AND GiveMan = 'admin'"_s),
                  1);
         QVERIFY(scalar(u"SELECT WholeNo FROM tabDuctOut"_s).toInt() > 0);
         QCOMPARE(scalar(u"SELECT AuthorNum FROM tabAuthor WHERE ID = 4 AND YearNo = '2026'"_s).toInt(), 1);
-        QCOMPARE(count(u"tabDuctOutSub"_s, u"PID = ? AND pNumber = -100 AND SupplyName = ?"_s, {h.id.toInt(), supplier}),
+        QCOMPARE(count(u"tabDuctOutSub"_s, u"PID = ? AND pNumber = -100 AND SupplyName = ?"_s,
+                       {h.id.toInt(), supplier}),
                  6);
-        QCOMPARE(TdmPublic::dateText(scalar(u"SELECT InDate FROM tabDuctOutSub WHERE BarCode = ?"_s, {six[0]})),
-                 u"2026-03-09"_s);
+        QCOMPARE(
+            TdmPublic::dateText(scalar(u"SELECT InDate FROM tabDuctOutSub WHERE BarCode = ?"_s, {six[0]})),
+            u"2026-03-09"_s);
         QCOMPARE(scalar(u"SELECT ContractNo FROM tabDuctOutSub WHERE BarCode = ?"_s, {six[4]}).toString(),
                  u"HT-OLD"_s);
         QList<RepairRecordsub> saved;
@@ -254,20 +260,23 @@ private Q_SLOTS:
         QCOMPARE(scalar(u"SELECT AuthorNum FROM tabAuthor WHERE ID = 3 AND YearNo = '2026'"_s).toInt(), 1);
         QCOMPARE(count(u"tabStorage"_s), 7);
         for (int i = 0; i < 3; ++i) {
-            const QStringList row =
-                stockRows(u"BarRecNo = ?"_s, {items[i]}).value(0).split(u'|');
+            const QStringList row = stockRows(u"BarRecNo = ?"_s, {items[i]}).value(0).split(u'|');
             QCOMPARE(row.value(2), place2);
             QCOMPARE(row.value(5), supplier);
             QCOMPARE(row.value(6), u"2026-04-01"_s);
             QCOMPARE(row.value(7), u"HT000001"_s);
             QCOMPARE(scalar(u"SELECT SNumber FROM tabStorage WHERE BarRecNo = ?"_s, {items[i]}).toDouble(),
-                     i == 0 ? 25.0 : i == 1 ? 12.5 : 0.0);
+                     i == 0   ? 25.0
+                     : i == 1 ? 12.5
+                              : 0.0);
         }
         QCOMPARE(count(u"tabStorage"_s, u"BarRecNo LIKE '%,%'"_s), 0);
-        QCOMPARE(count(u"tabDuctOutSub"_s, u"PID = ? AND pNumber >= 0 AND ContractNo = 'HT000001' AND SupplyName = ?"_s,
+        QCOMPARE(count(u"tabDuctOutSub"_s,
+                       u"PID = ? AND pNumber >= 0 AND ContractNo = 'HT000001' AND SupplyName = ?"_s,
                        {hr.id.toInt(), supplier}),
                  3);
-        QCOMPARE(scalar(u"SELECT BarCode FROM tabDuctOutSub WHERE PID = ? ORDER BY ID"_s, {hr.id.toInt()}).toString(),
+        QCOMPARE(scalar(u"SELECT BarCode FROM tabDuctOutSub WHERE PID = ? ORDER BY ID"_s, {hr.id.toInt()})
+                     .toString(),
                  items[0]);
         QCOMPARE(TdmPublic::dateText(scalar(u"SELECT InDate FROM tabDuctOutSub WHERE PID = ? ORDER BY ID"_s,
                                             {hr.id.toInt()})),
@@ -302,7 +311,8 @@ private Q_SLOTS:
             QTest::newRow(qPrintable(e + u":other letter case"_s)) << e << u"r1"_s << u"accepted"_s;
             QTest::newRow(qPrintable(e + u":in another warehouse"_s))
                 << e << u"R2"_s << u"仓库[主仓库]中没有条码为：R2的商品"_s;
-            QTest::newRow(qPrintable(e + u":not in stock"_s)) << e << u"R3"_s << u"仓库[主仓库]中没有条码为：R3的商品"_s;
+            QTest::newRow(qPrintable(e + u":not in stock"_s))
+                << e << u"R3"_s << u"仓库[主仓库]中没有条码为：R3的商品"_s;
         }
     }
     void requisitionChecks() {
@@ -314,11 +324,13 @@ private Q_SLOTS:
         const QString place2 = addPlace(u"二号仓库"_s);
         for (const QString &b : {u"R1"_s, u"R2"_s, u"R3"_s})
             QVERIFY(addProduct(b));
-        QVERIFY(run(u"INSERT INTO tabStorage (BarRecNo, PlaceID, ProductID, SNumber, SupplyID, CurDate, ContractNo) "
-                    u"SELECT ProductNO, 1, ID, 7, 1, '2026-01-02', 'C1' FROM tabProduct WHERE ProductNO = 'R1'"_s));
-        QVERIFY(run(u"INSERT INTO tabStorage (BarRecNo, PlaceID, ProductID, SNumber, SupplyID, CurDate, ContractNo) "
-                    u"SELECT ProductNO, ?, ID, 7, 1, '2026-01-02', 'C1' FROM tabProduct WHERE ProductNO = 'R2'"_s,
-                    {place2.toInt()}));
+        QVERIFY(run(
+            u"INSERT INTO tabStorage (BarRecNo, PlaceID, ProductID, SNumber, SupplyID, CurDate, ContractNo) "
+            u"SELECT ProductNO, 1, ID, 7, 1, '2026-01-02', 'C1' FROM tabProduct WHERE ProductNO = 'R1'"_s));
+        QVERIFY(run(
+            u"INSERT INTO tabStorage (BarRecNo, PlaceID, ProductID, SNumber, SupplyID, CurDate, ContractNo) "
+            u"SELECT ProductNO, ?, ID, 7, 1, '2026-01-02', 'C1' FROM tabProduct WHERE ProductNO = 'R2'"_s,
+            {place2.toInt()}));
         DuctOutStore req(dm(), DuctOutStore::Requisition);
         const QList<StockBillStore::Check> checks = req.checkRequisition({barcode}, u"1"_s, u"主仓库"_s);
         QCOMPARE(refusals(checks), QStringList{verdict});
@@ -347,7 +359,8 @@ private Q_SLOTS:
             // In stock as a whole: refused before it is split (its supplier is unknown too).
             row("whole text in stock", u"W,1"_s, u"库存中已有相同的条码W,1,该条码不能导入!"_s);
             // The stock row would get the text before the comma, which is in stock already.
-            row("cut text in stock", stocked + u",tail"_s, u"库存中已有相同的条码"_s + stocked + u",该条码不能导入!"_s);
+            row("cut text in stock", stocked + u",tail"_s,
+                u"库存中已有相同的条码"_s + stocked + u",该条码不能导入!"_s);
             row("unknown supplier", unknownBoth, u"供应商资料表中没有条码为：99的供应商,该条码不能导入!"_s);
             row("unknown product", composite(u"12"_s, u"HT1"_s, u"P77"_s, u"5"_s),
                 u"商品资料表中没有条码为：P77的商品,该条码不能导入!"_s);
@@ -427,9 +440,10 @@ private Q_SLOTS:
         TestBook book(engine);
         QVERIFY2(book.ok(), qPrintable(book.error()));
         for (int i = 0; i < 4; ++i)
-            QVERIFY(run(u"INSERT INTO tabDuctOut (Flag, PlaceID, OutComeNo, CurDate, WholeNo) VALUES (?, 1, ?, "
-                        u"'2026-01-01', ?)"_s,
-                        {i % 2, u"D%1"_s.arg(i), i + 1}));
+            QVERIFY(
+                run(u"INSERT INTO tabDuctOut (Flag, PlaceID, OutComeNo, CurDate, WholeNo) VALUES (?, 1, ?, "
+                    u"'2026-01-01', ?)"_s,
+                    {i % 2, u"D%1"_s.arg(i), i + 1}));
         DuctOutStore req(dm(), DuctOutStore::Requisition);
         DuctOutStore ret(dm(), DuctOutStore::Return);
         QString next;
@@ -466,12 +480,14 @@ private Q_SLOTS:
         QVERIFY(addProduct(u"O2"_s));
         QVERIFY(stockIn({u"O1"_s, u"O2"_s}, u"1"_s, QDate(2026, 1, 5), u"RK-1"_s));
         // A requisition of the older program: no stock row ID kept.
-        QVERIFY(run(u"INSERT INTO tabDuctOut (Flag, PlaceID, OutComeNo, CurDate, WholeNo) VALUES (0, 1, 'OLD', "
-                    u"'2026-01-06', 99)"_s));
+        QVERIFY(
+            run(u"INSERT INTO tabDuctOut (Flag, PlaceID, OutComeNo, CurDate, WholeNo) VALUES (0, 1, 'OLD', "
+                u"'2026-01-06', 99)"_s));
         const QString oldId = scalar(u"SELECT ID FROM tabDuctOut WHERE OutComeNo = 'OLD'"_s).toString();
-        QVERIFY(run(u"INSERT INTO tabDuctOutSub (PID, BarCode, ContractNo, DuctID, SupplyName, pNumber, InDate) "
-                    u"SELECT ?, BarRecNo, 'C9', ProductID, '1', -SNumber, CurDate FROM tabStorage WHERE BarRecNo = 'O2'"_s,
-                    {oldId.toInt()}));
+        QVERIFY(run(
+            u"INSERT INTO tabDuctOutSub (PID, BarCode, ContractNo, DuctID, SupplyName, pNumber, InDate) "
+            u"SELECT ?, BarRecNo, 'C9', ProductID, '1', -SNumber, CurDate FROM tabStorage WHERE BarRecNo = 'O2'"_s,
+            {oldId.toInt()}));
         QVERIFY(run(u"DELETE FROM tabStorage WHERE BarRecNo = 'O2'"_s));
 
         DuctOutStore req(dm(), DuctOutStore::Requisition);
@@ -479,8 +495,9 @@ private Q_SLOTS:
         QVERIFY(req.loadHeader(StockBillStore::Seek::ById, oldId, &old));
         QString why;
         QCOMPARE(req.deleteBill(old, &why), DuctOutStore::Outcome::Done);
-        QCOMPARE(count(u"tabStorage"_s, u"BarRecNo = 'O2' AND PlaceID = 1 AND SupplyID = 1 AND ContractNo = 'C9' "
-                                        u"AND SNumber = 100"_s),
+        QCOMPARE(count(u"tabStorage"_s,
+                       u"BarRecNo = 'O2' AND PlaceID = 1 AND SupplyID = 1 AND ContractNo = 'C9' "
+                       u"AND SNumber = 100"_s),
                  1);
 
         const QStringList before = stockRows(u"BarRecNo = 'O1'"_s);
@@ -499,7 +516,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("engine");
         QTest::addColumn<QString>("step");
         for (const QString &e : testsupport::engines())
-            for (const char *step : {"requisition save", "requisition delete", "return save", "return delete"})
+            for (const char *step :
+                 {"requisition save", "requisition delete", "return save", "return delete"})
                 QTest::newRow(qPrintable(e + u':' + QLatin1String(step))) << e << QString::fromLatin1(step);
     }
     void failureMidwayLeavesNoTrace() {
@@ -522,7 +540,8 @@ private Q_SLOTS:
         QVERIFY(req.save(&hreq, true, accepted(req.checkRequisition(items.mid(0, 3), u"1"_s, u"主仓库"_s))));
         BillHeader hret = productionHeader(u"TL-1"_s, QDate(2026, 1, 3));
         QVERIFY(ret.save(&hret, true, accepted(ret.checkReturn({items[0]}))));
-        const QList<RepairRecordsub> reqLines = accepted(req.checkRequisition(items.mid(3, 3), u"1"_s, u"主仓库"_s));
+        const QList<RepairRecordsub> reqLines =
+            accepted(req.checkRequisition(items.mid(3, 3), u"1"_s, u"主仓库"_s));
         QString why;
         QVERIFY(ret.deleteBill(hret, &why) == DuctOutStore::Outcome::Done);
         const QList<RepairRecordsub> retLines = accepted(ret.checkReturn({items[1], items[2] + u",x"_s}));

@@ -4,12 +4,12 @@
 #include "holdingarea.h"
 #include "listgrid.h"
 #include "messageservice.h"
+#include "shellwindows.h"
 #include "testbook.h"
 #include "tfrmcopy.h"
 #include "tfrmleadout.h"
 #include "tfrmmain.h"
 #include "tfrmsendout.h"
-#include "shellwindows.h"
 #include "tfrmshwerrmsg.h"
 
 #include <QAction>
@@ -75,12 +75,15 @@ private Q_SLOTS:
         QVERIFY2(book.ok(), qPrintable(book.error()));
         RecordingMessageService msgs;
         const QString place2 = addPlace(u"二号仓库"_s);
-        QVERIFY(run(u"INSERT INTO tabClient (ClientNO, ClientName, CSFlag, AccountNo) VALUES ('00012', '供应商甲', 1, '12')"_s));
+        QVERIFY(run(
+            u"INSERT INTO tabClient (ClientNO, ClientName, CSFlag, AccountNo) VALUES ('00012', '供应商甲', 1, '12')"_s));
         for (const QString &b : {u"H1"_s, u"H2"_s, u"H3"_s}) {
             QVERIFY(addProduct(b));
-            QVERIFY(run(u"INSERT INTO tabStorage (BarRecNo, PlaceID, ProductID, SNumber, SupplyID, CurDate, ContractNo) "
-                        u"SELECT ProductNO, ?, ID, 5, 1, '2026-01-01', '' FROM tabProduct WHERE ProductNO = ?"_s,
-                        {b == u"H3"_s ? 1 : place2.toInt(), b}));
+            QVERIFY(
+                run(u"INSERT INTO tabStorage (BarRecNo, PlaceID, ProductID, SNumber, SupplyID, CurDate, "
+                    u"ContractNo) "
+                    u"SELECT ProductNO, ?, ID, 5, 1, '2026-01-01', '' FROM tabProduct WHERE ProductNO = ?"_s,
+                    {b == u"H3"_s ? 1 : place2.toInt(), b}));
         }
         QVERIFY(run(u"UPDATE tabProduct SET BarCode = 'P1' WHERE ProductNO = 'H1'"_s));
         QVERIFY(hold({u"H1"_s, u"H2"_s, u"H3"_s}));

@@ -42,15 +42,19 @@ QString composite(const QString &code, const QString &qty, const QString &contra
 // (tabProduct.BarCode) is `code` + its position; the supplier with account code 12 exists.
 bool stockItems(const QStringList &barcodes, int placeId = 1, const QString &code = u"P"_s) {
     if (count(u"tabClient"_s, u"AccountNo = '12'"_s) == 0 &&
-        !run(u"INSERT INTO tabClient (ClientNO, ClientName, CSFlag, AccountNo) VALUES ('00012', '供应商甲', 1, '12')"_s))
+        !run(
+            u"INSERT INTO tabClient (ClientNO, ClientName, CSFlag, AccountNo) VALUES ('00012', '供应商甲', 1, '12')"_s))
         return false;
     const QString supplier = scalar(u"SELECT ID FROM tabClient WHERE AccountNo = '12'"_s).toString();
     for (int i = 0; i < barcodes.size(); ++i) {
         if (!addProduct(barcodes[i], 10 + i) ||
-            !run(u"UPDATE tabProduct SET BarCode = ? WHERE ProductNO = ?"_s, {QString(code + QString::number(i + 1)), barcodes[i]}) ||
-            !run(u"INSERT INTO tabStorage (BarRecNo, PlaceID, ProductID, SNumber, SupplyID, CurDate, ContractNo) "
-                 u"SELECT ProductNO, ?, ID, chishu, ?, '2026-02-03', 'HT-OLD' FROM tabProduct WHERE ProductNO = ?"_s,
-                 {placeId, supplier.toInt(), barcodes[i]}))
+            !run(u"UPDATE tabProduct SET BarCode = ? WHERE ProductNO = ?"_s,
+                 {QString(code + QString::number(i + 1)), barcodes[i]}) ||
+            !run(
+                u"INSERT INTO tabStorage (BarRecNo, PlaceID, ProductID, SNumber, SupplyID, CurDate, "
+                u"ContractNo) "
+                u"SELECT ProductNO, ?, ID, chishu, ?, '2026-02-03', 'HT-OLD' FROM tabProduct WHERE ProductNO = ?"_s,
+                {placeId, supplier.toInt(), barcodes[i]}))
             return false;
     }
     return true;
@@ -141,9 +145,10 @@ private Q_SLOTS:
         RecordingMessageService msgs;
         QVERIFY(stockItems({u"S1"_s}));
         // A number the other kind has taken.
-        QVERIFY(run(u"INSERT INTO tabDuctOut (Flag, PlaceID, OutComeNo, CurDate, WholeNo) VALUES (?, 1, 'TAKEN-1', "
-                    u"'2026-01-01', 99)"_s,
-                    {1 - kind}));
+        QVERIFY(run(
+            u"INSERT INTO tabDuctOut (Flag, PlaceID, OutComeNo, CurDate, WholeNo) VALUES (?, 1, 'TAKEN-1', "
+            u"'2026-01-01', 99)"_s,
+            {1 - kind}));
         std::unique_ptr<TfrmProductionBill> w;
         if (kind == 0)
             w = std::make_unique<TfrmLeadOut>(ctx());
@@ -171,9 +176,9 @@ private Q_SLOTS:
         const Break noMaker = [&] { w->giveManBox()->clear(); };
         const Break noPerson = [&] { w->getManBox()->clear(); };
         const Break noPlace = [&] { w->placeBox()->setCurrentIndex(-1); };
-        const QList<Break> order = kind == 0 ? QList<Break>{noNumber, takenNumber, noProject, noPerson, noPlace}
-                                             : QList<Break>{noNumber, noProject, noKeeper, noMaker, noPerson,
-                                                            takenNumber, noPlace};
+        const QList<Break> order =
+            kind == 0 ? QList<Break>{noNumber, takenNumber, noProject, noPerson, noPlace}
+                      : QList<Break>{noNumber, noProject, noKeeper, noMaker, noPerson, takenNumber, noPlace};
         const int takenAt = kind == 0 ? 1 : 5;
         for (int i = qMax(step, 0); i < order.size() && step >= 0; ++i)
             if (!(step == 0 && i == takenAt)) // the number box holds one of the two
@@ -201,7 +206,8 @@ private Q_SLOTS:
         QVERIFY(stockItems({u"L1"_s, u"L2"_s, u"L3"_s}));
         QVERIFY(stockItems({u"ELSEWHERE"_s}, place2.toInt(), u"Q"_s));
         const QStringList before = {
-            scalar(u"SELECT COUNT(*) FROM tabStorage WHERE PlaceID = 1 AND ContractNo = 'HT-OLD'"_s).toString()};
+            scalar(u"SELECT COUNT(*) FROM tabStorage WHERE PlaceID = 1 AND ContractNo = 'HT-OLD'"_s)
+                .toString()};
         TfrmLeadOut w(ctx());
         QString errorText;
         msgs.onDialog<TfrmShwErrMsg>([&](TfrmShwErrMsg &d) {
@@ -262,7 +268,8 @@ private Q_SLOTS:
         msgs.clear();
         msgs.answers.enqueue(QMessageBox::Yes);
         w.deleteBill();
-        QCOMPARE(msgs.texts(), (QStringList{u"是否确认删除单号为: LL-7 的记录?"_s, u"条码L2已经重新入库,不能删除!"_s}));
+        QCOMPARE(msgs.texts(),
+                 (QStringList{u"是否确认删除单号为: LL-7 的记录?"_s, u"条码L2已经重新入库,不能删除!"_s}));
         QCOMPARE(count(u"tabDuctOutSub"_s), 3);
         QVERIFY(run(u"DELETE FROM tabStorage WHERE BarRecNo = 'L2'"_s));
         msgs.clear();
@@ -298,9 +305,8 @@ private Q_SLOTS:
         QCOMPARE(w.lines().size(), 1);
         QCOMPARE(w.lines()[0].BarCode, good);
         QCOMPARE(w.lines()[0].quantity, qint64(125000));
-        QCOMPARE(handOver.refusals(),
-                 (QStringList{u"库存中已有相同的条码STOCKED,该条码不能导入!"_s,
-                              u"商品资料表中没有条码为：P9的商品,该条码不能导入!"_s}));
+        QCOMPARE(handOver.refusals(), (QStringList{u"库存中已有相同的条码STOCKED,该条码不能导入!"_s,
+                                                   u"商品资料表中没有条码为：P9的商品,该条码不能导入!"_s}));
         QVERIFY(errorText.contains(u"1、商品资料表中没有条码为：P9的商品"_s));
         QVERIFY(w.placeBox()->isEnabled()); // never locked
         w.numberBox()->setText(u"TL-7"_s);
@@ -308,7 +314,9 @@ private Q_SLOTS:
         msgs.clear();
         QVERIFY(w.saveBill());
         QCOMPARE(msgs.texts(), QStringList{u"数据保存完毕!"_s});
-        QCOMPARE(count(u"tabStorage"_s, u"BarRecNo = ? AND ContractNo = 'HT000001' AND SNumber = 12.5"_s, {good}), 1);
+        QCOMPARE(
+            count(u"tabStorage"_s, u"BarRecNo = ? AND ContractNo = 'HT000001' AND SNumber = 12.5"_s, {good}),
+            1);
         QCOMPARE(count(u"tabDuctOutSub"_s, u"BarCode = ? AND pNumber = 12.5"_s, {good}), 1);
         msgs.clear();
         msgs.answers.enqueue(QMessageBox::Yes);
@@ -345,7 +353,8 @@ private Q_SLOTS:
         QVERIFY(lead.saveBill());
         const QString leadPdf = book.home().path() + u"lead.pdf"_s;
         QString error;
-        QVERIFY2(BillPrinter::printPdf(lead.templatePath(), lead.printData(), leadPdf, &error), qPrintable(error));
+        QVERIFY2(BillPrinter::printPdf(lead.templatePath(), lead.printData(), leadPdf, &error),
+                 qPrintable(error));
         QString text = pdfText(leadPdf);
         QVERIFY2(text.contains(u"LL-PDF-1"_s), qPrintable(text.left(400)));
         QVERIFY(text.contains(u"PRJ-7"_s));
@@ -369,7 +378,8 @@ private Q_SLOTS:
         fillHeader(send);
         QVERIFY(send.saveBill());
         const QString sendPdf = book.home().path() + u"send.pdf"_s;
-        QVERIFY2(BillPrinter::printPdf(send.templatePath(), send.printData(), sendPdf, &error), qPrintable(error));
+        QVERIFY2(BillPrinter::printPdf(send.templatePath(), send.printData(), sendPdf, &error),
+                 qPrintable(error));
         text = pdfText(sendPdf);
         QVERIFY2(text.contains(u"TL-PDF-1"_s), qPrintable(text.left(400)));
         QVERIFY(text.contains(u"PRJ-7"_s));

@@ -2,7 +2,8 @@
 // through the windows (offscreen): 1,000 and 10,000 lines on SQLite and (when SD_TEST_PG_HOST names
 // a server) PostgreSQL, over loopback and over a 1 ms round trip with the round trips counted.
 // On loopback, beside it, the save's statements one by one without a transaction. Prints its
-// figures; not a test.
+// figures with the processor time of each step beside the clock (a busy machine stretches the
+// clock, not the processor time); not a test.
 #include "benchnetwork.h"
 #include "dmpublic.h"
 #include "messageservice.h"
@@ -57,24 +58,35 @@ bool seed(TdmPublic *dm, int count) {
     return t.commit();
 }
 
-// Time and round trips of one step.
+// The process's processor time (user + system): steadier than the clock on a busy machine.
+double cpuSeconds() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+// Time, processor time and round trips of one step.
 struct Step {
     double s = 0;
+    double cpu = 0;
     quint64 trips = 0;
 };
 
 template <typename F> Step measure(LatencyProxy *proxy, F &&f) {
     if (proxy)
         proxy->resetRoundTrips();
+    const double cpu = cpuSeconds();
     QElapsedTimer t;
     t.start();
     f();
-    Step r{seconds(t), proxy ? quint64(proxy->roundTrips()) : 0};
+    Step r{seconds(t), cpuSeconds() - cpu, proxy ? quint64(proxy->roundTrips()) : 0};
     return r;
 }
 
 QString stepText(const Step &s, LatencyProxy *proxy) {
-    return proxy ? u"%1 s (%2 rt)"_s.arg(s.s, 0, 'f', 3).arg(s.trips) : u"%1 s"_s.arg(s.s, 0, 'f', 3);
+    return proxy ? u"%1 s (%2 rt)"_s.arg(s.s, 0, 'f', 3).arg(s.trips)
+                 : u"%1 s (cpu %2 s)"_s.arg(s.s, 0, 'f', 3).arg(s.cpu, 0, 'f', 3);
 }
 
 void runOne(const QString &engine, const QString &network, LatencyProxy *proxy, int n) {

@@ -3,13 +3,13 @@
 #include "barcodefile.h"
 #include "messageservice.h"
 #include "programfolder.h"
+#include "screenplace.h"
 
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
 #include <QPainter>
-#include <QScreen>
 #include <QSplitter>
 #include <QStyle>
 #include <QStyledItemDelegate>
@@ -138,8 +138,7 @@ void TfrmCompare::fill(const QStringList &heldOnly, const QStringList &stockOnly
 }
 
 void TfrmCompare::showEvent(QShowEvent *event) {
-    if (QScreen *s = screen())
-        move(s->availableGeometry().center() - rect().center());
+    kit::centreOnScreen(this);
     QDialog::showEvent(event);
 }
 

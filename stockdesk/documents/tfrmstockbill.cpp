@@ -362,6 +362,7 @@ void TfrmStockBill::offerBarcodes(const QStringList &barcodes, HandOver &handOve
         asked << code;
     }
     const QList<StockBillStore::Check> checks = check(asked);
+    model_.reserve(model_.lines().size() + asked.size());
     for (const QString &code : std::as_const(codes)) {
         if (code.isEmpty() || model_.contains(code))
             continue;
@@ -371,7 +372,7 @@ void TfrmStockBill::offerBarcodes(const QStringList &barcodes, HandOver &handOve
             RepairRecordsub line = c.line;
             line.state = 1;
             line.ID = u"-1"_s;
-            model_.add(line);
+            model_.add(std::move(line));
             break;
         }
         case StockBillStore::Verdict::Refused:

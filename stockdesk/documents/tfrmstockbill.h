@@ -54,7 +54,9 @@ public:
         bool deleteLineButton = true; // ToolButton4
         bool clientLists = true;      // client and person pick boxes filled
         bool productionLines = false; // the line grid of StockBillModel::Layout::Production
-        QList<int> lineWidths = {130, 80, 110, 100, 50, 60, 80, 70, 90}; // one a caption
+        // One a caption; room for a whole product name such as "涤纶低弹丝线轴 150D/48F 本白" on the
+        // first screen.
+        QList<int> lineWidths = {130, 80, 220, 100, 50, 60, 80, 70, 90};
         int hiddenLineColumn = 1;                                        // -1: every column shows
         bool quantityTab = false;                                        // "数量表 " shown
         QString quantityCaption = QStringLiteral("入库数量");

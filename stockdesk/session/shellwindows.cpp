@@ -6,6 +6,7 @@
 #include "documentwindows.h"
 #include "labelwindows.h"
 #include "masterdatawindows.h"
+#include "personnelwindows.h"
 
 // Each subsystem registers its windows by the target their commands name in the command table
 // (CommandTable::setChildWindow / setDialog). A target without a registration tells the user
@@ -15,6 +16,7 @@ void registerShellWindows() {
     registerDocumentWindows();
     registerMasterdataWindows();
     registerLabelWindows();
+    registerPersonnelWindows();
     CommandTable::setDialog(QStringLiteral("Backup"), &DatabaseBackup::run);  // 数据库备份
     CommandTable::setDialog(QStringLiteral("Restore"), &DatabaseBackup::run); // 数据库恢复
 }

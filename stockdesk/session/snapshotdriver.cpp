@@ -5,6 +5,8 @@
 #include "holdingarea.h"
 #include "tfrmbook.h"
 #include "tfrmmain.h"
+#include "tfrmmanager.h"
+#include "tfrmmanedit.h"
 #include "tfrmproductionbill.h"
 #include "tpassdlg.h"
 
@@ -90,6 +92,9 @@ void later(const std::function<void()> &action) {
     QTimer::singleShot(0, frmMain, action);
 }
 
+// The first step of the production documents' block, after the personnel window's.
+constexpr int kProductionStep = 13;
+
 } // namespace
 
 void SnapshotDriver::tourStep() {
@@ -172,15 +177,46 @@ void SnapshotDriver::tourStep() {
         modal->close(); // 取消: nothing is saved, the program stays
         act(5);
         return;
+    // The personnel window: the tree with a person, the query page, the recommendations.
+    case 8:
+        act(10);
+        later([] { frmMain->triggerCommand(CommandId::Manager); });
+        return;
+    case 9:
+        grabScreen(QStringLiteral("personnel-tree"));
+        act(10);
+        if (auto *m = frmMain->openedWindowAs<TfrmManager>(CommandId::Manager))
+            m->selectPerson(QStringLiteral("001001"));
+        return;
+    case 10:
+        grabScreen(QStringLiteral("personnel-person"));
+        act(10);
+        if (auto *m = frmMain->openedWindowAs<TfrmManager>(CommandId::Manager))
+            m->showPage(TfrmManager::QueryPage);
+        return;
+    case 11:
+        grabScreen(QStringLiteral("personnel-query"));
+        act(10);
+        if (auto *m = frmMain->openedWindowAs<TfrmManager>(CommandId::Manager)) {
+            m->showPage(TfrmManager::IntroPage);
+            m->openIntroEditor();
+        }
+        return;
+    case 12:
+        grabScreen(QStringLiteral("personnel-intro"));
+        act(0);
+        if (auto *m = frmMain->openedWindowAs<TfrmManager>(CommandId::Manager))
+            if (m->introEditor())
+                m->introEditor()->hide();
     // The production documents: a requisition of the items in stock in 主仓库 and a return read
     // from composite barcodes, each with its print preview.
-    case 8:
-    case 11: {
+    case kProductionStep:
+    case kProductionStep + 3: {
         if (modal) {
             modal->close();
             return;
         }
-        const bool requisition = step_ == 8;
+        const bool requisition = step_ == kProductionStep;
         act(10);
         later([requisition] {
             const QString command = requisition ? CommandId::LeadOut : CommandId::SendOut;
@@ -203,23 +239,23 @@ void SnapshotDriver::tourStep() {
         });
         return;
     }
-    case 9:
-    case 12:
-        grabScreen(step_ == 9 ? QStringLiteral("leadout") : QStringLiteral("sendout"));
+    case kProductionStep + 1:
+    case kProductionStep + 4:
+        grabScreen(step_ == kProductionStep + 1 ? QStringLiteral("leadout") : QStringLiteral("sendout"));
         act(0);
-        if (QWidget *doc = frmMain->openedWindow(step_ == 10 ? CommandId::LeadOut : CommandId::SendOut))
+        if (QWidget *doc = frmMain->openedWindow(step_ == kProductionStep + 2 ? CommandId::LeadOut : CommandId::SendOut))
             QCoreApplication::postEvent(doc, new QKeyEvent(QEvent::KeyPress, Qt::Key_P, Qt::ControlModifier));
         return;
-    case 10:
-    case 13:
+    case kProductionStep + 2:
+    case kProductionStep + 5:
         if (!modal || waited_++ < 10)
             return;
         waited_ = 0;
-        grabScreen(step_ == 10 ? QStringLiteral("leadout-print") : QStringLiteral("sendout-print"));
+        grabScreen(step_ == kProductionStep + 2 ? QStringLiteral("leadout-print") : QStringLiteral("sendout-print"));
         act(5);
         modal->close();
         return;
-    case 14:
+    case kProductionStep + 6:
         if (modal) {
             modal->close();
             return;

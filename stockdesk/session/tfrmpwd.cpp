@@ -2,16 +2,15 @@
 
 #include "dmpublic.h"
 #include "messageservice.h"
+#include "screenplace.h"
 #include "storeerror.h"
 #include "useraccounts.h"
 
 #include <QGridLayout>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QVariant>
 
 using namespace Qt::StringLiterals;
@@ -44,8 +43,7 @@ TfrmPwd::TfrmPwd(TdmPublic *dm, QWidget *parent) : QDialog(parent), dm_(dm) {
     connect(btnOk, &QPushButton::clicked, this, &TfrmPwd::okClicked);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     adjustSize();
-    if (const QScreen *s = QGuiApplication::primaryScreen())
-        move(s->availableGeometry().center() - rect().center());
+    kit::centreOnScreen(this);
 }
 
 void TfrmPwd::okClicked() {

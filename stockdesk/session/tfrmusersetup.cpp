@@ -3,16 +3,15 @@
 #include "storeerror.h"
 
 #include "messageservice.h"
+#include "screenplace.h"
 #include "tfrmusersetup_detail.h"
 #include "tfrmusersetup_edt.h"
 
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -83,8 +82,7 @@ TfrmUserSetup::TfrmUserSetup(TdmPublic *dm, QWidget *parent) : QDialog(parent), 
 
     reload();
     openedWith_ = mUserRec;
-    if (const QScreen *s = QGuiApplication::primaryScreen())
-        move(s->availableGeometry().center() - rect().center());
+    kit::centreOnScreen(this);
 }
 
 void TfrmUserSetup::reload() {

@@ -2,14 +2,13 @@
 
 #include "logincheck.h"
 #include "messageservice.h"
+#include "screenplace.h"
 
 #include <QGridLayout>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QSettings>
 
 using namespace Qt::StringLiterals;
@@ -53,8 +52,7 @@ TPassDlg::TPassDlg(TdmPublic *dm, QWidget *parent) : QDialog(parent), dm_(dm) {
         edtPass->setFocus();
 
     adjustSize();
-    if (const QScreen *s = QGuiApplication::primaryScreen())
-        move(s->availableGeometry().center() - rect().center());
+    kit::centreOnScreen(this);
 }
 
 QString TPassDlg::account() const {

@@ -44,11 +44,20 @@ QVariantList StockBillModel::cells(const RepairRecordsub &l) const {
 }
 
 bool StockBillModel::add(const RepairRecordsub &line) {
+    return add(RepairRecordsub(line));
+}
+
+bool StockBillModel::add(RepairRecordsub &&line) {
     if (barcodes_.contains(line.BarCode))
         return false;
-    lines_.append(line);
     barcodes_.insert(line.BarCode);
+    lines_.append(std::move(line));
     return true;
+}
+
+void StockBillModel::reserve(qsizetype count) {
+    lines_.reserve(count);
+    barcodes_.reserve(count);
 }
 
 void StockBillModel::setLines(const QList<RepairRecordsub> &lines) {

@@ -39,6 +39,9 @@ public:
 
     // Appends a line; a barcode that is in the document already is dropped (false).
     bool add(const RepairRecordsub &line);
+    bool add(RepairRecordsub &&line);
+    // Room for `count` lines in all, before a large hand-over.
+    void reserve(qsizetype count);
     // The saved lines of a loaded document, in place of what it held.
     void setLines(const QList<RepairRecordsub> &lines);
     void removeAt(int row);

@@ -296,7 +296,7 @@ bool StockBillStore::loadLines(const QString &id, QList<RepairRecordsub> *lines)
         r.Ply = q.value(9).toString();
         r.ColorText = q.value(10).toString();
         r.TypeNO = q.value(11).toString();
-        lines->append(r);
+        lines->append(std::move(r));
     }
     return true;
 }
@@ -570,36 +570,45 @@ QString StockBillStore::backInStockText(const QString &barcode) {
     return QStringLiteral("条码") + barcode + QStringLiteral("已经重新入库,不能删除!");
 }
 
-bool StockBillStore::inStock(const QString &barcode, bool *found) {
-    QSqlQuery q = dm_.storeQuery();
-    if (!exec(q, QStringLiteral("SELECT ID FROM tabStorage WHERE BarRecNo = ?"), {barcode}))
-        return false;
-    *found = q.next();
-    return true;
-}
-
-bool StockBillStore::putBack(const BillHeader &header, const RepairRecordsub &line) {
-    // The item comes back under the customer and the stock-out's date.
-    return exec(QStringLiteral("INSERT INTO tabStorage (BarRecNo, PlaceID, ProductID, SNumber, SupplyID, "
-                               "CurDate, ContractNo) VALUES (?, ?, ?, ?, ?, ?, '')"),
-                {line.BarCode, idValue(header.placeId), idValue(line.productId),
-                 Money::toVariant(line.quantity, &dm_), idValue(header.supplyId), dateParam(header.date)}) &&
-           exec(QStringLiteral("UPDATE tabProduct SET isOut = 0 WHERE ProductNO = ?"), {line.BarCode});
+bool StockBillStore::putBack(const BillHeader &header, const QList<RepairRecordsub> &lines) {
+    // The items come back under the customer and the stock-out's date.
+    const QVariant place = idValue(header.placeId);
+    const QVariant supplier = idValue(header.supplyId);
+    const QString date = dateParam(header.date);
+    std::vector<QVariantList> rows;
+    rows.reserve(size_t(lines.size()));
+    QVariantList barcodes;
+    for (const RepairRecordsub &line : lines) {
+        rows.push_back({line.BarCode, place, idValue(line.productId), Money::toVariant(line.quantity, &dm_),
+                        supplier, date});
+        barcodes << line.BarCode;
+    }
+    return insertRows(QStringLiteral("INSERT INTO tabStorage (BarRecNo, PlaceID, ProductID, SNumber, "
+                                     "SupplyID, CurDate, ContractNo) VALUES "),
+                      QStringLiteral("(?, ?, ?, ?, ?, ?, '')"), rows) &&
+           forEachChunk(QStringLiteral("UPDATE tabProduct SET isOut = 0 WHERE ProductNO IN "), barcodes);
 }
 
 StockBillStore::Outcome StockBillStore::checkDeletable(const QList<RepairRecordsub> &lines,
                                                        QString *refusal) {
     // A stock-in's items must all still be in stock; a stock-out's must none be in stock again.
-    for (const RepairRecordsub &line : lines) {
-        bool found = false;
-        if (!inStock(line.BarCode, &found))
-            return Outcome::Failed;
-        if (kind_ == StockIn && !found) {
+    // One look at the stock per chunk of lines; the refusal names the first line in document order.
+    QStringList barcodes;
+    barcodes.reserve(lines.size());
+    for (const RepairRecordsub &line : lines)
+        barcodes << line.BarCode;
+    QStringList found;
+    if (!barcodesInStock(barcodes, &found))
+        return Outcome::Failed;
+    const QSet<QString> inStock = foldedSet(found);
+    for (const QString &b : std::as_const(barcodes)) {
+        const bool there = inStock.contains(b.toCaseFolded());
+        if (kind_ == StockIn && !there) {
             *refusal = leftStockText();
             return Outcome::Refused;
         }
-        if (kind_ == StockOut && found) {
-            *refusal = backInStockText(line.BarCode);
+        if (kind_ == StockOut && there) {
+            *refusal = backInStockText(b);
             return Outcome::Refused;
         }
     }
@@ -618,10 +627,12 @@ StockBillStore::Outcome StockBillStore::deleteBill(const BillHeader &header,
         return Outcome::Failed;
     }
     if (kind_ == StockIn) {
-        QSqlQuery q = dm_.storeQuery();
+        QVariantList barcodes;
+        barcodes.reserve(lines.size());
         for (const RepairRecordsub &line : lines)
-            if (!exec(q, QStringLiteral("DELETE FROM tabStorage WHERE BarRecNo = ?"), {line.BarCode}))
-                return Outcome::Failed;
+            barcodes << line.BarCode;
+        if (!forEachChunk(QStringLiteral("DELETE FROM tabStorage WHERE BarRecNo IN "), barcodes))
+            return Outcome::Failed;
     }
     // By the document's ID: a book from before the unique number may hold two documents under
     // one number.
@@ -631,11 +642,8 @@ StockBillStore::Outcome StockBillStore::deleteBill(const BillHeader &header,
     if (!exec(QStringLiteral("DELETE FROM tabDuctIn WHERE ID = ? AND Flag = ?"),
               {idValue(header.id), int(kind_)}))
         return Outcome::Failed;
-    if (kind_ == StockOut) {
-        for (const RepairRecordsub &line : lines)
-            if (!putBack(header, line))
-                return Outcome::Failed;
-    }
+    if (kind_ == StockOut && !putBack(header, lines))
+        return Outcome::Failed;
     if (!trans.commit()) {
         transactionFailed(QStringLiteral("COMMIT"));
         return Outcome::Failed;
@@ -656,7 +664,7 @@ StockBillStore::Outcome StockBillStore::deleteLine(const BillHeader &header, con
     if (kind_ == StockIn) {
         if (!exec(QStringLiteral("DELETE FROM tabStorage WHERE BarRecNo = ?"), {line.BarCode}))
             return Outcome::Failed;
-    } else if (!putBack(header, line)) {
+    } else if (!putBack(header, {line})) {
         return Outcome::Failed;
     }
     if (!exec(QStringLiteral("DELETE FROM TabStoreDuct WHERE StoreFlag = ? AND BarCode = ? AND PID = ?"),

@@ -115,7 +115,8 @@ public:
     // Which barcodes have a stock row (in that warehouse when `placeId` is not null); false when
     // the lookup failed. A few statements per batch of barcodes.
     bool stockRows(const QStringList &barcodes, const QString &placeId, QSet<QString> *found);
-    // Inside a save's transaction: the barcodes that already have a stock row.
+    // The barcodes that have a stock row (any warehouse), a chunk at a time; inside a save's
+    // transaction too.
     bool barcodesInStock(const QStringList &barcodes, QStringList *found);
     // Inside a save's transaction: removes the stock rows, collecting the barcodes removed.
     bool removeStock(const QStringList &barcodes, QStringList *removed);
@@ -130,12 +131,11 @@ private:
     Outcome checkDeletable(const QList<RepairRecordsub> &lines, QString *refusal);
     bool exec(const QString &statement, const QVariantList &params = {});
     bool exec(QSqlQuery &query, const QString &statement, const QVariantList &params = {});
-    // Whether the barcode has a stock row (any warehouse); false when the lookup failed.
-    bool inStock(const QString &barcode, bool *found);
     // The product checks of the barcodes whose checks are still Dropped: Accepted with the line,
     // or Refused; a failed lookup leaves them Dropped.
     void productChecks(const QStringList &barcodes, QList<Check> *checks);
-    bool putBack(const BillHeader &header, const RepairRecordsub &line);
+    // A deleted stock-out's items back in stock, in a few statements.
+    bool putBack(const BillHeader &header, const QList<RepairRecordsub> &lines);
     bool insertRows(const QString &head, const QString &tuple, const std::vector<QVariantList> &rows);
     bool forEachChunk(const QString &head, const QVariantList &values);
     // Records why a transaction could not begin or end.

@@ -312,6 +312,67 @@ private Q_SLOTS:
         QCOMPARE(count(u"tabStorage"_s), 0);
     }
 
+    // Documents longer than one statement's chunk: the delete checks and the put-back work on
+    // every line, and a refusal names the first offending line in document order.
+    void largeDocumentsDeleteWhole_data() { addEngineRows(); }
+    void largeDocumentsDeleteWhole() {
+        QFETCH(QString, engine);
+        TestBook book(engine);
+        QVERIFY2(book.ok(), qPrintable(book.error()));
+        RecordingMessageService msgs;
+        QStringList barcodes;
+        {
+            SaveTransaction t(&dm());
+            for (int i = 0; i < 600; ++i) {
+                barcodes << u"L%1"_s.arg(i, 4, 10, QLatin1Char('0'));
+                QVERIFY(addProduct(barcodes.last()));
+            }
+            QVERIFY(t.commit());
+        }
+        StockBillStore in(dm(), StockBillStore::StockIn);
+        StockBillStore out(dm(), StockBillStore::StockOut);
+        BillHeader h1 = header(u"RK-1"_s, QDate(2026, 1, 1));
+        QVERIFY(in.save(&h1, true, acceptIn(barcodes)));
+        BillHeader h2 = header(u"CK-1"_s, QDate(2026, 1, 2), u"2"_s);
+        QVERIFY(out.save(&h2, true, acceptOut(barcodes)));
+        QCOMPARE(count(u"tabStorage"_s), 0);
+
+        // Two items far apart in the stock-out come back in stock: the earlier one is named.
+        BillHeader h3 = header(u"RK-2"_s, QDate(2026, 1, 3));
+        QVERIFY(in.save(&h3, true, acceptIn({u"L0555"_s, u"L0300"_s})));
+        QList<RepairRecordsub> outLines;
+        QVERIFY(out.loadLines(h2.id, &outLines));
+        QCOMPARE(outLines.size(), 600);
+        QList<int> before = footprint();
+        QString why;
+        QCOMPARE(out.deleteBill(h2, outLines, &why), StockBillStore::Outcome::Refused);
+        QCOMPARE(why, StockBillStore::backInStockText(u"L0300"_s));
+        QCOMPARE(footprint(), before);
+
+        QList<RepairRecordsub> back;
+        QVERIFY(in.loadLines(h3.id, &back));
+        QCOMPARE(in.deleteBill(h3, back, &why), StockBillStore::Outcome::Done);
+        QCOMPARE(out.deleteBill(h2, outLines, &why), StockBillStore::Outcome::Done);
+        QCOMPARE(count(u"tabStorage"_s, u"SupplyID = 2"_s), 600);
+        QCOMPARE(count(u"tabProduct"_s, u"isOut = 1"_s), 0);
+
+        // One item leaves again: the whole stock-in is refused, nothing changes.
+        BillHeader h4 = header(u"CK-2"_s, QDate(2026, 1, 4), u"2"_s);
+        QVERIFY(out.save(&h4, true, acceptOut({u"L0599"_s})));
+        QList<RepairRecordsub> inLines;
+        QVERIFY(in.loadLines(h1.id, &inLines));
+        before = footprint();
+        QCOMPARE(in.deleteBill(h1, inLines, &why), StockBillStore::Outcome::Refused);
+        QCOMPARE(why, StockBillStore::leftStockText());
+        QCOMPARE(footprint(), before);
+        QList<RepairRecordsub> last;
+        QVERIFY(out.loadLines(h4.id, &last));
+        QCOMPARE(out.deleteBill(h4, last, &why), StockBillStore::Outcome::Done);
+        QCOMPARE(in.deleteBill(h1, inLines, &why), StockBillStore::Outcome::Done);
+        QCOMPARE(count(u"tabStorage"_s), 0);
+        QCOMPARE(count(u"TabStoreDuct"_s), 0);
+    }
+
     void numbersAreUniqueAcrossBothKinds_data() { addEngineRows(); }
     void numbersAreUniqueAcrossBothKinds() {
         QFETCH(QString, engine);

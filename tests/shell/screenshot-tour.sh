@@ -21,6 +21,21 @@ python3 - "$home/Books/demo.sqlite" <<'PY'
 import sqlite3, sys
 db = sqlite3.connect(sys.argv[1])
 db.execute("INSERT INTO tabMan (ManID, ManName) VALUES ('001', '张三')")
+# A small organisation for the personnel window.
+db.executescript("""
+UPDATE tabOrg SET ChdNum = 2 WHERE OrgID = '0';
+INSERT INTO tabOrg (OrgID, POrgID, GradeNo, OrgName, MangerID, State, Remark, ChdNum) VALUES
+    ('001', '0', 1, '生产部', '001001', '一楼', '', 3), ('00101', '001', 2, '一车间', '', '', '', 0),
+    ('002', '0', 1, '销售部', '', '二楼', '', 1);
+INSERT INTO TabRule (TypeID, MyCode) VALUES (1, '经理'), (2, '职员');
+INSERT INTO tabMan (ManID, OrgID, ManName, Age, Sex, Learn, TypeID, Barcode, basePay, PrizePay, otherPay, Tolpay,
+    jobs, CardNo, Tel, Address) VALUES
+    ('001001', '001', '王建国', 38, 0, 0, 1, 'Y0001', 3000, 500, 200, 3700, '车间主任', '110101198801011234',
+     '13800000001', '杭州'),
+    ('001002', '001', '李秀英', 26, 1, 6, 2, 'Y0002', 2200, 0, 0, 2200, '', '', '', ''),
+    ('002001', '002', '赵敏', 30, 1, 1, 2, 'Y0003', 2500, 300, 0, 2800, '', '', '', '');
+INSERT INTO TabIntro (IntroID, IntroedID, IntrTime, Remark) VALUES ('001001', '002001', date('now'), '老同学');
+""")
 for i in range(1, 13):
     code = "69010000%04d" % i
     db.execute("INSERT INTO tabProduct (ProductNO, ProductName, CUnit, specs, ColorText, ply, dNumber, typeNO, "

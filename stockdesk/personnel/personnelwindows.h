@@ -1,0 +1,4 @@
+#pragma once
+
+// Registers the personnel window with the command table.
+void registerPersonnelWindows();

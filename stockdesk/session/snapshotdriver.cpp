@@ -208,6 +208,7 @@ void SnapshotDriver::tourStep() {
         if (auto *m = frmMain->openedWindowAs<TfrmManager>(CommandId::Manager))
             if (m->introEditor())
                 m->introEditor()->hide();
+        return;
     // The production documents: a requisition of the items in stock in 主仓库 and a return read
     // from composite barcodes, each with its print preview.
     case kProductionStep:
@@ -243,7 +244,8 @@ void SnapshotDriver::tourStep() {
     case kProductionStep + 4:
         grabScreen(step_ == kProductionStep + 1 ? QStringLiteral("leadout") : QStringLiteral("sendout"));
         act(0);
-        if (QWidget *doc = frmMain->openedWindow(step_ == kProductionStep + 2 ? CommandId::LeadOut : CommandId::SendOut))
+        if (QWidget *doc =
+                frmMain->openedWindow(step_ == kProductionStep + 2 ? CommandId::LeadOut : CommandId::SendOut))
             QCoreApplication::postEvent(doc, new QKeyEvent(QEvent::KeyPress, Qt::Key_P, Qt::ControlModifier));
         return;
     case kProductionStep + 2:
@@ -251,7 +253,8 @@ void SnapshotDriver::tourStep() {
         if (!modal || waited_++ < 10)
             return;
         waited_ = 0;
-        grabScreen(step_ == kProductionStep + 2 ? QStringLiteral("leadout-print") : QStringLiteral("sendout-print"));
+        grabScreen(step_ == kProductionStep + 2 ? QStringLiteral("leadout-print")
+                                                : QStringLiteral("sendout-print"));
         act(5);
         modal->close();
         return;

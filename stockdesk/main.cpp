@@ -2,6 +2,7 @@
 #include "dmpublic.h"
 #include "messageservice.h"
 #include "qttranslation.h"
+#include "schema.h"
 #include "shellwindows.h"
 #include "snapshotdriver.h"
 #include "tfrmbook.h"
@@ -37,6 +38,9 @@ int main(int argc, char *argv[]) {
     QString error;
     if (!DemoBook::prepare(dm, &error))
         MessageService::error(nullptr, QStringLiteral("帐套数据库无法建立：\n") + error);
+    // A book made by an older program gets the indexes added since. Silent: they only make
+    // reports faster, and the book works the same without them.
+    Schema::upgrade(&dm);
 
     // 2. The main window logs the user in; giving up the login ends the program.
     registerShellWindows();

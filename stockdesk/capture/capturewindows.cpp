@@ -2,9 +2,13 @@
 
 #include "commandtable.h"
 #include "tfrmcopy.h"
+#include "tfrmlook.h"
 
 void registerCaptureWindows() {
     CommandTable::setChildWindow(
         QStringLiteral("TfrmCopy"), // barcode import and stock check
         {false, [](const WindowContext &c, int) -> QWidget * { return new TfrmCopy(c); }, {}});
+    CommandTable::setChildWindow(
+        QStringLiteral("TfrmLook"), // customer product browsing
+        {false, [](const WindowContext &c, int) -> QWidget * { return new TfrmLook(c); }, {}});
 }

@@ -21,7 +21,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMdiSubWindow>
-#include <QProcess>
 #include <QSet>
 #include <QStyle>
 #include <QThread>
@@ -36,7 +35,6 @@ namespace {
 const QString kTitle = u"系统提示"_s;
 const QString kSelectAll = u"全选"_s;
 const QString kSelectNone = u"全消"_s;
-const QString kImported = u"数据导入成功!"_s;
 const QString kNothingMarked = u"请先确认所选的行记录! "_s;
 
 // 商品编号 and 商品名称 are wider than the old 70 and 90 pixels, which cut every product number (a
@@ -83,10 +81,16 @@ TfrmCopy::TfrmCopy(const WindowContext &context, QWidget *parent) : MdiWindow(co
             toggleMark(grid->model()->sourceRow(index));
     });
     grid->view()->installEventFilter(this);
-    linkWindow = new ProgramWindow(this);
-
-    pollTimer_.setInterval(kPollMs);
-    connect(&pollTimer_, &QTimer::timeout, this, &TfrmCopy::pollTick);
+    terminal_ = new TerminalImport(this, [this](const QStringList &barcodes) {
+        HoldingArea holding(dm());
+        if (!holding.addBarcodes(barcodes)) {
+            showStoreError(this, holding.error());
+            return false;
+        }
+        RefreshList();
+        return true;
+    });
+    linkWindow = terminal_->linkWindow();
 
     loadPlaces();
     RefreshList();
@@ -236,76 +240,16 @@ void TfrmCopy::printList(bool preview) {
     grid->print(windowTitle(), preview);
 }
 
-qint64 TfrmCopy::startProgram(const QString &exeName) {
-    const QString program = kit::ProgramFolder::programPath(exeName);
-    if (!QFileInfo(program).isFile())
-        return 0; // not installed here: the button does nothing
-    qint64 pid = 0;
-    if (!QProcess::startDetached(program, {}, kit::ProgramFolder::path(), &pid)) {
-        MessageService::warn(this, u"无法启动程序 %1"_s.arg(program));
-        return 0;
-    }
-    return pid > 0 ? pid : 1;
-}
-
 void TfrmCopy::terminalImport() {
-    const qint64 pid = startProgram(u"scanlink.exe"_s);
-    if (pid == 0)
-        return;
-    // The user works in scanlink next; its window should not open behind this one.
-    linkWindow->bringToFront(pid);
-    pollTimer_.start();
-}
-
-void TfrmCopy::pollTick() {
-    const QString path = kit::ProgramFolder::filePath(u"BARCODE.txt"_s);
-    const QFileInfo info(path);
-    if (!info.isFile())
-        return;
-    pollTimer_.stop();
-    settling_ = true;
-    const qint64 size = info.size();
-    // The link program may still be writing: give it a moment before reading.
-    QTimer::singleShot(kSettleMs, this, [this, path, size] { readArrived(path, size); });
-}
-
-void TfrmCopy::readArrived(const QString &path, qint64 sizeSeen) {
-    if (!settling_)
-        return; // the window was closed meanwhile
-    settling_ = false;
-    const QFileInfo info(path);
-    // Gone, still growing or without its last line end: not finished yet, look again next tick.
-    if (!info.isFile() || info.size() != sizeSeen || !BarcodeFile::looksComplete(path)) {
-        pollTimer_.start();
-        return;
-    }
-    importFile(path, true);
+    terminal_->start();
 }
 
 bool TfrmCopy::importFile(const QString &path, bool passHeader) {
-    QStringList barcodes;
-    QString error;
-    if (!BarcodeFile::readBarcodeColumn(path, passHeader, &barcodes, &error)) {
-        MessageService::warn(this, error);
-        return false;
-    }
-    HoldingArea holding(dm());
-    if (!holding.addBarcodes(barcodes)) {
-        showStoreError(this, holding.error());
-        MessageService::warn(this, u"条码没有导入，文件 %1 已保留，请检查数据库连接后重试。"_s.arg(
-                                       QFileInfo(path).fileName()));
-        return false;
-    }
-    RefreshList();
-    QFile file(path);
-    if (!file.remove())
-        MessageService::warn(this, u"条码已导入，但无法删除文件 %1: %2"_s.arg(path, file.errorString()));
-    MessageService::warn(this, kImported);
-    return true;
+    return terminal_->importFile(path, passHeader);
 }
 
 void TfrmCopy::loaderImport() {
-    if (startProgram(u"load.exe"_s) == 0)
+    if (terminal_->startProgram(u"load.exe"_s) == 0)
         return;
     // The loader is given a fixed time to leave its file; the window does not respond meanwhile.
     QThread::msleep(kLoaderWaitMs);
@@ -481,8 +425,7 @@ void TfrmCopy::stockCheck() {
 }
 
 void TfrmCopy::windowClosing() {
-    pollTimer_.stop();
-    settling_ = false;
+    terminal_->stop();
 }
 
 // The keys the toolbar's hints name work wherever the focus is in this window. They are taken

@@ -2,11 +2,11 @@
 
 #include "handover.h"
 #include "mdiwindow.h"
+#include "terminalimport.h"
 
 #include <QKeyCombination>
 #include <QList>
 #include <QStringList>
-#include <QTimer>
 
 #include <utility>
 
@@ -62,7 +62,7 @@ public:
     // Barcodes of the marked rows, in the order the list shows them.
     QStringList markedBarcodes() const;
     // Waiting for BARCODE.txt, or giving a found one its moment before reading it.
-    bool polling() const { return pollTimer_.isActive() || settling_; }
+    bool polling() const { return terminal_->polling(); }
 
     static constexpr int kMarkColumn = 8;
     static constexpr int kNameColumn = 2;
@@ -90,8 +90,8 @@ public:
     ProgramWindow *linkWindow = nullptr; // brings scanlink's window to the front
 
     // What the terminal import waits for, and how long the loader gets.
-    static constexpr int kPollMs = 1000;
-    static constexpr int kSettleMs = 500;
+    static constexpr int kPollMs = TerminalImport::kPollMs;
+    static constexpr int kSettleMs = TerminalImport::kSettleMs;
     static constexpr int kLoaderWaitMs = 3000;
 
 protected:
@@ -102,15 +102,10 @@ protected:
 private:
     void buildToolbar();
     void loadPlaces();
-    void pollTick();
-    void readArrived(const QString &path, qint64 sizeSeen);
-    // The program's process ID once started, 0 when it is not installed or did not start.
-    qint64 startProgram(const QString &exeName);
     bool allMarked() const;
     // The select button's hint says what its next press does.
     void updateSelectHint();
 
-    QTimer pollTimer_;
-    bool settling_ = false;
+    TerminalImport *terminal_ = nullptr;                // scanlink, BARCODE.txt and the poll
     QList<std::pair<QKeyCombination, QAction *>> keys_; // the keys the toolbar's hints name
 };

@@ -179,6 +179,42 @@ bool Schema::ensureCreated(TdmPublic *dm, QString *error, bool *created) {
     return ok;
 }
 
+QStringList Schema::upgradeStatements(Engine engine) {
+    QStringList out;
+    QString current;
+    auto take = [&] {
+        // A statement's own comment lines go with it; only its first line of SQL counts.
+        QStringList body;
+        for (const QString &line : current.split(u'\n'))
+            if (!line.trimmed().startsWith(QStringLiteral("--")) && !line.trimmed().isEmpty())
+                body << line;
+        const QString sql = body.join(u'\n').trimmed();
+        if (sql.startsWith(QStringLiteral("CREATE INDEX IF NOT EXISTS "), Qt::CaseInsensitive))
+            out << sql;
+        current.clear();
+    };
+    const QStringList lines = script(engine).split(u'\n');
+    for (const QString &line : lines) {
+        if (line.trimmed().compare(QLatin1String("GO"), Qt::CaseInsensitive) == 0)
+            take();
+        else
+            current += line + u'\n';
+    }
+    take();
+    return out;
+}
+
+bool Schema::upgrade(TdmPublic *dm, QString *error) {
+    if (!dm || dm->engine() == Engine::None) {
+        setError(error, QStringLiteral("数据库未连接"));
+        return false;
+    }
+    if (!missingTables(dm).isEmpty())
+        return true; // nothing to bring up to date: ensureCreated() or the wizard makes the tables
+    const QStringList statements = upgradeStatements(dm->engine());
+    return statements.isEmpty() || runInTransaction(dm, statements.join(QStringLiteral("\nGO\n")), error);
+}
+
 bool Schema::isValidDatabaseName(const QString &name) {
     if (name.isEmpty() || name.toUtf8().size() > 63 || name.at(0).isDigit())
         return false;

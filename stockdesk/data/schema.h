@@ -37,6 +37,13 @@ public:
     // book with only some of the tables is refused (creating would drop the ones it has).
     static bool ensureCreated(TdmPublic *dm, QString *error = nullptr, bool *created = nullptr);
 
+    // Brings a complete book made by an older program up to the script: runs again every
+    // statement of the script written to be repeatable ("CREATE INDEX IF NOT EXISTS"). Nothing
+    // else of the book changes. `error` names the first statement that failed.
+    static bool upgrade(TdmPublic *dm, QString *error = nullptr);
+    // Those statements, in script order.
+    static QStringList upgradeStatements(Engine engine);
+
     // A database name the server may be asked for: letters, digits and "_", not starting with a
     // digit, at most 63 bytes. It is still quoted in every statement.
     static bool isValidDatabaseName(const QString &name);

@@ -4,6 +4,7 @@
 #include "tfrmductin.h"
 #include "tfrmductinback.h"
 #include "tfrmleadout.h"
+#include "tfrmorder.h"
 #include "tfrmsendout.h"
 
 void registerDocumentWindows() {
@@ -19,4 +20,7 @@ void registerDocumentWindows() {
     CommandTable::setChildWindow(
         QStringLiteral("TfrmSendOut"), // production return
         {false, [](const WindowContext &c, int) -> QWidget * { return new TfrmSendOut(c); }, {}});
+    CommandTable::setChildWindow(
+        QStringLiteral("TfrmOrder"), // customer order
+        {false, [](const WindowContext &c, int) -> QWidget * { return new TfrmOrder(c); }, {}});
 }

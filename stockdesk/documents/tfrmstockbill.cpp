@@ -136,7 +136,9 @@ void TfrmStockBill::buildUi() {
     auto *title = new QLabel(settings_.title, card_);
     title->setObjectName(QStringLiteral("lblTitle"));
     QFont tf = title->font();
-    tf.setPixelSize(16);
+    if (!settings_.titleFamily.isEmpty())
+        tf.setFamilies({settings_.titleFamily, tf.family()});
+    tf.setPixelSize(settings_.titlePixelSize);
     tf.setBold(true);
     tf.setLetterSpacing(QFont::AbsoluteSpacing, 4);
     title->setFont(tf);
@@ -218,8 +220,10 @@ QWidget *TfrmStockBill::cardWidget() const {
     return card_;
 }
 
-void TfrmStockBill::addCardLabel(QGridLayout *fields, const QString &text, int row, int col) {
-    fields->addWidget(new QLabel(text, card_), row, col, Qt::AlignRight | Qt::AlignVCenter);
+QLabel *TfrmStockBill::addCardLabel(QGridLayout *fields, const QString &text, int row, int col) {
+    auto *label = new QLabel(text, card_);
+    fields->addWidget(label, row, col, Qt::AlignRight | Qt::AlignVCenter);
+    return label;
 }
 
 void TfrmStockBill::layoutCard(QGridLayout *fields) {
@@ -229,10 +233,14 @@ void TfrmStockBill::layoutCard(QGridLayout *fields) {
     fields->addWidget(BillEdtNo_, 0, 3);
     addCardLabel(fields, settings_.dateLabel, 1, 0);
     fields->addWidget(dateNo_, 1, 1);
-    addCardLabel(fields, QStringLiteral("仓库名称："), 1, 2);
+    QLabel *placeLabel = addCardLabel(fields, QStringLiteral("仓库名称："), 1, 2);
     fields->addWidget(comboPlace_, 1, 3);
-    addCardLabel(fields, settings_.personLabel, 2, 0);
+    QLabel *personLabel = addCardLabel(fields, settings_.personLabel, 2, 0);
     fields->addWidget(edtGiveIt_, 2, 1);
+    placeLabel->setVisible(settings_.placeBox);
+    comboPlace_->setVisible(settings_.placeBox);
+    personLabel->setVisible(settings_.personBox);
+    edtGiveIt_->setVisible(settings_.personBox);
     addCardLabel(fields, QStringLiteral("制 单 人："), 2, 2);
     fields->addWidget(edtGetIt_, 2, 3);
     addCardLabel(fields, QStringLiteral("备    注："), 3, 0);
@@ -301,6 +309,11 @@ QString TfrmStockBill::cleanBarcode(const QString &text) {
 
 void TfrmStockBill::setStatus(const QString &text) {
     pnlHint_->setText(text);
+}
+
+void TfrmStockBill::setBrowseEnabled(bool prior, bool next) {
+    tbPrior_->setEnabled(prior);
+    tbNext_->setEnabled(next);
 }
 
 QString TfrmStockBill::statusText() const {
@@ -468,6 +481,27 @@ bool TfrmStockBill::readBill(StockBillStore::Seek seek, const QString &id, QStri
 
 bool TfrmStockBill::OpenBill(const QString &id) {
     return loadBill(StockBillStore::Seek::ById, id);
+}
+
+bool TfrmStockBill::openDocument(const QString &id) {
+    if (isChanged()) {
+        const auto answer = MessageService::instance().show(
+            this, MessageService::defaultTitle(), QStringLiteral("单据发生变化，是否保存？"),
+            QMessageBox::Question, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+            QMessageBox::Yes);
+        if (answer == QMessageBox::Cancel)
+            return false;
+        if (answer == QMessageBox::Yes) {
+            if (!saveBill())
+                return false;
+        } else {
+            resetBill();
+        }
+    }
+    if (OpenBill(id))
+        return true;
+    MessageService::info(this, QStringLiteral("没有找到这张单据，它可能已被删除。"));
+    return false;
 }
 
 void TfrmStockBill::moveTo(StockBillStore::Seek seek) {

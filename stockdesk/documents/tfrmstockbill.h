@@ -1,6 +1,7 @@
 #pragma once
 
 #include "billprintdata.h"
+#include "documentopener.h"
 #include "handover.h"
 #include "mdiwindow.h"
 #include "picklists.h"
@@ -32,7 +33,7 @@ struct GridColumn;
 // quantity table, snapshot, print data) is a StockBillModel and its statements a StockBillStore;
 // the window holds the widgets and decides what the user sees. A subclass gives its captions,
 // its hand-over check and its template.
-class TfrmStockBill : public MdiWindow, public BarcodeReceiver {
+class TfrmStockBill : public MdiWindow, public BarcodeReceiver, public DocumentOpener {
     Q_OBJECT
 public:
     // How one window differs from the others.
@@ -51,15 +52,20 @@ public:
         QString saveTip = QStringLiteral("确认物料入库单(Ctrl+S)");
         QString resetTip = QStringLiteral("重置物料入库单(Ctrl+Z)");
         QString deleteTip = QStringLiteral("删除物料入库单(DEL)");
-        bool deleteLineButton = true; // ToolButton4
+        bool deleteLineButton = true; // ToolButton4; the customer order has none
         bool clientLists = true;      // client and person pick boxes filled
         bool productionLines = false; // the line grid of StockBillModel::Layout::Production
         // One a caption; room for a whole product name such as "涤纶低弹丝线轴 150D/48F 本白" on the
         // first screen.
         QList<int> lineWidths = {130, 80, 220, 100, 50, 60, 80, 70, 90};
-        int hiddenLineColumn = 1;                                        // -1: every column shows
-        bool quantityTab = false;                                        // "数量表 " shown
+        int hiddenLineColumn = 1; // -1: every column shows
+        bool quantityTab = false; // "数量表 " shown
         QString quantityCaption = QStringLiteral("入库数量");
+        // What a document without warehouse or person leaves out (the customer order).
+        bool placeBox = true;
+        bool personBox = true;
+        int titlePixelSize = 16;
+        QString titleFamily; // empty: the window's own
     };
 
     ~TfrmStockBill() override;
@@ -71,18 +77,24 @@ public:
     QWidget *receiverWindow() override { return this; }
     // Loads the saved document with that header ID without asking; true when found.
     bool OpenBill(const QString &id);
-    void NewBill();
+    // A journal's 定位: unsaved work is asked about as on closing (是 saves, 否 gives it up, 取消
+    // keeps it and opens nothing), then the document is loaded; a document that is gone is said.
+    bool openDocument(const QString &id) override;
+    QWidget *documentWindow() override { return this; }
+    // A document kind with statements of its own (the customer order) replaces the life-cycle
+    // steps below; the toolbar, the browse buttons and closing call them.
+    virtual void NewBill();
 
     // The toolbar commands.
     virtual bool saveBill();   // tbOk; true when the document was saved
-    void resetBill();          // tbRetry
+    virtual void resetBill();  // tbRetry
     virtual void deleteBill(); // tbCancle
     void priorBill();          // tbPrior
     void nextBill();           // tbNext
     void deleteLine();         // ToolButton4
     void printBill();          // tbPreview
 
-    bool isChanged() const;
+    virtual bool isChanged() const;
     // Asks whether to save a changed document; false: do not go on (it was reset).
     bool AskSave();
     // Before the window closes. Closing the window itself asks as AskSave does, except that a save
@@ -120,6 +132,8 @@ public:
     QLineEdit *contractBox() const { return edtContractNo_; }
     QLineEdit *testNoBox() const { return edtTestNo_; }
     QToolButton *button(const QString &name) const { return toolButton(name); }
+    // The logged-in account (the maker of a new document).
+    QString currentAcct() const;
 
 protected:
     TfrmStockBill(const Settings &settings, const WindowContext &context, QWidget *parent);
@@ -151,13 +165,19 @@ protected:
 
     // For the kinds' own save and delete.
     QWidget *cardWidget() const;
-    void addCardLabel(QGridLayout *fields, const QString &text, int row, int col);
-    void setCurrentId(const QString &id) { currentId_ = id; }
+    QLabel *addCardLabel(QGridLayout *fields, const QString &text, int row, int col);
     bool reloadBill() { return loadBill(StockBillStore::Seek::ById, currentId_); }
-    QString currentAcct() const;
 
     StockBillStore &store() { return store_; }
     void windowClosing() override;
+
+    // Loads a saved document (by ID, or the nearest before or after `id`); true when found.
+    virtual bool loadBill(StockBillStore::Seek seek, const QString &id);
+    // For a kind that loads and saves on its own.
+    void setNewBill(bool isNew) { newBill_ = isNew; }
+    void setCurrentId(const QString &id) { currentId_ = id; }
+    void setStatus(const QString &text);
+    void setBrowseEnabled(bool prior, bool next);
 
 private:
     // Tells the user why a delete did not go through; true when it did.
@@ -165,7 +185,6 @@ private:
 
     void buildUi();
     void loadLists();
-    bool loadBill(StockBillStore::Seek seek, const QString &id);
     QList<GridColumn> lineGridColumns() const;
     QList<GridColumn> quantityGridColumns() const;
     void moveTo(StockBillStore::Seek seek);
@@ -173,7 +192,6 @@ private:
     void rebuildQuantities();
     void takeSnapshot();
     void clientLookup();
-    void setStatus(const QString &text);
     void giveBackToImport();
 
     Settings settings_;

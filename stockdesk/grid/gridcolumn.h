@@ -14,9 +14,13 @@ struct GridColumn {
     QString displayFormat; // numbers, e.g. ",0.00;-,0.00"; empty: the value as it stands
     Footer footer = Footer::None;
     QString footerFormat; // Count: text with "#" for the count; Sum: number pattern
+    // Sum columns: non-empty shows the group's sum on each group row as "<caption>:<sum>" in
+    // this number pattern.
+    QString groupFormat;
     Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter;
     QColor background;     // invalid: the view's own
-    bool checkBox = false; // shows "1" as a ticked box, anything else as an empty one
+    bool checkBox = false; // shows "1" as a ticked box, "0" as an empty one, no value as no box
+    bool editable = false; // the user types into its cells (the view needs edit triggers)
 
     static GridColumn counted(const QString &caption, int width) {
         GridColumn c;

@@ -282,6 +282,27 @@ void ListGrid::setColumnVisible(int column, bool visible) {
     footer_->update();
 }
 
+void ListGrid::widenColumnsToText(int sampleRows, int widest) {
+    const QFontMetrics body(view_->font());
+    const QFontMetrics head(view_->header()->font());
+    const int pad = 2 * view_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view_) + 12;
+    const std::vector<int> &rows = model_->shownRows();
+    const int n = std::min<int>(sampleRows, int(rows.size()));
+    for (int c = 0; c < model_->columnCount(); ++c) {
+        if (model_->column(c).hidden)
+            continue;
+        int need = head.horizontalAdvance(model_->column(c).caption) + pad;
+        for (int i = 0; i < n; ++i)
+            need = std::max(need, body.horizontalAdvance(model_->displayText(rows[size_t(i)], c)) + pad);
+        need = std::min(need, widest);
+        if (need > model_->column(c).width) {
+            model_->setColumnWidth(c, need);
+            view_->setColumnWidth(c, need);
+        }
+    }
+    footer_->update();
+}
+
 QList<int> ListGrid::selectedSourceRows() const {
     QSet<int> picked;
     for (const QModelIndex &i : view_->selectionModel()->selectedRows()) {
@@ -522,7 +543,7 @@ void ListGrid::render(const ListGridModel &model, const QList<int> &columns, con
     };
     const double lineH = body.lineHeight();
     auto drawRow = [&](const PrintText &t, double y, const QList<QStringList> &cells,
-                       const QList<Qt::Alignment> &align) {
+                       const QList<Qt::Alignment> &align, const QColor &ink = QColor()) {
         qsizetype most = 1;
         for (const QStringList &l : cells)
             most = qMax(most, l.size());
@@ -532,7 +553,10 @@ void ListGrid::render(const ListGridModel &model, const QList<int> &columns, con
         for (int i = 0; i < cells.size(); ++i) {
             const QRectF cell(x, y, widths[i], h);
             p.drawRect(cell);
+            if (ink.isValid()) // a row in its own colour, as the list shows it
+                p.setPen(QPen(ink, penWidth));
             t.draw(p, cell.adjusted(pad, 0, -pad, 0), align[i], cells[i]);
+            p.setPen(QPen(Qt::black, penWidth));
             x += widths[i];
         }
         return h;
@@ -567,7 +591,7 @@ void ListGrid::render(const ListGridModel &model, const QList<int> &columns, con
             printer.newPage();
             y = pageHead();
         }
-        y += drawRow(body, y, cells, bodyAlign);
+        y += drawRow(body, y, cells, bodyAlign, model.rowColor(r));
     }
     drawRow(body, y, footCells, left);
     p.end();
@@ -576,6 +600,7 @@ void ListGrid::render(const ListGridModel &model, const QList<int> &columns, con
 void ListGrid::print(const QString &caption, bool preview) {
     const QList<int> cols = shownColumns();
     const PrintPreview::Paint paint = [this, cols, caption](QPrinter &pr, QString *) {
+        pr.setPageOrientation(printOrientation_);
         render(*model_, cols, caption, pr);
         return true;
     };

@@ -3,6 +3,7 @@
 #include "gridcolumn.h"
 #include "listgridmodel.h"
 
+#include <QPageLayout>
 #include <QTreeView>
 #include <QWidget>
 
@@ -33,6 +34,9 @@ public:
     void setGroupPanelVisible(bool visible);
     void setMultiSelect(bool multi);
     void setColumnVisible(int column, bool visible);
+    // Widens every shown column whose caption or text (in the first `sampleRows` shown rows) does
+    // not fit its width, to at most `widest` pixels; never narrows one.
+    void widenColumnsToText(int sampleRows = 500, int widest = 360);
 
     // Source rows of the selection, in shown order; the current row (-1 when none).
     QList<int> selectedSourceRows() const;
@@ -56,6 +60,8 @@ public:
     // Print or preview the list as shown under a page header with the caption centred. The
     // preview (and its PDF) needs no printer; printing to paper asks the printer check.
     void print(const QString &caption, bool preview);
+    // The paper's orientation for print(); portrait unless a window asks otherwise (a wide report).
+    void setPrintOrientation(QPageLayout::Orientation orientation) { printOrientation_ = orientation; }
     static void render(const ListGridModel &model, const QList<int> &columns, const QString &caption,
                        QPrinter &printer);
 
@@ -72,4 +78,5 @@ private:
     GroupPanel *groupPanel_;
     GridFooter *footer_;
     QMenu *chooser_ = nullptr;
+    QPageLayout::Orientation printOrientation_ = QPageLayout::Portrait;
 };

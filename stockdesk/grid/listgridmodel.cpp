@@ -97,6 +97,11 @@ void ListGridModel::setValue(int sourceRow, int column, const QVariant &v) {
         Q_EMIT dataChanged(idx, idx);
 }
 
+void ListGridModel::setColumnWidth(int column, int width) {
+    if (column >= 0 && column < columns_.size())
+        columns_[column].width = width;
+}
+
 QString ListGridModel::displayText(int sourceRow, int column) const {
     const QVariant v = value(sourceRow, column);
     const GridColumn &c = columns_[column];
@@ -215,9 +220,29 @@ QString ListGridModel::footerText(int column) const {
 QString ListGridModel::groupText(int group) const {
     const Group &g = groups_[group];
     const QString value = g.rows.empty() ? g.key.toString() : displayText(g.rows.front(), groupColumn_);
-    return QStringLiteral("%1: %2    记录为: %3; ")
-        .arg(columns_[groupColumn_].caption, value)
-        .arg(g.rows.size());
+    QString text = QStringLiteral("%1: %2    记录为: %3; ")
+                       .arg(columns_[groupColumn_].caption, value)
+                       .arg(g.rows.size());
+    for (int c = 0; c < columns_.size(); ++c) {
+        const GridColumn &col = columns_[c];
+        if (col.footer != GridColumn::Footer::Sum || col.groupFormat.isEmpty())
+            continue;
+        qint64 sum = 0;
+        for (int r : g.rows) {
+            qint64 v = 0;
+            if (GridFormat::toTenThousandths(rows_[r][c], &v))
+                sum += v;
+        }
+        text += QStringLiteral("  %1:%2").arg(col.caption,
+                                              GridFormat::format(double(sum) / 10000.0, col.groupFormat));
+    }
+    return text;
+}
+
+void ListGridModel::setRowColor(RowColor color) {
+    beginResetModel();
+    rowColor_ = std::move(color);
+    endResetModel();
 }
 
 int ListGridModel::sourceRow(const QModelIndex &index) const {
@@ -290,16 +315,24 @@ QVariant ListGridModel::data(const QModelIndex &index, int role) const {
     switch (role) {
     case Qt::DisplayRole:
         return c.checkBox ? QVariant() : QVariant(displayText(r, index.column()));
-    case Qt::CheckStateRole:
+    case Qt::CheckStateRole: {
         if (!c.checkBox)
             return {};
-        return displayText(r, index.column()) == QLatin1String("1") ? Qt::Checked : Qt::Unchecked;
+        const QString mark = displayText(r, index.column());
+        if (mark.isEmpty())
+            return {};
+        return mark == QLatin1String("1") ? Qt::Checked : Qt::Unchecked;
+    }
     case Qt::EditRole:
         return value(r, index.column());
     case Qt::TextAlignmentRole:
         return int(c.alignment);
     case Qt::BackgroundRole:
         return c.background.isValid() ? QVariant(c.background) : QVariant();
+    case Qt::ForegroundRole: {
+        const QColor color = rowColor(r);
+        return color.isValid() ? QVariant(color) : QVariant();
+    }
     default:
         return {};
     }
@@ -319,4 +352,19 @@ QVariant ListGridModel::headerData(int section, Qt::Orientation orientation, int
     if (role == Qt::TextAlignmentRole)
         return int(Qt::AlignCenter);
     return {};
+}
+
+Qt::ItemFlags ListGridModel::flags(const QModelIndex &index) const {
+    Qt::ItemFlags f = QAbstractItemModel::flags(index);
+    if (index.isValid() && index.column() < columns_.size() && columns_[index.column()].editable &&
+        sourceRow(index) >= 0)
+        f |= Qt::ItemIsEditable;
+    return f;
+}
+
+bool ListGridModel::setData(const QModelIndex &index, const QVariant &value, int role) {
+    if (role != Qt::EditRole || !(flags(index) & Qt::ItemIsEditable))
+        return false;
+    setValue(sourceRow(index), index.column(), value);
+    return true;
 }

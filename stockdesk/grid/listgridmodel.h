@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
 #include <vector>
 
 class QSqlQuery;
@@ -37,6 +38,8 @@ public:
     // not know where the column stands; invalid for an unknown field or a row that does not exist.
     QVariant value(int sourceRow, const QString &field) const;
     void setValue(int sourceRow, int column, const QVariant &v);
+    // A column's width in pixels (the view follows through ListGrid).
+    void setColumnWidth(int column, int width);
 
     // Rows as shown, in shown order (groups flattened).
     const std::vector<int> &shownRows() const { return shown_; }
@@ -58,6 +61,11 @@ public:
     QString footerText(int column) const;
     QString groupText(int group) const;
 
+    // The text colour of a row (invalid: the view's own), asked as rows are painted.
+    using RowColor = std::function<QColor(int sourceRow)>;
+    void setRowColor(RowColor color);
+    QColor rowColor(int sourceRow) const { return rowColor_ ? rowColor_(sourceRow) : QColor(); }
+
     // QAbstractItemModel
     QModelIndex index(int row, int column, const QModelIndex &parent = {}) const override;
     QModelIndex parent(const QModelIndex &child) const override;
@@ -65,6 +73,8 @@ public:
     int columnCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+    bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
     void sort(int column, Qt::SortOrder order) override { sortBy(column, order); }
 
 Q_SIGNALS:
@@ -86,4 +96,5 @@ private:
     int groupColumn_ = -1;
     std::vector<int> shown_;
     std::vector<Group> groups_;
+    RowColor rowColor_;
 };

@@ -1,5 +1,6 @@
 #include "tfrm_product.h"
 
+#include "categorytree.h"
 #include "commandids.h"
 #include "deskkit.h"
 #include "handover.h"
@@ -35,7 +36,6 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeView>
-#include <QTreeWidget>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -176,8 +176,8 @@ TFrm_Product::TFrm_Product(const WindowContext &context, QWidget *parent)
     grid_ = new ListGrid(this);
     grid_->setMultiSelect(true);
     grid_->view()->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    tvType = new QTreeWidget(this);
-    tvType->setHeaderHidden(true);
+    // The category tree is kept but not shown: no product is given a category here.
+    tvType = new CategoryTree(this);
     tvType->hide();
 
     // The picture panel sits beside the list inside the window, so that it never covers the main
@@ -490,30 +490,15 @@ void TFrm_Product::showPicture() {
 }
 
 void TFrm_Product::buildTree() {
-    tvType->blockSignals(true);
-    tvType->clear();
-    QList<QTreeWidgetItem *> stack;
-    QTreeWidgetItem *first = nullptr, *second = nullptr;
-    for (const ProductCategories::Node &n : categories_.treeOrder()) {
-        const auto &c = categories_.categories()[n.index];
-        stack.resize(n.depth);
-        auto *item = n.depth == 0 ? new QTreeWidgetItem(tvType) : new QTreeWidgetItem(stack.last());
-        item->setText(0, c.name);
-        item->setData(0, Qt::UserRole, c.id);
-        stack.append(item);
-        if (!first)
-            first = item;
-        else if (!second)
-            second = item;
-    }
+    tvType->build(categories_);
     tvType->expandAll();
-    tvType->setCurrentItem(nullptr);
-    tvType->blockSignals(false);
     // Selecting the node fills the list.
-    if (QTreeWidgetItem *pick = second ? second : first)
-        tvType->setCurrentItem(pick);
-    else
+    if (QTreeWidgetItem *root = tvType->rootItem()) {
+        // Position 1 in tree order is the root's first child.
+        tvType->setCurrentItem(root->childCount() > 0 ? root->child(0) : root);
+    } else {
         RefreshList();
+    }
 }
 
 void TFrm_Product::reloadCategories() {
@@ -523,8 +508,7 @@ void TFrm_Product::reloadCategories() {
 }
 
 int TFrm_Product::selectedCategoryId() const {
-    QTreeWidgetItem *item = tvType->currentItem();
-    return item ? item->data(0, Qt::UserRole).toInt() : 0;
+    return tvType->currentId();
 }
 
 void TFrm_Product::newCategory() {

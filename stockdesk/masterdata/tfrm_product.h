@@ -1,5 +1,6 @@
 #pragma once
 
+#include "categorytree.h"
 #include "mdiwindow.h"
 #include "productcategories.h"
 
@@ -9,7 +10,6 @@ class QComboBox;
 class QDateEdit;
 class QSplitter;
 class QToolBar;
-class QTreeWidget;
 class TFrmPrdtEdt;
 
 // "条码登记表": the registered item barcodes with their product data, filtered by registration
@@ -55,7 +55,7 @@ public:
     QDateEdit *toBox() const { return dtpTo; }
     QComboBox *stockBox() const { return ComboBox1; }
     ProductPicturePanel *picturePanel() const { return panel_; }
-    QTreeWidget *categoryTree() const { return tvType; }
+    CategoryTree *categoryTree() const { return tvType; }
     const ProductCategories &categories() const { return categories_; }
     int pictureNumber() const { return picture_; }
     QString currentId() const;
@@ -80,7 +80,7 @@ private:
     QDateEdit *dtpTo;
     QComboBox *ComboBox1;
     ListGrid *grid_;
-    QTreeWidget *tvType;
+    CategoryTree *tvType;
     ProductPicturePanel *panel_;
     ProductCategories categories_;
     int picture_ = 1;

@@ -1,5 +1,6 @@
 #include "tfrmprdtedt.h"
 
+#include "codelists.h"
 #include "dmpublic.h"
 #include "messageservice.h"
 #include "money.h"
@@ -96,12 +97,14 @@ TFrmPrdtEdt::TFrmPrdtEdt(TdmPublic &dm, QWidget *parent) : QDialog(parent), dm_(
     connect(btnOk, &QPushButton::clicked, this, &TFrmPrdtEdt::save);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 
+    // The code lists 0 (地色) and 1 (样号), in their order.
+    CodeLists lists(dm_);
     for (QComboBox *box : {comboColor, comboType}) {
         QStringList values;
-        if (store_.codeList(box == comboColor ? 0 : 1, &values))
+        if (lists.codes(box == comboColor ? 0 : 1, &values))
             box->addItems(values);
         else
-            showStoreError(this, store_.error());
+            showStoreError(this, lists.error());
     }
     clearRecord();
 }

@@ -7,6 +7,7 @@
 #include "labelwindows.h"
 #include "masterdatawindows.h"
 #include "personnelwindows.h"
+#include "reportwindows.h"
 
 // Each subsystem registers its windows by the target their commands name in the command table
 // (CommandTable::setChildWindow / setDialog). A target without a registration tells the user
@@ -17,6 +18,7 @@ void registerShellWindows() {
     registerMasterdataWindows();
     registerLabelWindows();
     registerPersonnelWindows();
+    registerReportWindows();
     CommandTable::setDialog(QStringLiteral("Backup"), &DatabaseBackup::run);  // 数据库备份
     CommandTable::setDialog(QStringLiteral("Restore"), &DatabaseBackup::run); // 数据库恢复
 }

@@ -8,15 +8,19 @@
 #include "tfrmmanager.h"
 #include "tfrmmanedit.h"
 #include "tfrmproductionbill.h"
+#include "tfrmstockbill.h"
 #include "tpassdlg.h"
 
 #include <QApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMdiSubWindow>
 #include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
+#include <QToolButton>
+#include <QTreeView>
 
 #include <cstdio>
 #include <functional>
@@ -92,8 +96,8 @@ void later(const std::function<void()> &action) {
     QTimer::singleShot(0, frmMain, action);
 }
 
-// The first step of the production documents' block, after the personnel window's.
-constexpr int kProductionStep = 13;
+// The first step of the production documents' block, after the supplier list's.
+constexpr int kProductionStep = 27;
 
 } // namespace
 
@@ -177,24 +181,76 @@ void SnapshotDriver::tourStep() {
         modal->close(); // 取消: nothing is saved, the program stays
         act(5);
         return;
+    case 8: {
+        // Customer browsing: the held barcodes handed to the browsing list, the picture pane open.
+        QStringList held;
+        HoldingArea(*frmMain->windowContext().dm).heldNotInStock(&held);
+        act(10);
+        later([held] {
+            if (auto *look = frmMain->openWindowAs<BarcodeReceiver>(CommandId::Look)) {
+                HandOver handOver;
+                deliverBarcodes(*look, held, handOver);
+                if (QWidget *w = look->receiverWindow()) {
+                    if (auto *frame = qobject_cast<QMdiSubWindow *>(w->parentWidget()))
+                        frame->showMaximized();
+                    if (auto *tree = w->findChild<QTreeView *>())
+                        tree->setCurrentIndex(tree->model()->index(1, 0));
+                    if (auto *picture = w->findChild<QToolButton *>(QStringLiteral("tbPicture")))
+                        picture->click();
+                }
+            }
+        });
+        return;
+    }
+    case 9: {
+        grabScreen(QStringLiteral("browsing"));
+        // Five of them become a customer order.
+        QStringList held;
+        HoldingArea(*frmMain->windowContext().dm).heldNotInStock(&held);
+        act(10);
+        later([held] {
+            if (auto *order = frmMain->openWindowAs<BarcodeReceiver>(CommandId::Order)) {
+                HandOver handOver;
+                deliverBarcodes(*order, held.mid(0, 5), handOver);
+                if (auto *frame = qobject_cast<QMdiSubWindow *>(order->receiverWindow()->parentWidget()))
+                    frame->showMaximized();
+            }
+        });
+        return;
+    }
+    case 10:
+        grabScreen(QStringLiteral("order"));
+        act(0);
+        if (QWidget *order = frmMain->openedWindow(CommandId::Order))
+            QCoreApplication::postEvent(order,
+                                        new QKeyEvent(QEvent::KeyPress, Qt::Key_P, Qt::ControlModifier));
+        return;
+    case 11:
+        if (!modal || waited_++ < 10)
+            return;
+        waited_ = 0;
+        grabScreen(QStringLiteral("order-print"));
+        act(5);
+        modal->close();
+        return;
     // The personnel window: the tree with a person, the query page, the recommendations.
-    case 8:
+    case 12:
         act(10);
         later([] { frmMain->triggerCommand(CommandId::Manager); });
         return;
-    case 9:
+    case 13:
         grabScreen(QStringLiteral("personnel-tree"));
         act(10);
         if (auto *m = frmMain->openedWindowAs<TfrmManager>(CommandId::Manager))
             m->selectPerson(QStringLiteral("001001"));
         return;
-    case 10:
+    case 14:
         grabScreen(QStringLiteral("personnel-person"));
         act(10);
         if (auto *m = frmMain->openedWindowAs<TfrmManager>(CommandId::Manager))
             m->showPage(TfrmManager::QueryPage);
         return;
-    case 11:
+    case 15:
         grabScreen(QStringLiteral("personnel-query"));
         act(10);
         if (auto *m = frmMain->openedWindowAs<TfrmManager>(CommandId::Manager)) {
@@ -202,12 +258,74 @@ void SnapshotDriver::tourStep() {
             m->openIntroEditor();
         }
         return;
-    case 12:
+    case 16:
         grabScreen(QStringLiteral("personnel-intro"));
         act(0);
         if (auto *m = frmMain->openedWindowAs<TfrmManager>(CommandId::Manager))
             if (m->introEditor())
                 m->introEditor()->hide();
+        return;
+    case 17:
+        // The movements of this month from the main toolbar's 出入库明细, then their print preview.
+        act(10);
+        later([] { frmMain->triggerCommand(CommandId::Movement); });
+        return;
+    case 18:
+        grabScreen(QStringLiteral("report-movements"));
+        act(0);
+        if (QWidget *report = frmMain->openedWindow(CommandId::Movement)) // Alt+P: 打印预览
+            QCoreApplication::postEvent(report, new QKeyEvent(QEvent::KeyPress, Qt::Key_P, Qt::AltModifier));
+        return;
+    case 19:
+        if (!modal || waited_++ < 10)
+            return;
+        waited_ = 0;
+        grabScreen(QStringLiteral("report-print"));
+        act(5);
+        modal->close();
+        return;
+    case 20:
+        act(10);
+        later([] { frmMain->triggerCommand(CommandId::Client); });
+        return;
+    case 21:
+        grabScreen(QStringLiteral("clients"));
+        act(0);
+        later([] { frmMain->triggerCommand(QStringLiteral("CodeGround")); });
+        return;
+    case 22:
+        // The code list is modal: its picture, then close it (nothing changed, nothing written).
+        if (!modal || waited_++ < 10)
+            return;
+        waited_ = 0;
+        grabScreen(QStringLiteral("codelist"));
+        modal->close();
+        act(5);
+        return;
+    // The stock-in journal with the document just saved and its lines, then the supplier list.
+    case 23:
+        act(10);
+        later([] {
+            if (auto *in = qobject_cast<TfrmStockBill *>(frmMain->openedWindow(CommandId::DuctIn)))
+                in->saveBill();
+        });
+        return;
+    case 24:
+        if (modal) { // 数据保存完毕!
+            modal->close();
+            return;
+        }
+        act(10);
+        later([] { frmMain->triggerCommand(CommandId::JournalIn); });
+        return;
+    case 25:
+        grabScreen(QStringLiteral("journal-in"));
+        act(10);
+        later([] { frmMain->triggerCommand(CommandId::Supplier); });
+        return;
+    case 26:
+        grabScreen(QStringLiteral("suppliers"));
+        act(0);
         return;
     // The production documents: a requisition of the items in stock in 主仓库 and a return read
     // from composite barcodes, each with its print preview.

@@ -15,7 +15,12 @@ void BillPrintData::addRow(const QHash<QString, QString> &row) {
 
 QString BillPrintData::value(const QString &name, int row) const {
     const QString key = name.toLower();
-    if (rowNames_.contains(key))
-        return row >= 0 && row < rows_.size() ? rows_.at(row).value(key) : QString();
+    if (rowNames_.contains(key)) {
+        if (row >= 0 && row < rows_.size())
+            return rows_.at(row).value(key);
+        // A name that is a header variable too reads as such outside the rows (an order's
+        // "remark": the row's remark in the band, the order's elsewhere).
+        return header_.value(key);
+    }
     return header_.value(key);
 }

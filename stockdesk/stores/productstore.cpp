@@ -227,14 +227,3 @@ bool ProductStore::parsePrice(const QString &typed, qint64 *tenThousandths) {
     }
     return Money::parse(plain, tenThousandths);
 }
-
-bool ProductStore::codeList(int typeId, QStringList *values) {
-    values->clear();
-    QSqlQuery q = dm_.storeQuery();
-    if (!dm_.run(q, QStringLiteral("Select  MyCode, Remark from TabGramCode where TypeID= ? "), {typeId},
-                 &error_))
-        return false;
-    while (q.next())
-        values->append(q.value(0).toString());
-    return true;
-}

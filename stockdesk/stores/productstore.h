@@ -53,9 +53,6 @@ public:
     // blanks around it ignored, empty as 0. False when what is left is no number.
     static bool parsePrice(const QString &typed, qint64 *tenThousandths);
 
-    // The code list values of TabGramCode for a type (0 地色, 1 样号), in stored order.
-    bool codeList(int typeId, QStringList *values);
-
     QString error() const { return error_; }
 
 private:

@@ -2,7 +2,9 @@
 # The clerk's tour at 1366 × 768 under a window manager: seeds the shipped demo book with a few
 # products, held barcodes and a person, starts stockdesk on it and leaves a picture of the main
 # window, the registry, the import window, a stock-in with its print preview, the tiled windows, the
-# question asked when quitting, and a production requisition and return with their print previews.
+# question asked when quitting, the browsing, order and personnel windows, the movement report with
+# its print preview, the clients, a code list, the stock-in journal, the suppliers, and a production
+# requisition and return with their print previews.
 # Usage: screenshot-tour.sh <stockdesk> <Config.ini> <out-dir>
 set -euo pipefail
 exe=$1 config=$2 out=$3
@@ -43,6 +45,43 @@ for i in range(1, 13):
                "date('now'))" % i, (code, "涤纶低弹丝线轴 %d 号" % i))
     db.execute("INSERT INTO tabGetTxt (BarRecNo, CrtDate) VALUES (?, date('now'))", (code,))
 db.execute("INSERT INTO tabGetTxt (BarRecNo, CrtDate) VALUES ('X-UNREGISTERED', date('now'))")
+# A month of movements for the report: items received on the 1st, two of them issued today (other
+# products than the held ones, registered long ago, so the earlier steps show what they did).
+db.execute("INSERT INTO tabClient (ClientNO, ClientName, CSFlag) VALUES ('00002', '华丰纺织有限公司', 1)")
+sup = db.execute("SELECT ID FROM tabClient WHERE ClientNO = '00002'").fetchone()[0]
+cli = db.execute("SELECT ID FROM tabClient WHERE ClientNO = '00001'").fetchone()[0]
+db.execute("INSERT INTO tabDuctIn (Flag, SupplyID, PlaceID, InComeNo, CurDate, WholeNo) "
+           "VALUES (0, ?, 1, 'RK-TOUR-01', date('now', 'start of month'), 9001)", (sup,))
+rk = db.execute("SELECT ID FROM tabDuctIn WHERE InComeNo = 'RK-TOUR-01'").fetchone()[0]
+db.execute("INSERT INTO tabDuctIn (Flag, SupplyID, PlaceID, InComeNo, CurDate, WholeNo) "
+           "VALUES (1, ?, 1, 'CK-TOUR-01', date('now'), 9002)", (cli,))
+ck = db.execute("SELECT ID FROM tabDuctIn WHERE InComeNo = 'CK-TOUR-01'").fetchone()[0]
+for i in range(1, 7):
+    code = "69020000%04d" % i
+    db.execute("INSERT INTO tabProduct (ProductNO, ProductName, CUnit, specs, ColorText, ply, dNumber, typeNO, "
+               "chishu, sellPrice, isOut, indate) VALUES (?, ?, '浙江', '75D/36F', '浅灰', '0.2', '8', 'YH-2%d', "
+               "1500, 9.8, ?, date('now', '-400 days'))" % i, (code, "锦纶长丝线轴 %d 号" % i, 1 if i <= 2 else 0))
+    pid = db.execute("SELECT ID FROM tabProduct WHERE ProductNO = ?", (code,)).fetchone()[0]
+    db.execute("INSERT INTO TabStoreDuct (PID, BarCode, DuctID, PlaceID, pNumber, RecDate, StoreFlag) "
+               "VALUES (?, ?, ?, 1, 1500, date('now', 'start of month'), 0)", (rk, code, pid))
+    if i <= 2:
+        db.execute("INSERT INTO TabStoreDuct (PID, BarCode, DuctID, PlaceID, pNumber, RecDate, StoreFlag) "
+                   "VALUES (?, ?, ?, 1, -1500, date('now'), 1)", (ck, code, pid))
+    else:
+        db.execute("INSERT INTO tabStorage (BarRecNo, PlaceID, ProductID, SNumber, SupplyID, CurDate, ContractNo) "
+                   "VALUES (?, 1, ?, 1500, ?, date('now', 'start of month'), '')", (code, pid, sup))
+# Client categories with their clients, and the ground colours.
+root = db.execute("SELECT MIN(id) FROM tabCltType").fetchone()[0]
+for name in ("批发客户", "零售客户"):
+    db.execute("INSERT INTO tabCltType (pCltType, CltName) VALUES (?, ?)", (root, name))
+north = db.execute("INSERT INTO tabCltType (pCltType, CltName) VALUES "
+                   "((SELECT id FROM tabCltType WHERE CltName = '批发客户'), '华北区')").lastrowid
+for i, (name, man) in enumerate([("长江纺织贸易有限公司", "王五"), ("黄河线业商行", "赵六"), ("珠江服装厂", "钱七")]):
+    db.execute("INSERT INTO tabClient (ClientNO, ClientName, ClGrdID, CreditDegree, AccountRec, ManName, Phone, "
+               "Address, CSFlag, classID) VALUES (?, ?, ?, ?, 0, ?, '0571-8888000%d', '杭州市西湖路%d号', 0, ?)" % (i, i + 1),
+               ("K%03d" % (i + 1), name, "880%d" % i, 5000 * (i + 1), man, north if i == 0 else root + 1))
+for i, code in enumerate(["本白", "米黄", "藏青", "大红"]):
+    db.execute("INSERT INTO tabGramCode (TypeID, RecordID, MyCode, Remark) VALUES (0, ?, ?, ?)", (i, code, code + "色线"))
 # In stock in 主仓库 for the production requisition; product codes and a supplier's account code
 # for the return's composite barcodes.
 db.execute("INSERT INTO tabClient (ClientNO, ClientName, CSFlag, AccountNo) VALUES ('00012', '华东纺织', 1, '12')")

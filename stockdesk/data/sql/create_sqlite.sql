@@ -397,6 +397,15 @@ CREATE INDEX ix_tabGramCode_TypeID ON tabGramCode (TypeID, RecordID)
 GO
 CREATE INDEX ix_tabCrtCode_tmpCode ON tabCrtCode (tmpCode)
 GO
+-- The inventory reports: the stock book sums movement lines per product up to a day from this
+-- index alone; the movements and the order lines pick their documents by date. "IF NOT EXISTS":
+-- Schema::upgrade() runs these statements again on books made before them.
+CREATE INDEX IF NOT EXISTS ix_TabStoreDuct_DuctID_RecDate ON TabStoreDuct (DuctID, RecDate, pNumber)
+GO
+CREATE INDEX IF NOT EXISTS ix_tabDuctIn_CurDate ON tabDuctIn (CurDate)
+GO
+CREATE INDEX IF NOT EXISTS ix_tabOrder_OrderDate ON tabOrder (OrderDate)
+GO
 -- Production requisition lines keep the stock row they took the item from (its ID, warehouse
 -- and reservation beside the supplier, date, contract and quantity the table has), so that
 -- deleting the requisition puts the row back as it was. Books made without these columns get

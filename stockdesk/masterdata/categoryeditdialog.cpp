@@ -1,45 +1,36 @@
-#include "tfrmprdttypeedit.h"
+#include "categoryeditdialog.h"
 
+#include "categorylist.h"
+#include "categorytree.h"
 #include "messageservice.h"
-#include "productcategories.h"
 #include "storeerror.h"
 
 #include <QComboBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QTreeView>
 #include <QVBoxLayout>
 
-TFrmPrdtTypeEdit::TFrmPrdtTypeEdit(ProductCategories *categories, int categoryId, bool modify,
-                                   QWidget *parent)
-    : QDialog(parent), categories_(categories), categoryId_(categoryId), modify_(modify) {
-    setWindowTitle(modify ? QStringLiteral("商品类型--修改") : QStringLiteral("商品类别--新增"));
+CategoryEditDialog::CategoryEditDialog(CategoryList *categories, int categoryId, bool modify,
+                                       const Texts &texts, QWidget *parent)
+    : QDialog(parent), categories_(categories), texts_(texts), categoryId_(categoryId), modify_(modify) {
+    setWindowTitle(modify ? texts_.modifyCaption : texts_.newCaption);
     auto *outer = new QVBoxLayout(this);
     auto *form = new QFormLayout;
     edtName = new QLineEdit(this);
+    edtName->setObjectName(QStringLiteral("edtName"));
     comboParent = new QComboBox(this);
+    comboParent->setObjectName(QStringLiteral("comboParent"));
     form->addRow(QStringLiteral("类别名称："), edtName);
     form->addRow(QStringLiteral("从 属 于："), comboParent);
     outer->addLayout(form);
 
     // The drop-down shows the whole category tree, expanded.
     auto *model = new QStandardItemModel(this);
-    QList<QStandardItem *> stack;
-    for (const ProductCategories::Node &n : categories_->treeOrder()) {
-        const auto &c = categories_->categories()[n.index];
-        auto *item = new QStandardItem(c.name);
-        item->setData(c.id, Qt::UserRole);
-        stack.resize(n.depth);
-        if (stack.isEmpty())
-            model->appendRow(item);
-        else
-            stack.last()->appendRow(item);
-        stack.append(item);
-    }
+    CategoryTree::fill(model, *categories_);
     auto *tree = new QTreeView(comboParent);
     tree->setHeaderHidden(true);
     comboParent->setModel(model);
@@ -66,8 +57,7 @@ TFrmPrdtTypeEdit::TFrmPrdtTypeEdit(ProductCategories *categories, int categoryId
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 
     if (modify_) {
-        const ProductCategories::Category *c = categories_->find(categoryId_);
-        if (c) {
+        if (const CategoryList::Category *c = categories_->find(categoryId_)) {
             edtName->setText(c->name);
             setParentId(c->parent);
         }
@@ -77,18 +67,18 @@ TFrmPrdtTypeEdit::TFrmPrdtTypeEdit(ProductCategories *categories, int categoryId
     }
 }
 
-void TFrmPrdtTypeEdit::setParentId(int id) {
+void CategoryEditDialog::setParentId(int id) {
     parentId_ = id;
-    const ProductCategories::Category *c = categories_->find(id);
+    const CategoryList::Category *c = categories_->find(id);
     comboParent->setEditText(c ? c->name : QString());
     comboParent->setPlaceholderText(c ? c->name : QString());
     comboParent->setCurrentIndex(-1);
 }
 
-bool TFrmPrdtTypeEdit::confirm() {
+bool CategoryEditDialog::confirm() {
     const QString name = edtName->text().trimmed();
     if (name.isEmpty()) {
-        MessageService::info(this, QStringLiteral("配件类别名称不能为空，请重新输入!"));
+        MessageService::info(this, texts_.emptyName);
         edtName->setFocus();
         return false;
     }
@@ -100,11 +90,12 @@ bool TFrmPrdtTypeEdit::confirm() {
         categories_->rename(categoryId_, name);
         return true;
     }
-    ProductCategories::Category added;
+    CategoryList::Category added;
     if (!categories_->insert(parentId_, name, &added)) {
         showStoreError(this, categories_->error());
         return false;
     }
     categories_->add(added);
+    addedId_ = added.id;
     return true;
 }

@@ -1,0 +1,4 @@
+#pragma once
+
+// Plugs the inventory reports into the main window's command table.
+void registerReportWindows();

@@ -1,0 +1,304 @@
+#include "orderstore.h"
+
+#include "dmpublic.h"
+
+#include <QHash>
+#include <QSet>
+#include <QSqlError>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QVariant idValue(const QString &text) {
+    bool ok = false;
+    const qlonglong v = text.trimmed().toLongLong(&ok);
+    return ok ? QVariant(v) : QVariant(text);
+}
+
+// Both engines compare barcodes without letter case; the lookups here match their answers the
+// same way.
+QString caseKey(const QString &barcode) {
+    return barcode.toCaseFolded();
+}
+
+QString text(const QVariant &v) {
+    return v.isNull() ? QString() : v.toString();
+}
+
+} // namespace
+
+bool OrderStore::exec(QSqlQuery &query, const QString &statement, const QVariantList &params) {
+    if (dm_.run(query, statement, params, &error_))
+        return true;
+    // PostgreSQL refuses every further statement of a failed transaction: end it at once.
+    if (dm_.InTransaction())
+        dm_.RollbackTrans();
+    return false;
+}
+
+void OrderStore::transactionFailed(const QString &what) {
+    const QString engine = dm_.database().lastError().text();
+    error_ = engine.isEmpty() ? what : what + u": "_s + engine;
+}
+
+bool OrderStore::forEachChunk(const QString &head, const QString &tail, const QStringList &values) {
+    QSqlQuery q = dm_.storeQuery();
+    for (qsizetype from = 0; from < values.size(); from += kChunk) {
+        const QStringList chunk = values.mid(from, kChunk);
+        QVariantList params;
+        params.reserve(chunk.size());
+        for (const QString &v : chunk)
+            params << v;
+        const QStringList marks(chunk.size(), u"?"_s);
+        if (!exec(q, head + u'(' + marks.join(u", "_s) + u')' + tail, params))
+            return false;
+    }
+    return true;
+}
+
+bool OrderStore::nextId(QString *id) {
+    error_.clear();
+    *id = u"1"_s;
+    QSqlQuery q = dm_.storeQuery();
+    if (!exec(q, u"Select Max(ID) From taborder  "_s))
+        return false;
+    if (q.next() && !q.value(0).isNull())
+        *id = QString::number(q.value(0).toLongLong() + 1);
+    return true;
+}
+
+QString OrderStore::notRegisteredText(const QString &barcode) {
+    return u"商品资料表中没有条码为："_s + barcode + u"的商品,该条码不能导入!"_s;
+}
+
+QList<OrderStore::Check> OrderStore::check(const QStringList &barcodes) {
+    error_.clear();
+    QList<Check> checks(barcodes.size());
+    QHash<QString, qsizetype> at;
+    for (qsizetype i = 0; i < barcodes.size(); ++i)
+        at.insert(caseKey(barcodes[i]), i);
+    QSqlQuery q = dm_.storeQuery();
+    QSet<qsizetype> found;
+    for (qsizetype from = 0; from < barcodes.size(); from += kChunk) {
+        const QStringList chunk = barcodes.mid(from, kChunk);
+        QVariantList params;
+        for (const QString &b : chunk)
+            params << b;
+        const QStringList marks(chunk.size(), u"?"_s);
+        if (!exec(q,
+                  u"SELECT ProductNo, ProductName, specs, CUnit, Ply, ColorText, dNumber, TypeNO, chishu "
+                  u"FROM tabProduct WHERE ProductNo IN ("_s +
+                      marks.join(u", "_s) + u") ORDER BY ID"_s,
+                  params)) {
+            // A failed lookup drops the barcodes not answered yet (Dropped is where a check starts).
+            return checks;
+        }
+        while (q.next()) {
+            const qsizetype i = at.value(caseKey(q.value(0).toString()), -1);
+            if (i < 0 || found.contains(i))
+                continue;
+            found.insert(i);
+            Check &c = checks[i];
+            c.verdict = Verdict::Accepted;
+            c.line.BarCode = barcodes[i];
+            c.line.ProductName = text(q.value(1));
+            c.line.Specs = text(q.value(2));
+            c.line.CUnit = text(q.value(3));
+            c.line.Ply = text(q.value(4));
+            c.line.ColorText = text(q.value(5));
+            c.line.dNumber = text(q.value(6));
+            c.line.TypeNO = text(q.value(7));
+            c.line.chishu = text(q.value(8));
+        }
+        q.finish();
+        for (qsizetype i = from; i < from + chunk.size(); ++i) {
+            if (found.contains(i))
+                continue;
+            checks[i].verdict = Verdict::Refused;
+            checks[i].refusal = notRegisteredText(barcodes[i]);
+        }
+    }
+    return checks;
+}
+
+bool OrderStore::loadHeader(Seek seek, const QString &id, OrderHeader *header) {
+    error_.clear();
+    QString sql = u"SELECT ID, OrderNo, OrderDate, Man, ClientName, Remark FROM tabOrder WHERE "_s;
+    switch (seek) {
+    case Seek::ById:
+        sql += u"ID = ?"_s;
+        break;
+    case Seek::Prior:
+        sql += u"ID < ? ORDER BY ID DESC"_s;
+        break;
+    case Seek::Next:
+        sql += u"ID > ? ORDER BY ID"_s;
+        break;
+    }
+    QSqlQuery q = dm_.storeQuery();
+    if (!exec(q, sql, {idValue(id)}) || !q.next())
+        return false;
+    header->id = q.value(0).toString();
+    header->number = text(q.value(1));
+    header->date = QDate::fromString(TdmPublic::dateText(q.value(2)), u"yyyy-MM-dd"_s);
+    header->man = text(q.value(3));
+    header->clientName = text(q.value(4));
+    header->remark = text(q.value(5));
+    return true;
+}
+
+bool OrderStore::loadLines(const QString &id, QList<OrderRec> *lines) {
+    error_.clear();
+    lines->clear();
+    QSqlQuery q = dm_.storeQuery();
+    if (!exec(q,
+              u"SELECT s.ID, s.BarCode, p.ProductName, p.specs, p.CUnit, p.Ply, p.ColorText, p.dNumber, "
+              u"p.TypeNO, s.Remark, p.chishu FROM tabProduct p INNER JOIN tabOrderSub s "
+              u"ON s.BarCode = p.ProductNo WHERE s.PID = ? ORDER BY s.ID"_s,
+              {idValue(id)}))
+        return false;
+    while (q.next()) {
+        OrderRec r;
+        r.ID = q.value(0).toString();
+        r.BarCode = text(q.value(1));
+        r.ProductName = text(q.value(2));
+        r.Specs = text(q.value(3));
+        r.CUnit = text(q.value(4));
+        r.Ply = text(q.value(5));
+        r.ColorText = text(q.value(6));
+        r.dNumber = text(q.value(7));
+        r.TypeNO = text(q.value(8));
+        r.Remark = text(q.value(9));
+        r.chishu = text(q.value(10));
+        lines->append(r);
+    }
+    return true;
+}
+
+bool OrderStore::numberTaken(const QString &number) {
+    error_.clear();
+    QSqlQuery q = dm_.storeQuery();
+    if (!exec(q, u"SELECT COUNT(*) FROM tabOrder WHERE OrderNo = ?"_s, {number}))
+        return true;
+    return q.next() && q.value(0).toLongLong() > 0;
+}
+
+bool OrderStore::lineBarcodes(const QVariant &id, QStringList *barcodes) {
+    QSqlQuery q = dm_.storeQuery();
+    if (!exec(q, u"SELECT BarCode FROM tabOrderSub WHERE Pid = ?"_s, {id}))
+        return false;
+    while (q.next())
+        *barcodes << q.value(0).toString();
+    return true;
+}
+
+bool OrderStore::releaseUnheld(const QStringList &barcodes) {
+    return forEachChunk(u"UPDATE tabStorage SET isState = 0 WHERE isState <> 0 AND NOT EXISTS "
+                        u"(SELECT 1 FROM tabOrderSub o WHERE o.BarCode = tabStorage.BarRecNo) "
+                        u"AND BarRecNo IN "_s,
+                        {}, barcodes);
+}
+
+OrderStore::SaveResult OrderStore::save(OrderHeader *header, bool isNew, const QList<OrderRec> &lines) {
+    error_.clear();
+    SaveTransaction trans(&dm_);
+    if (!trans.started()) {
+        transactionFailed(u"BEGIN"_s);
+        return SaveResult::Failed;
+    }
+    const QString date = header->date.toString(u"yyyy-MM-dd"_s);
+    QSqlQuery q = dm_.storeQuery();
+    QVariant id;
+    QStringList before;
+    if (isNew) {
+        if (numberTaken(header->number))
+            return error_.isEmpty() ? SaveResult::NumberTaken : SaveResult::Failed;
+        // The new row's ID comes back from the insert itself: lines never land under another
+        // order that carries the same number.
+        if (!exec(
+                q,
+                u"INSERT INTO tabOrder (OrderNo, OrderDate, Man, ClientName, ReMark) VALUES (?, ?, ?, ?, ?) "
+                u"RETURNING ID"_s,
+                {header->number, date, header->man, header->clientName, header->remark}) ||
+            !q.next())
+            return SaveResult::Failed;
+        id = q.value(0).toLongLong();
+        q.finish();
+    } else {
+        id = idValue(header->id);
+        if (!exec(q,
+                  u"UPDATE tabOrder SET OrderNo = ?, OrderDate = ?, Man = ?, ClientName = ?, Remark = ? "
+                  u"WHERE ID = ?"_s,
+                  {header->number, date, header->man, header->clientName, header->remark, id}))
+            return SaveResult::Failed;
+        if (!lineBarcodes(id, &before))
+            return SaveResult::Failed;
+        if (!exec(q, u"DELETE FROM tabOrderSub WHERE Pid = ?"_s, {id}))
+            return SaveResult::Failed;
+    }
+
+    // Every line, in list order, many rows a statement.
+    QStringList barcodes;
+    barcodes.reserve(lines.size());
+    QString statement;
+    int statementRows = 0;
+    for (qsizetype from = 0; from < lines.size(); from += kChunk) {
+        const int rows = int(qMin<qsizetype>(kChunk, lines.size() - from));
+        if (rows != statementRows) {
+            statementRows = rows;
+            const QStringList tuples(rows, u"(?, ?, ?)"_s);
+            statement = u"INSERT INTO tabOrderSub (PID, BarCode, Remark) VALUES "_s + tuples.join(u", "_s);
+        }
+        QVariantList params;
+        params.reserve(3 * rows);
+        for (int i = 0; i < rows; ++i) {
+            const OrderRec &l = lines[from + i];
+            params << id << l.BarCode << l.Remark;
+            barcodes << l.BarCode;
+        }
+        if (!exec(q, statement, params))
+            return SaveResult::Failed;
+    }
+    if (!forEachChunk(u"UPDATE tabStorage SET isState = 1 WHERE BarRecNo IN "_s, {}, barcodes))
+        return SaveResult::Failed;
+    // Lines that went away (a product row deleted meanwhile hides its line, and the save rewrites
+    // what is shown) give up their reservation.
+    if (!before.isEmpty()) {
+        QSet<QString> kept;
+        for (const QString &b : std::as_const(barcodes))
+            kept.insert(caseKey(b));
+        QStringList gone;
+        for (const QString &b : std::as_const(before))
+            if (!kept.contains(caseKey(b)))
+                gone << b;
+        if (!gone.isEmpty() && !releaseUnheld(gone))
+            return SaveResult::Failed;
+    }
+    if (!trans.commit()) {
+        transactionFailed(u"COMMIT"_s);
+        return SaveResult::Failed;
+    }
+    header->id = id.toString();
+    return SaveResult::Saved;
+}
+
+bool OrderStore::deleteOrder(const QString &id) {
+    error_.clear();
+    SaveTransaction trans(&dm_);
+    if (!trans.started()) {
+        transactionFailed(u"BEGIN"_s);
+        return false;
+    }
+    const QVariant key = idValue(id);
+    QStringList barcodes;
+    QSqlQuery q = dm_.storeQuery();
+    if (!lineBarcodes(key, &barcodes) || !exec(q, u"DELETE FROM tabOrder WHERE ID = ?"_s, {key}) ||
+        !exec(q, u"DELETE FROM tabOrderSub WHERE Pid = ?"_s, {key}) || !releaseUnheld(barcodes))
+        return false;
+    if (!trans.commit()) {
+        transactionFailed(u"COMMIT"_s);
+        return false;
+    }
+    return true;
+}

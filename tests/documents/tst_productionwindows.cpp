@@ -17,6 +17,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStandardPaths>
 #include <QTabWidget>
 #include <QToolButton>
@@ -105,6 +107,19 @@ private Q_SLOTS:
         QCOMPARE(tabs->tabText(1), u"数量表 "_s);
         QCOMPARE(lead.tlSaleItem()->model()->columnCount(), 7);
         QCOMPARE(lead.statusText(), u"状态: 新建记录单"_s);
+        // Each card is laid out before its scroll area takes it: shown, it is whole, no scrolling.
+        for (TfrmProductionBill *w :
+             {static_cast<TfrmProductionBill *>(&lead), static_cast<TfrmProductionBill *>(&send)}) {
+            auto *card = w->findChild<QScrollArea *>(u"cardScroll"_s);
+            QVERIFY(card && card->widget());
+            w->resize(1366, 700);
+            w->show();
+            QVERIFY(QTest::qWaitForWindowExposed(w));
+            QVERIFY2(card->height() >= card->widget()->sizeHint().height(),
+                     qPrintable(u"%1 < %2"_s.arg(card->height()).arg(card->widget()->sizeHint().height())));
+            QCOMPARE(card->verticalScrollBar()->maximum(), 0);
+            w->hide();
+        }
         QVERIFY(msgs.shown.isEmpty());
     }
 

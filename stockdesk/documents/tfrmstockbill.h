@@ -81,8 +81,8 @@ public:
     // keeps it and opens nothing), then the document is loaded; a document that is gone is said.
     bool openDocument(const QString &id) override;
     QWidget *documentWindow() override { return this; }
-    // A document kind with statements of its own (the customer order) replaces the life-cycle
-    // steps below; the toolbar, the browse buttons and closing call them.
+    // A document kind with statements of its own (the customer order, the production documents)
+    // replaces the life-cycle steps below; the toolbar, the browse buttons and closing call them.
     virtual void NewBill();
 
     // The toolbar commands.

@@ -135,6 +135,12 @@ void TfrmCopy::buildToolbar() {
     tbDuctOut = add(QStyle::SP_ArrowLeft, u"生成出库单..."_s, u"生成出库单..."_s, "tbDuctOut", nullptr);
     connect(tbDuctIn, &QAction::triggered, this, [this] { handOver(false); });
     connect(tbDuctOut, &QAction::triggered, this, [this] { handOver(true); });
+    // The production documents take their barcodes from here too: the requisition from the
+    // warehouse chosen here, the return as composite barcodes.
+    tbLeadOut = add(QStyle::SP_ArrowUp, u"生成领料单..."_s, u"生成领料单..."_s, "tbLeadOut", nullptr);
+    tbSendOut = add(QStyle::SP_ArrowDown, u"生成退料单..."_s, u"生成退料单..."_s, "tbSendOut", nullptr);
+    connect(tbLeadOut, &QAction::triggered, this, [this] { handOverTo(Document::Requisition); });
+    connect(tbSendOut, &QAction::triggered, this, [this] { handOverTo(Document::Return); });
     toolBar->addSeparator();
     tbCheck = add(QStyle::SP_FileDialogListView, u"盘点"_s, u"盘点"_s, "tbCheck", &TfrmCopy::stockCheck);
     toolBar->addSeparator();
@@ -322,26 +328,48 @@ void TfrmCopy::deleteMarked() {
 }
 
 void TfrmCopy::handOver(bool stockOut) {
+    handOverTo(stockOut ? Document::StockOut : Document::StockIn);
+}
+
+void TfrmCopy::handOverTo(Document document) {
     const QStringList barcodes = markedBarcodes();
     if (barcodes.isEmpty()) {
         MessageService::info(this, kNothingMarked);
         return;
     }
     const int place = comboPlace->currentIndex();
-    if (stockOut && (place < 0 || place >= placeIds.size())) {
+    // The documents that take items out of a warehouse need one.
+    const bool fromPlace = document == Document::StockOut || document == Document::Requisition;
+    if (fromPlace && (place < 0 || place >= placeIds.size())) {
         MessageService::warn(this, u"仓库名称不能为空!"_s);
         return;
     }
-    if (!MessageService::ask(this,
-                             stockOut ? u"是否确认所选条码记录导入到《商品出库单》？"_s
-                                      : u"是否确认所选条码记录导入到《商品入库单》？"_s,
-                             kTitle, QMessageBox::No))
+    QString name, command;
+    switch (document) {
+    case Document::StockIn:
+        name = u"商品入库单"_s;
+        command = CommandId::DuctIn;
+        break;
+    case Document::StockOut:
+        name = u"商品出库单"_s;
+        command = CommandId::DuctInBack;
+        break;
+    case Document::Requisition:
+        name = u"生产领料单"_s;
+        command = CommandId::LeadOut;
+        break;
+    case Document::Return:
+        name = u"生产退料单"_s;
+        command = CommandId::SendOut;
+        break;
+    }
+    if (!MessageService::ask(this, u"是否确认所选条码记录导入到《"_s + name + u"》？"_s, kTitle,
+                             QMessageBox::No))
         return;
     if (!shell())
         return;
     QString why;
-    BarcodeReceiver *doc =
-        shell()->openWindowAs<BarcodeReceiver>(stockOut ? CommandId::DuctInBack : CommandId::DuctIn, &why);
+    BarcodeReceiver *doc = shell()->openWindowAs<BarcodeReceiver>(command, &why);
     if (!doc) {
         if (!why.isEmpty())
             MessageService::warn(this, why);

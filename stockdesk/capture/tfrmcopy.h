@@ -19,7 +19,8 @@ class QToolBar;
 
 // "导入条形码": the holding area for barcodes brought in from the terminal, a text file or the
 // loader. Shows every held barcode (those no product has marked as such), marks rows, hands the
-// marked ones to a stock-in or stock-out, deletes them, and checks all held barcodes against stock.
+// marked ones to a stock-in, stock-out, production requisition or return, deletes them, and checks all held
+// barcodes against stock.
 class TfrmCopy : public MdiWindow, public BarcodeReceiver {
     Q_OBJECT
 public:
@@ -45,6 +46,9 @@ public:
     void selectAllOrNone();
     void deleteMarked();
     void handOver(bool stockOut);
+    // The documents the marked barcodes can go to.
+    enum class Document { StockIn, StockOut, Requisition, Return };
+    void handOverTo(Document document);
     void stockCheck();
 
     // Reads the barcode column of a delivered file (BARCODE.txt, temp.txt), holds every barcode,
@@ -75,6 +79,8 @@ public:
     QAction *tbDelete = nullptr;
     QAction *tbDuctIn = nullptr;
     QAction *tbDuctOut = nullptr;
+    QAction *tbLeadOut = nullptr; // production requisition
+    QAction *tbSendOut = nullptr; // production return
     QAction *tbCheck = nullptr;
     QAction *tbLoader = nullptr;
     QLabel *lblPlace = nullptr;

@@ -1,4 +1,5 @@
 #pragma once
 
-// Registers the stock-in and stock-out windows with the main window's command table.
+// Registers the stock document windows (stock-in, stock-out, production requisition and
+// return) with the main window's command table.
 void registerDocumentWindows();

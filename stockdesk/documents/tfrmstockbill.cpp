@@ -33,24 +33,26 @@ using namespace Qt::StringLiterals;
 TfrmStockBill::TfrmStockBill(const Settings &settings, const WindowContext &context, QWidget *parent)
     : MdiWindow(context, parent), settings_(settings), store_(*context.dm, settings.kind) {
     setWindowTitle(settings_.caption);
+    model_.setLayout(settings_.productionLines ? StockBillModel::Layout::Production
+                                               : StockBillModel::Layout::Stock);
     buildUi();
 }
 
 TfrmStockBill::~TfrmStockBill() = default;
 
-QList<GridColumn> TfrmStockBill::lineColumns(const QStringList &captions) {
-    // Room for a whole product name such as "涤纶低弹丝线轴 150D/48F 本白" on the first screen.
-    static const int widths[] = {130, 80, 220, 100, 50, 60, 80, 70, 90};
+QList<GridColumn> TfrmStockBill::lineGridColumns() const {
+    const QStringList &captions = settings_.lineCaptions;
+    const int last = int(captions.size()) - 1; // the quantity
     QList<GridColumn> cols;
-    for (int i = 0; i < 9; ++i) {
-        GridColumn c = GridColumn::plain(captions.value(i), widths[i]);
+    for (int i = 0; i <= last; ++i) {
+        GridColumn c = GridColumn::plain(captions.value(i), settings_.lineWidths.value(i, 90));
         if (i == 0) {
             c.footer = GridColumn::Footer::Count;
             c.footerFormat = QStringLiteral("合计: # 项");
         }
-        if (i == 1)
+        if (i == settings_.hiddenLineColumn)
             c.hidden = true;
-        if (i == 8) {
+        if (i == last) {
             c.displayFormat = QStringLiteral(",0.00;-,0.00");
             c.alignment = Qt::AlignRight | Qt::AlignVCenter;
             c.footer = GridColumn::Footer::Sum;
@@ -61,7 +63,7 @@ QList<GridColumn> TfrmStockBill::lineColumns(const QStringList &captions) {
     return cols;
 }
 
-QList<GridColumn> TfrmStockBill::quantityColumns() {
+QList<GridColumn> TfrmStockBill::quantityGridColumns() const {
     QList<GridColumn> cols;
     GridColumn no = GridColumn::plain(QStringLiteral("商品编号"), 130);
     no.footer = GridColumn::Footer::Count;
@@ -69,7 +71,7 @@ QList<GridColumn> TfrmStockBill::quantityColumns() {
     cols << no << GridColumn::plain(QStringLiteral("商品名称"), 120)
          << GridColumn::plain(QStringLiteral("规格型号"), 110)
          << GridColumn::plain(QStringLiteral("单位"), 60);
-    GridColumn q = GridColumn::plain(QStringLiteral("入库数量"), 100);
+    GridColumn q = GridColumn::plain(settings_.quantityCaption, 100);
     q.displayFormat = QStringLiteral(",0.00;-,0.00");
     q.alignment = Qt::AlignRight | Qt::AlignVCenter;
     q.footer = GridColumn::Footer::Sum;
@@ -84,15 +86,11 @@ void TfrmStockBill::buildUi() {
     lay->setSpacing(2);
 
     QList<ToolCommand> commands = {
-        {QStringLiteral("tbOk"), QStringLiteral("确认物料入库单(Ctrl+S)"), QStyle::SP_DialogSaveButton,
+        {QStringLiteral("tbOk"), settings_.saveTip, QStyle::SP_DialogSaveButton,
          QKeySequence(QStringLiteral("Ctrl+S")), [this] { saveBill(); }},
-        {QStringLiteral("tbRetry"), QStringLiteral("重置物料入库单(Ctrl+Z)"), QStyle::SP_BrowserReload,
+        {QStringLiteral("tbRetry"), settings_.resetTip, QStyle::SP_BrowserReload,
          QKeySequence(QStringLiteral("Ctrl+Z")), [this] { resetBill(); }},
-        {QStringLiteral("tbCancle"),
-         QStringLiteral("删除物料入库单(DEL)"),
-         QStyle::SP_TrashIcon,
-         {},
-         [this] { deleteBill(); }},
+        {QStringLiteral("tbCancle"), settings_.deleteTip, QStyle::SP_TrashIcon, {}, [this] { deleteBill(); }},
         {QStringLiteral("tbPrior"), QStringLiteral("向前(F3)"), QStyle::SP_ArrowBack,
          QKeySequence(Qt::Key_F3), [this] { priorBill(); }, true},
         {QStringLiteral("tbNext"), QStringLiteral("向后(F4)"), QStyle::SP_ArrowForward,
@@ -126,10 +124,12 @@ void TfrmStockBill::buildUi() {
     // The header card. Tiled windows get little height: the card scrolls rather than squeezing
     // its fields away.
     auto *cardScroll = new QScrollArea(this);
+    cardScroll_ = cardScroll;
     cardScroll->setObjectName(u"cardScroll"_s);
     cardScroll->setFrameShape(QFrame::NoFrame);
     cardScroll->setWidgetResizable(true);
     auto *cardHolder = new QWidget(cardScroll);
+    cardHolder_ = cardHolder;
     card_ = new BillCard(cardHolder);
     auto *cardLay = new QVBoxLayout(card_);
     cardLay->setContentsMargins(14, 10, 14, 12);
@@ -153,13 +153,8 @@ void TfrmStockBill::buildUi() {
     };
     separator();
 
-    auto *fields = new QGridLayout;
-    fields->setHorizontalSpacing(6);
-    auto label = [&](const QString &text, int row, int col) {
-        auto *l = new QLabel(text, card_);
-        fields->addWidget(l, row, col, Qt::AlignRight | Qt::AlignVCenter);
-        return l;
-    };
+    cardFields_ = new QGridLayout;
+    cardFields_->setHorizontalSpacing(6);
     ClientName_ = new QComboBox(card_);
     ClientName_->setObjectName(QStringLiteral("ClientName"));
     ClientName_->setEditable(true);
@@ -187,32 +182,15 @@ void TfrmStockBill::buildUi() {
     edtTestNo_->setObjectName(QStringLiteral("edtTestNo"));
     edtTestNo_->hide();
 
-    label(settings_.clientLabel, 0, 0);
-    fields->addWidget(ClientName_, 0, 1);
-    label(settings_.numberLabel, 0, 2);
-    fields->addWidget(BillEdtNo_, 0, 3);
-    label(settings_.dateLabel, 1, 0);
-    fields->addWidget(dateNo_, 1, 1);
-    QLabel *placeLabel = label(QStringLiteral("仓库名称："), 1, 2);
-    fields->addWidget(comboPlace_, 1, 3);
-    QLabel *personLabel = label(settings_.personLabel, 2, 0);
-    fields->addWidget(edtGiveIt_, 2, 1);
-    placeLabel->setVisible(settings_.placeBox);
-    comboPlace_->setVisible(settings_.placeBox);
-    personLabel->setVisible(settings_.personBox);
-    edtGiveIt_->setVisible(settings_.personBox);
-    label(QStringLiteral("制 单 人："), 2, 2);
-    fields->addWidget(edtGetIt_, 2, 3);
-    label(QStringLiteral("备    注："), 3, 0);
-    fields->addWidget(edtRemark_, 3, 1, 1, 3);
-    cardLay->addLayout(fields);
+    cardLay->addLayout(cardFields_);
     separator();
 
     auto *cardRow = new QHBoxLayout(cardHolder);
     cardRow->setContentsMargins(4, 0, 4, 0);
     cardRow->addWidget(card_);
     cardRow->addStretch(1);
-    cardScroll->setWidget(cardHolder);
+    // The holder goes into the scroll area once its fields are laid out (initWindow): the area
+    // takes its height from the holder as it is then.
     cardScroll->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     lay->addWidget(cardScroll);
 
@@ -227,21 +205,61 @@ void TfrmStockBill::buildUi() {
     tlNumItem_->setGroupPanelVisible(false);
     tabs_->addTab(tlSaleItem_, QStringLiteral("条码表 "));
     tabs_->addTab(tlNumItem_, QStringLiteral("数量表 "));
-    tabs_->setTabVisible(1, false); // stock-in and stock-out keep the quantity table out of sight
+    // Stock-in and stock-out keep the quantity table out of sight.
+    tabs_->setTabVisible(1, settings_.quantityTab);
     lay->addWidget(tabs_, 1);
-    tlSaleItem_->setRows(StockBillModel::lineFields(), lineColumns(settings_.lineCaptions), {});
-    tlNumItem_->setRows(StockBillModel::quantityFields(), quantityColumns(), {});
+    tlSaleItem_->setRows(model_.fields(), lineGridColumns(), {});
+    tlNumItem_->setRows(StockBillModel::quantityFields(), quantityGridColumns(), {});
 
     // Enter in the client box, or in the person box, looks the client box's text up.
     connect(ClientName_->lineEdit(), &QLineEdit::returnPressed, this, [this] { clientLookup(); });
     connect(edtGiveIt_->lineEdit(), &QLineEdit::returnPressed, this, [this] { clientLookup(); });
 }
 
+QWidget *TfrmStockBill::cardWidget() const {
+    return card_;
+}
+
+QLabel *TfrmStockBill::addCardLabel(QGridLayout *fields, const QString &text, int row, int col) {
+    auto *label = new QLabel(text, card_);
+    fields->addWidget(label, row, col, Qt::AlignRight | Qt::AlignVCenter);
+    return label;
+}
+
+void TfrmStockBill::layoutCard(QGridLayout *fields) {
+    addCardLabel(fields, settings_.clientLabel, 0, 0);
+    fields->addWidget(ClientName_, 0, 1);
+    addCardLabel(fields, settings_.numberLabel, 0, 2);
+    fields->addWidget(BillEdtNo_, 0, 3);
+    addCardLabel(fields, settings_.dateLabel, 1, 0);
+    fields->addWidget(dateNo_, 1, 1);
+    QLabel *placeLabel = addCardLabel(fields, QStringLiteral("仓库名称："), 1, 2);
+    fields->addWidget(comboPlace_, 1, 3);
+    QLabel *personLabel = addCardLabel(fields, settings_.personLabel, 2, 0);
+    fields->addWidget(edtGiveIt_, 2, 1);
+    placeLabel->setVisible(settings_.placeBox);
+    comboPlace_->setVisible(settings_.placeBox);
+    personLabel->setVisible(settings_.personBox);
+    edtGiveIt_->setVisible(settings_.personBox);
+    addCardLabel(fields, QStringLiteral("制 单 人："), 2, 2);
+    fields->addWidget(edtGetIt_, 2, 3);
+    addCardLabel(fields, QStringLiteral("备    注："), 3, 0);
+    fields->addWidget(edtRemark_, 3, 1, 1, 3);
+}
+
+QString TfrmStockBill::firstBillId() {
+    QString id;
+    if (!store_.nextId(&id))
+        showStoreError(this, store_.error());
+    return id;
+}
+
 void TfrmStockBill::initWindow() {
+    layoutCard(cardFields_);
+    cardScroll_->setWidget(cardHolder_);
     currentId_ = QStringLiteral("0");
     loadLists();
-    if (!store_.nextId(&currentId_))
-        showStoreError(this, store_.error());
+    currentId_ = firstBillId();
     NewBill();
     tabs_->setCurrentIndex(0);
 }
@@ -256,11 +274,11 @@ void TfrmStockBill::loadLists() {
     QList<PickLists::Entry> clients, places, people;
     QString error;
     // A list that cannot be read stays empty; the user is told once for each.
-    if (!lists.clients(settings_.clientKind, &clients, &error))
+    if (settings_.clientLists && !lists.clients(settings_.clientKind, &clients, &error))
         showStoreError(this, error);
     if (!lists.places(&places, &error))
         showStoreError(this, error);
-    if (!lists.people(&people, &error))
+    if (settings_.clientLists && !lists.people(&people, &error))
         showStoreError(this, error);
     for (const PickLists::Entry &e : std::as_const(clients)) {
         clientIds_ << e.id;
@@ -306,6 +324,15 @@ void TfrmStockBill::NewBill() {
     newBill_ = true;
     BillEdtNo_->setReadOnly(false);
     dateNo_->setDate(QDate::currentDate());
+    clearHeader();
+    model_.clear();
+    tlSaleItem_->setRows(model_.fields(), lineGridColumns(), {});
+    tlNumItem_->setRows(StockBillModel::quantityFields(), quantityGridColumns(), {});
+    setStatus(QStringLiteral("状态: 新建记录单"));
+    takeSnapshot();
+}
+
+void TfrmStockBill::clearHeader() {
     BillEdtNo_->setText(Counters::MakeBillNo(settings_.kind == StockBillStore::StockIn ? Counters::StockIn
                                                                                        : Counters::StockOut,
                                              dateNo_->date(), &dm()));
@@ -320,11 +347,6 @@ void TfrmStockBill::NewBill() {
     }
     edtGetIt_->setText(currentAcct());
     edtRemark_->clear();
-    model_.clear();
-    tlSaleItem_->setRows(StockBillModel::lineFields(), lineColumns(settings_.lineCaptions), {});
-    tlNumItem_->setRows(StockBillModel::quantityFields(), quantityColumns(), {});
-    setStatus(QStringLiteral("状态: 新建记录单"));
-    takeSnapshot();
 }
 
 void TfrmStockBill::BeginHandOver(HandOver &handOver) {
@@ -385,14 +407,13 @@ void TfrmStockBill::EndHandOver(HandOver &handOver) {
 }
 
 void TfrmStockBill::redrawLines() {
-    tlSaleItem_->setRows(StockBillModel::lineFields(), lineColumns(settings_.lineCaptions),
-                         model_.lineRows());
+    tlSaleItem_->setRows(model_.fields(), lineGridColumns(), model_.lineRows());
     setStatus(QStringLiteral("查阅历史"));
 }
 
 void TfrmStockBill::rebuildQuantities() {
     model_.rebuildQuantities();
-    tlNumItem_->setRows(StockBillModel::quantityFields(), quantityColumns(), model_.quantityRows());
+    tlNumItem_->setRows(StockBillModel::quantityFields(), quantityGridColumns(), model_.quantityRows());
 }
 
 void TfrmStockBill::takeSnapshot() {
@@ -418,14 +439,29 @@ bool TfrmStockBill::AskSave() {
 }
 
 bool TfrmStockBill::loadBill(StockBillStore::Seek seek, const QString &id) {
-    BillHeader h;
-    const bool found = store_.loadHeader(seek, id, &h);
+    QString docId;
+    QList<RepairRecordsub> lines;
+    const bool found = readBill(seek, id, &docId, &lines);
     if (found) {
         newBill_ = false;
         BillEdtNo_->setReadOnly(true);
         tbPrior_->setEnabled(true);
         tbNext_->setEnabled(true);
-        currentId_ = h.id;
+        currentId_ = docId;
+        model_.setLines(lines);
+        redrawLines();
+        rebuildQuantities();
+    }
+    takeSnapshot();
+    return found;
+}
+
+bool TfrmStockBill::readBill(StockBillStore::Seek seek, const QString &id, QString *docId,
+                             QList<RepairRecordsub> *lines) {
+    BillHeader h;
+    const bool found = store_.loadHeader(seek, id, &h);
+    if (found) {
+        *docId = h.id;
         ClientName_->setCurrentIndex(int(clientIds_.indexOf(h.supplyId)));
         ClientName_->setEditText(h.clientName);
         chosenClientId_ = h.supplyId;
@@ -437,14 +473,9 @@ bool TfrmStockBill::loadBill(StockBillStore::Seek seek, const QString &id) {
         edtGiveIt_->setEditText(h.giveMan);
         edtGetIt_->setText(h.getMan);
         edtRemark_->setText(h.remark);
-        QList<RepairRecordsub> lines;
-        if (!store_.loadLines(h.id, &lines))
+        if (!store_.loadLines(h.id, lines))
             showStoreError(this, store_.error());
-        model_.setLines(lines);
-        redrawLines();
-        rebuildQuantities();
     }
-    takeSnapshot();
     return found;
 }
 

@@ -19,8 +19,10 @@ class BillCard;
 class ListGrid;
 class QComboBox;
 class QDateEdit;
+class QGridLayout;
 class QLabel;
 class QLineEdit;
+class QScrollArea;
 class QTabWidget;
 class QToolButton;
 struct GridColumn;
@@ -46,8 +48,20 @@ public:
         bool multiSelect = true;
         bool browseButton = false;
         QString deleteLineTip; // "删除明细" or empty
+        // The production requisition and return differ in these.
+        QString saveTip = QStringLiteral("确认物料入库单(Ctrl+S)");
+        QString resetTip = QStringLiteral("重置物料入库单(Ctrl+Z)");
+        QString deleteTip = QStringLiteral("删除物料入库单(DEL)");
+        bool deleteLineButton = true; // ToolButton4; the customer order has none
+        bool clientLists = true;      // client and person pick boxes filled
+        bool productionLines = false; // the line grid of StockBillModel::Layout::Production
+        // One a caption; room for a whole product name such as "涤纶低弹丝线轴 150D/48F 本白" on the
+        // first screen.
+        QList<int> lineWidths = {130, 80, 220, 100, 50, 60, 80, 70, 90};
+        int hiddenLineColumn = 1; // -1: every column shows
+        bool quantityTab = false; // "数量表 " shown
+        QString quantityCaption = QStringLiteral("入库数量");
         // What a document without warehouse or person leaves out (the customer order).
-        bool deleteLineButton = true;
         bool placeBox = true;
         bool personBox = true;
         int titlePixelSize = 16;
@@ -67,8 +81,8 @@ public:
     // keeps it and opens nothing), then the document is loaded; a document that is gone is said.
     bool openDocument(const QString &id) override;
     QWidget *documentWindow() override { return this; }
-    // A document kind with statements of its own (the customer order) replaces the life-cycle
-    // steps below; the toolbar, the browse buttons and closing call them.
+    // A document kind with statements of its own (the customer order, the production documents)
+    // replaces the life-cycle steps below; the toolbar, the browse buttons and closing call them.
     virtual void NewBill();
 
     // The toolbar commands.
@@ -136,6 +150,24 @@ protected:
     // Browse (stock-in only).
     virtual void browseSelected() {}
 
+    // What a kind of document does its own way; the defaults are the stock-in's and stock-out's.
+    // The header card's fields, laid out once when the window starts.
+    virtual void layoutCard(QGridLayout *fields);
+    // The header fields of a new document (NewBill).
+    virtual void clearHeader();
+    // Reads the header into the fields and the saved lines; false when there is no such document.
+    virtual bool readBill(StockBillStore::Seek seek, const QString &id, QString *docId,
+                          QList<RepairRecordsub> *lines);
+    // The header as the fields show it (change test, print, save).
+    virtual BillHeader currentHeader() const;
+    // The ID the window starts from: the largest of its kind plus one.
+    virtual QString firstBillId();
+
+    // For the kinds' own save and delete.
+    QWidget *cardWidget() const;
+    QLabel *addCardLabel(QGridLayout *fields, const QString &text, int row, int col);
+    bool reloadBill() { return loadBill(StockBillStore::Seek::ById, currentId_); }
+
     StockBillStore &store() { return store_; }
     void windowClosing() override;
 
@@ -153,15 +185,14 @@ private:
 
     void buildUi();
     void loadLists();
+    QList<GridColumn> lineGridColumns() const;
+    QList<GridColumn> quantityGridColumns() const;
     void moveTo(StockBillStore::Seek seek);
     void redrawLines();
     void rebuildQuantities();
     void takeSnapshot();
     void clientLookup();
-    BillHeader currentHeader() const;
     void giveBackToImport();
-    static QList<GridColumn> lineColumns(const QStringList &captions);
-    static QList<GridColumn> quantityColumns();
 
     Settings settings_;
     StockBillStore store_;
@@ -183,6 +214,9 @@ private:
     QLineEdit *edtRemark_ = nullptr;
     QLineEdit *edtContractNo_ = nullptr;
     QLineEdit *edtTestNo_ = nullptr;
+    QGridLayout *cardFields_ = nullptr;
+    QScrollArea *cardScroll_ = nullptr;
+    QWidget *cardHolder_ = nullptr;
     QTabWidget *tabs_ = nullptr;
     ListGrid *tlSaleItem_ = nullptr;
     ListGrid *tlNumItem_ = nullptr;

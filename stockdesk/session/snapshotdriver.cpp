@@ -7,6 +7,7 @@
 #include "tfrmmain.h"
 #include "tfrmmanager.h"
 #include "tfrmmanedit.h"
+#include "tfrmproductionbill.h"
 #include "tfrmstockbill.h"
 #include "tpassdlg.h"
 
@@ -94,6 +95,9 @@ namespace {
 void later(const std::function<void()> &action) {
     QTimer::singleShot(0, frmMain, action);
 }
+
+// The first step of the production documents' block, after the supplier list's.
+constexpr int kProductionStep = 27;
 
 } // namespace
 
@@ -321,6 +325,62 @@ void SnapshotDriver::tourStep() {
         return;
     case 26:
         grabScreen(QStringLiteral("suppliers"));
+        act(0);
+        return;
+    // The production documents: a requisition of the items in stock in 主仓库 and a return read
+    // from composite barcodes, each with its print preview.
+    case kProductionStep:
+    case kProductionStep + 3: {
+        if (modal) {
+            modal->close();
+            return;
+        }
+        const bool requisition = step_ == kProductionStep;
+        act(10);
+        later([requisition] {
+            const QString command = requisition ? CommandId::LeadOut : CommandId::SendOut;
+            auto *doc = frmMain->openWindowAs<TfrmProductionBill>(command);
+            if (!doc)
+                return;
+            QStringList barcodes;
+            for (int i = 1; i <= 4; ++i)
+                barcodes << (requisition ? QString(QStringLiteral("6902000000") + QString::number(i))
+                                         : QString(QStringLiteral("0012HT000001000000P") +
+                                                   QString::number(i) + QStringLiteral("00012.500000,01")));
+            HandOver handOver(QStringLiteral("1"));
+            deliverBarcodes(*doc, barcodes, handOver);
+            doc->numberBox()->setText(requisition ? QStringLiteral("LL-2026-001")
+                                                  : QStringLiteral("TL-2026-001"));
+            doc->contractBox()->setText(QStringLiteral("GC-0815"));
+            doc->wrkNoBox()->setText(QStringLiteral("并线"));
+            doc->wrkGrpBox()->setText(QStringLiteral("王五"));
+            doc->getManBox()->setText(QStringLiteral("李四"));
+        });
+        return;
+    }
+    case kProductionStep + 1:
+    case kProductionStep + 4:
+        grabScreen(step_ == kProductionStep + 1 ? QStringLiteral("leadout") : QStringLiteral("sendout"));
+        act(0);
+        if (QWidget *doc =
+                frmMain->openedWindow(step_ == kProductionStep + 2 ? CommandId::LeadOut : CommandId::SendOut))
+            QCoreApplication::postEvent(doc, new QKeyEvent(QEvent::KeyPress, Qt::Key_P, Qt::ControlModifier));
+        return;
+    case kProductionStep + 2:
+    case kProductionStep + 5:
+        if (!modal || waited_++ < 10)
+            return;
+        waited_ = 0;
+        grabScreen(step_ == kProductionStep + 2 ? QStringLiteral("leadout-print")
+                                                : QStringLiteral("sendout-print"));
+        act(5);
+        modal->close();
+        return;
+    case kProductionStep + 6:
+        if (modal) {
+            modal->close();
+            return;
+        }
         act(0);
         return;
     default:

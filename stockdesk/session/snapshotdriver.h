@@ -13,7 +13,9 @@
 // <name>-<step>.png: the registry, the import window, a stock-in holding the held barcodes, its
 // print preview, the windows tiled, the question asked when quitting with it unsaved (answered
 // 取消, so nothing is saved), the browsing list, an order and its print preview, the personnel
-// window, and last the movement report of this month and its print preview.
+// window, the movement report of this month and its print preview, the clients, a code list, the
+// stock-in journal and the supplier list, and last a production requisition and a production
+// return with their lines and print previews.
 class SnapshotDriver : public QObject {
     Q_OBJECT
 public:

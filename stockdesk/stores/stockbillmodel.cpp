@@ -19,6 +19,30 @@ const QStringList &StockBillModel::quantityFields() {
     return fields;
 }
 
+const QStringList &StockBillModel::productionLineFields() {
+    static const QStringList fields = {QStringLiteral("BarCode"),   QStringLiteral("SupplierName"),
+                                       QStringLiteral("ProductNo"), QStringLiteral("ProductName"),
+                                       QStringLiteral("Specs"),     QStringLiteral("CUnit"),
+                                       QStringLiteral("pNumber")};
+    return fields;
+}
+
+const QStringList &StockBillModel::fields() const {
+    return layout_ == Layout::Production ? productionLineFields() : lineFields();
+}
+
+QVariantList StockBillModel::cells(const RepairRecordsub &l) const {
+    if (layout_ == Layout::Production)
+        return {l.BarCode,
+                l.supplierName,
+                l.ProductNo,
+                l.ProductName,
+                l.Specs,
+                l.CUnit,
+                StockBillStore::quantityText(l.quantity)};
+    return lineRow(l);
+}
+
 bool StockBillModel::add(const RepairRecordsub &line) {
     return add(RepairRecordsub(line));
 }
@@ -74,7 +98,7 @@ std::vector<QVariantList> StockBillModel::lineRows() const {
     std::vector<QVariantList> rows;
     rows.reserve(size_t(lines_.size()));
     for (const RepairRecordsub &l : lines_)
-        rows.push_back(lineRow(l));
+        rows.push_back(cells(l));
     return rows;
 }
 
@@ -123,19 +147,19 @@ qint64 StockBillModel::quantityTotal() const {
 }
 
 QStringList StockBillModel::headerTexts(const BillHeader &h) {
-    return {h.number, h.contractNo, h.testNo, h.giveMan, h.getMan, h.remark};
+    return {h.number, h.contractNo, h.testNo, h.giveMan, h.getMan, h.remark, h.wrkNo, h.wrkGrp, h.placeName};
 }
 
 QList<QStringList> StockBillModel::cellTexts() const {
-    QList<QStringList> cells;
-    cells.reserve(lines_.size());
+    QList<QStringList> texts;
+    texts.reserve(lines_.size());
     for (const RepairRecordsub &l : lines_) {
         QStringList row;
-        for (const QVariant &v : lineRow(l))
+        for (const QVariant &v : cells(l))
             row << v.toString();
-        cells << row;
+        texts << row;
     }
-    return cells;
+    return texts;
 }
 
 void StockBillModel::takeSnapshot(const BillHeader &header) {
@@ -186,5 +210,30 @@ BillPrintData StockBillModel::printData(const BillHeader &h, const std::vector<i
             if (row >= 0 && row < lines_.size())
                 addLine(lines_.at(row));
     }
+    return d;
+}
+
+BillPrintData StockBillModel::productionPrintData(const BillHeader &h, bool negate) const {
+    BillPrintData d;
+    d.setValue(QStringLiteral("LibInNo"), h.number);
+    d.setValue(QStringLiteral("LibInDate"), h.date.toString(QStringLiteral("yyyy-MM-dd")));
+    d.setValue(QStringLiteral("LibOut"), QStringLiteral("zur")); // kept from the old program's template
+    d.setValue(QStringLiteral("Contract"), h.contractNo);
+    d.setValue(QStringLiteral("TestNo"), h.wrkNo);
+    d.setValue(QStringLiteral("remark"), h.remark);
+    d.setValue(QStringLiteral("GetMan"), h.getMan);
+    d.setValue(QStringLiteral("GiveMan"), h.giveMan);
+    d.setValue(QStringLiteral("WorkGroup"), h.wrkGrp);
+    const qint64 sign = negate ? -1 : 1;
+    d.setValue(QStringLiteral("TolNum"), StockBillStore::quantityText(sign * quantityTotal()));
+    d.setRowNames({QStringLiteral("ProductNo"), QStringLiteral("ProductName"), QStringLiteral("Specs"),
+                   QStringLiteral("Cunit"), QStringLiteral("pNumber")});
+    d.setRowCount(int(quantities_.size()));
+    for (const RepairRecordsub &r : quantities_)
+        d.addRow({{QStringLiteral("ProductNo"), r.ProductNo},
+                  {QStringLiteral("ProductName"), r.ProductName},
+                  {QStringLiteral("Specs"), r.Specs},
+                  {QStringLiteral("Cunit"), r.CUnit},
+                  {QStringLiteral("pNumber"), StockBillStore::quantityText(sign * r.quantity)}});
     return d;
 }

@@ -23,6 +23,15 @@ public:
     static const QStringList &lineFields();
     static const QStringList &quantityFields();
 
+    // The line grid of the stock-in and stock-out (Stock), or of the production requisition and
+    // return (Production: barcode, supplier, product number, name, specification, unit, quantity).
+    enum class Layout { Stock, Production };
+    void setLayout(Layout layout) { layout_ = layout; }
+    Layout layout() const { return layout_; }
+    static const QStringList &productionLineFields();
+    // The fields of this document's line grid.
+    const QStringList &fields() const;
+
     const QList<RepairRecordsub> &lines() const { return lines_; }
     int lineCount() const { return int(lines_.size()); }
     bool isEmpty() const { return lines_.isEmpty(); }
@@ -59,7 +68,8 @@ public:
     void takeSnapshot(const BillHeader &header);
     // Changed: other lines (count or any cell) than at the snapshot, or, for a saved document
     // (`compareHeader`), another number, date, contract, inspection number, person, maker or
-    // remark. Client and warehouse are not compared.
+    // remark (and process, keeper and the warehouse's name, which only the production documents
+    // fill in). Client and warehouse ID are not compared.
     bool isChanged(const BillHeader &now, bool compareHeader) const;
 
     // The template's variables: the header from `header` (clientName is the client box's text),
@@ -67,8 +77,14 @@ public:
     // line at that position of `order` (the line grid's shown order; empty: line order).
     BillPrintData printData(const BillHeader &header, const std::vector<int> &order = {}) const;
 
+    // The production documents' template variables: the header, "LibOut" always "zur", and
+    // the rows of the quantity table; `negate` (the return) prints the quantities and "TolNum"
+    // negated.
+    BillPrintData productionPrintData(const BillHeader &header, bool negate) const;
+
     // A line's cells as the line grid shows them.
     static QVariantList lineRow(const RepairRecordsub &line);
+    QVariantList cells(const RepairRecordsub &line) const;
 
 private:
     struct Snapshot {
@@ -85,4 +101,5 @@ private:
     QSet<QString> barcodes_;
     QList<RepairRecordsub> quantities_;
     Snapshot snapshot_;
+    Layout layout_ = Layout::Stock;
 };

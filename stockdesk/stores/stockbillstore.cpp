@@ -95,19 +95,23 @@ namespace {
 
 // Barcodes a batch statement takes at once: few round trips, inside both engines' limits on
 // bound parameters.
-constexpr int kBatch = 1000;
+constexpr int kBatch = StockBillStore::kLookupBatch;
 
 } // namespace
 
-bool StockBillStore::stockRows(const QStringList &barcodes, const QString &placeId, QSet<QString> *found) {
-    QSqlQuery &q = lookup(stockLookup_);
+QString StockBillStore::codeTable(const TdmPublic &dm, qsizetype count) {
     // The requested barcode comes back as given: it is compared as the column compares (without
     // letter case), which citext does on PostgreSQL only when the value is citext too.
-    const QString code = dm_.isPostgres() ? u"CAST(? AS citext)"_s : u"?"_s;
+    const QString code = dm.isPostgres() ? u"CAST(? AS citext)"_s : u"?"_s;
+    return u"WITH r(code) AS (VALUES ("_s + QStringList(count, code).join(u"), ("_s) + u")) "_s;
+}
+
+bool StockBillStore::stockRows(const QStringList &barcodes, const QString &placeId, QSet<QString> *found) {
+    QSqlQuery &q = lookup(stockLookup_);
     for (qsizetype from = 0; from < barcodes.size(); from += kBatch) {
         const QStringList chunk = barcodes.mid(from, kBatch);
-        QString sql = u"WITH r(code) AS (VALUES ("_s + QStringList(chunk.size(), code).join(u"), ("_s) +
-                      u")) SELECT r.code FROM r WHERE EXISTS (SELECT 1 FROM tabStorage s WHERE "_s;
+        QString sql = codeTable(dm_, chunk.size()) +
+                      u"SELECT r.code FROM r WHERE EXISTS (SELECT 1 FROM tabStorage s WHERE "_s;
         QVariantList params = variants(chunk);
         if (!placeId.isNull()) {
             sql += u"s.PlaceID = ? AND "_s;
@@ -132,13 +136,12 @@ void StockBillStore::productChecks(const QStringList &barcodes, QList<Check> *ch
             asked << barcodes.at(i);
         }
     QSqlQuery &q = lookup(productLookup_);
-    const QString code = dm_.isPostgres() ? u"CAST(? AS citext)"_s : u"?"_s;
     QSet<QString> seen;
     for (qsizetype from = 0; from < asked.size(); from += kBatch) {
         const QStringList chunk = asked.mid(from, kBatch);
         // A barcode registered twice takes its first product.
-        const QString sql = u"WITH r(code) AS (VALUES ("_s + QStringList(chunk.size(), code).join(u"), ("_s) +
-                            u")) SELECT r.code, p.ID, p.ProductNO, p.ProductName, p.Specs, p.CUnit, p.Ply, "
+        const QString sql = codeTable(dm_, chunk.size()) +
+                            u"SELECT r.code, p.ID, p.ProductNO, p.ProductName, p.Specs, p.CUnit, p.Ply, "
                             u"p.ColorText, p.chishu, p.typeNO FROM r INNER JOIN tabProduct p ON "
                             u"p.ProductNO = r.code ORDER BY p.ID"_s;
         // A failed lookup drops the barcodes without a refusal.

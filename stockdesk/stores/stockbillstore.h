@@ -109,14 +109,28 @@ public:
     // Quantity as the shortest decimal text: "5", "12.5", "-0.0001".
     static QString quantityText(qint64 tenThousandths);
 
+    // The batch lookups the other stock documents share (the production requisition and return
+    // check their hand-overs and saves with them too).
+    //
+    // Which barcodes have a stock row (in that warehouse when `placeId` is not null); false when
+    // the lookup failed. A few statements per batch of barcodes.
+    bool stockRows(const QStringList &barcodes, const QString &placeId, QSet<QString> *found);
+    // The barcodes that have a stock row (any warehouse), a chunk at a time; inside a save's
+    // transaction too.
+    bool barcodesInStock(const QStringList &barcodes, QStringList *found);
+    // Inside a save's transaction: removes the stock rows, collecting the barcodes removed.
+    bool removeStock(const QStringList &barcodes, QStringList *removed);
+    // Barcodes one batch lookup takes at once, and the head of such a lookup: a table r(code) of
+    // `count` bound barcodes ("WITH r(code) AS (VALUES (?), (?), ...)"), compared as the barcode
+    // columns compare (without letter case) on either engine.
+    static constexpr int kLookupBatch = 1000;
+    static QString codeTable(const TdmPublic &dm, qsizetype count);
+
 private:
     // Done when the lines may be deleted, Refused with the reason, Failed when a lookup failed.
     Outcome checkDeletable(const QList<RepairRecordsub> &lines, QString *refusal);
     bool exec(const QString &statement, const QVariantList &params = {});
     bool exec(QSqlQuery &query, const QString &statement, const QVariantList &params = {});
-    // Which barcodes have a stock row (in that warehouse when `placeId` is given); false when
-    // the lookup failed.
-    bool stockRows(const QStringList &barcodes, const QString &placeId, QSet<QString> *found);
     // The product checks of the barcodes whose checks are still Dropped: Accepted with the line,
     // or Refused; a failed lookup leaves them Dropped.
     void productChecks(const QStringList &barcodes, QList<Check> *checks);
@@ -128,11 +142,6 @@ private:
     void transactionFailed(const QString &what);
     // The query of one hand-over lookup, made anew when the book's connection changed.
     QSqlQuery &lookup(std::optional<QSqlQuery> &slot);
-
-    // The barcodes that have a stock row (any warehouse), a chunk at a time.
-    bool barcodesInStock(const QStringList &barcodes, QStringList *found);
-    // Inside the save's transaction: removes the stock rows, collecting the barcodes removed.
-    bool removeStock(const QStringList &barcodes, QStringList *removed);
 
     TdmPublic &dm_;
     Kind kind_;

@@ -260,10 +260,11 @@ void TestTfrmCopy::windowAsOpened() {
     for (QAction *a : w->toolBar->actions())
         hints << (a->isSeparator() ? u"|"_s : a->toolTip());
     hints.removeAll(QString()); // the label and the warehouse box
-    QCOMPARE(hints, (QStringList{u"重新计算(F5)"_s, u"从文本文件导入进来"_s, u"保存到Excel(Alt+S)"_s,
-                                 u"打印预览(Alt+P)"_s, u"打印(Ctrl+P)"_s, u"|"_s, u"导入条码..."_s, u"全选"_s,
-                                 u"删除条码"_s, u"|"_s, u"生成入库单"_s, u"生成出库单..."_s, u"|"_s,
-                                 u"盘点"_s, u"|"_s, u"DT900导入"_s}));
+    QCOMPARE(hints,
+             (QStringList{u"重新计算(F5)"_s, u"从文本文件导入进来"_s, u"保存到Excel(Alt+S)"_s,
+                          u"打印预览(Alt+P)"_s, u"打印(Ctrl+P)"_s, u"|"_s, u"导入条码..."_s, u"全选"_s,
+                          u"删除条码"_s, u"|"_s, u"生成入库单"_s, u"生成出库单..."_s, u"生成领料单..."_s,
+                          u"生成退料单..."_s, u"|"_s, u"盘点"_s, u"|"_s, u"DT900导入"_s}));
     QCOMPARE(w->tbSelect->text(), u"设置选择标志"_s);
     QCOMPARE(w->tbDuctIn->text(), u"生成入库单..."_s);
     QCOMPARE(w->lblPlace->text(), u"选择仓库："_s);

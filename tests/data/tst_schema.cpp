@@ -50,7 +50,8 @@ const TableColumns kTables[] = {
     {"tabDuctOut",
      "ID Flag GetDuctDept PlaceID OutComeNo CurDate ContractNo WrkNo WrkGrp GetMan GiveMan Remark "
      "WholeNo"},
-    {"tabDuctOutSub", "ID PID BarCode ContractNo DuctID SupplyName pNumber InDate"},
+    {"tabDuctOutSub",
+     "ID PID BarCode ContractNo DuctID SupplyName pNumber InDate StoreID StorePlaceID StoreState"},
     {"TabIntro", "ID IntroID IntroedID IntrTime Remark"},
 };
 

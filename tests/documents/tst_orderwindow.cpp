@@ -20,6 +20,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStandardPaths>
 #include <QTabWidget>
 #include <QToolButton>
@@ -98,6 +100,15 @@ private Q_SLOTS:
         QVERIFY(!w.button(u"ToolButton4"_s));
         QVERIFY(!w.button(u"ToolButton5"_s));
         QVERIFY(!w.findChild<QTabWidget *>()->isTabVisible(1));
+        // The card is laid out before its scroll area takes it: shown, it is whole, no scrolling.
+        auto *card = w.findChild<QScrollArea *>(u"cardScroll"_s);
+        QVERIFY(card && card->widget());
+        w.resize(1366, 700);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY2(card->height() >= card->widget()->sizeHint().height(),
+                 qPrintable(u"%1 < %2"_s.arg(card->height()).arg(card->widget()->sizeHint().height())));
+        QCOMPARE(card->verticalScrollBar()->maximum(), 0);
         const QStringList tips = {u"确认物料入库单(Ctrl+S)"_s,
                                   u"重置物料入库单(Ctrl+Z)"_s,
                                   u"删除物料入库单(DEL)"_s,

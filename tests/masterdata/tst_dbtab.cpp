@@ -3,6 +3,7 @@
 // the editor and delete of suppliers and warehouses.
 #include "testbook.h"
 
+#include "commandids.h"
 #include "commandtable.h"
 #include "documentwindows.h"
 #include "handover.h"
@@ -15,8 +16,11 @@
 #include "tfrmdbtab.h"
 #include "tfrmductin.h"
 #include "tfrmductinback.h"
+#include "tfrmleadout.h"
 #include "tfrmmain.h"
+#include "tfrmsendout.h"
 
+#include <QComboBox>
 #include <QDateEdit>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -502,9 +506,10 @@ private Q_SLOTS:
         QCOMPARE(doc->lines().size(), 2);
     }
 
-    // The requisition and return journals list their documents; while their document windows
-    // are not there, 定位 says so plainly and changes nothing.
-    void productionJournalsWithoutWindows_data() {
+    // The requisition and return journals: 定位 (and a double click) opens the document in the
+    // production window of its kind, which is reused; the window refuses a document of the other
+    // kind, and 取消 on its unsaved changes keeps them.
+    void locateOpensProductionDocument_data() {
         QTest::addColumn<QString>("engine");
         QTest::addColumn<QString>("command");
         for (const QString &e : testsupport::engines()) {
@@ -512,26 +517,93 @@ private Q_SLOTS:
             QTest::newRow(qPrintable(e + u"-return"_s)) << e << u"JournalSendOut"_s;
         }
     }
-    void productionJournalsWithoutWindows() {
+    void locateOpensProductionDocument() {
         QFETCH(QString, engine);
         QFETCH(QString, command);
+        const bool requisition = command == u"JournalLeadOut";
         TestBook book(engine);
         QVERIFY2(book.ok(), qPrintable(book.error()));
         RecordingMessageService msgs;
-        makeHistory(book.dm());
+        TdmPublic *dm = book.dm();
+        makeHistory(dm);
+        // A second document of the kind in the range, and one of the other kind to be refused.
+        const int second = productionBill(dm, requisition ? 0 : 1, requisition ? u"LL-2"_s : u"TL-2"_s,
+                                          u"2026-03-25"_s, 1, {{u"P1"_s, u"1"_s}});
+        const int otherKind = idOf(dm, u"SELECT ID FROM tabDuctOut WHERE OutComeNo = ?"_s,
+                                   {requisition ? u"TL-1"_s : u"LL-1"_s});
         registerDocumentWindows();
         registerMasterdataWindows();
-        TfrmMain frm(book.dm());
+        TfrmMain frm(dm);
+        frm.resize(1366, 768);
         auto *w = qobject_cast<TfrmDBTab *>(frm.openCommand(command));
         QVERIFY(w);
+        QCOMPARE(w->kind(), requisition ? 5 : 6);
         setRange(*w);
-        QCOMPARE(w->grid()->model()->sourceRowCount(), 1);
-        QVERIFY(!w->currentId().isEmpty());
+        QCOMPARE(w->grid()->model()->sourceRowCount(), 2);
+
+        const QString number = requisition ? u"LL-1"_s : u"TL-1"_s;
+        w->grid()->setCurrentSourceRow(rowOf(w->grid(), 1, number));
+        w->toolButton(u"tbLocate"_s)->click();
+        QVERIFY2(msgs.shown.isEmpty(), qPrintable(msgs.texts().join(u'\n')));
+        const QString documentCommand = requisition ? CommandId::LeadOut : CommandId::SendOut;
+        auto *doc = frm.openedWindowAs<TfrmProductionBill>(documentCommand);
+        QVERIFY(doc);
+        QVERIFY(requisition ? qobject_cast<TfrmLeadOut *>(doc) != nullptr
+                            : qobject_cast<TfrmSendOut *>(doc) != nullptr);
+        QCOMPARE(doc->kind(), requisition ? DuctOutStore::Requisition : DuctOutStore::Return);
+        QVERIFY(!doc->isNewBill());
+        QCOMPARE(doc->numberBox()->text(), number);
+        QCOMPARE(doc->placeBox()->currentText(), requisition ? u"二号库"_s : u"主仓库"_s);
+        QCOMPARE(doc->contractBox()->text(), u"GC-1"_s);
+        QCOMPARE(doc->wrkNoBox()->text(), u"织造"_s);
+        QCOMPARE(doc->wrkGrpBox()->text(), u"李四"_s);
+        QCOMPARE(doc->getManBox()->text(), u"王五"_s);
+        QStringList barcodes;
+        for (const RepairRecordsub &l : doc->lines())
+            barcodes << l.BarCode;
+        const QStringList expected = requisition ? QStringList{u"P2"_s, u"P3"_s} : QStringList{u"P4"_s};
+        QCOMPARE(barcodes, expected);
+        QVERIFY(!doc->isChanged());
+
+        // A double click on the other row: the same window shows that document; browsing back
+        // from it reaches the document of the kind saved before it.
+        const int row = rowOf(w->grid(), 1, requisition ? u"LL-2"_s : u"TL-2"_s);
+        w->grid()->setCurrentSourceRow(row);
+        Q_EMIT w->grid()->rowActivated(row);
+        QCOMPARE(frm.openedWindowAs<TfrmProductionBill>(documentCommand), doc);
+        QCOMPARE(doc->currentId(), QString::number(second));
+        QCOMPARE(doc->lines().size(), 1);
+        QCOMPARE(doc->lines().first().BarCode, u"P1"_s);
+        doc->priorBill(); // by ID: LL-0 was written after LL-1
+        QCOMPARE(doc->numberBox()->text(), requisition ? u"LL-0"_s : u"TL-1"_s);
+        QVERIFY(msgs.shown.isEmpty());
+
+        // A document of the other kind is not this window's: said, and the shown one stays.
+        const QString shown = doc->numberBox()->text();
+        QVERIFY(!doc->openDocument(QString::number(otherKind)));
+        QCOMPARE(msgs.shown.size(), 1);
+        QCOMPARE(msgs.shown[0].text, u"没有找到这张单据，它可能已被删除。"_s);
+        QVERIFY(!doc->isNewBill());
+        QCOMPARE(doc->numberBox()->text(), shown);
+
+        // Unsaved changes: 取消 keeps them and the document; 否 gives them up and opens it.
+        msgs.clear();
+        doc->remarkBox()->setText(u"改过的备注"_s);
+        QVERIFY(doc->isChanged());
+        w->grid()->setCurrentSourceRow(row);
+        msgs.answers.enqueue(QMessageBox::Cancel);
         w->locate();
         QCOMPARE(msgs.shown.size(), 1);
-        QVERIFY2(msgs.shown[0].text.contains(command == u"JournalLeadOut" ? u"生产领料"_s : u"生产退料"_s),
-                 qPrintable(msgs.shown[0].text));
-        QCOMPARE(w->grid()->model()->sourceRowCount(), 1);
+        QCOMPARE(msgs.shown[0].text, u"单据发生变化，是否保存？"_s);
+        QCOMPARE(doc->numberBox()->text(), shown);
+        QCOMPARE(doc->remarkBox()->text(), u"改过的备注"_s);
+        msgs.clear();
+        msgs.answers.enqueue(QMessageBox::No);
+        w->locate();
+        QCOMPARE(msgs.shown.size(), 1);
+        QCOMPARE(doc->currentId(), QString::number(second));
+        QCOMPARE(doc->remarkBox()->text(), QString());
+        QVERIFY(!doc->isChanged());
     }
 
     // Suppliers and warehouses through the list: 新增 and 修改 through the editor, and the list

@@ -2,8 +2,10 @@
 # The clerk's tour at 1366 × 768 under a window manager: seeds the shipped demo book with a few
 # products, held barcodes and a person, starts stockdesk on it and leaves a picture of the main
 # window, the registry, the import window, a stock-in with its print preview, the tiled windows, the
-# question asked when quitting, the browsing, order and personnel windows and the movement report
-# with its print preview. Usage: screenshot-tour.sh <stockdesk> <Config.ini> <out-dir>
+# question asked when quitting, the browsing, order and personnel windows, the movement report with
+# its print preview, the clients, a code list, the stock-in journal, the suppliers, and a production
+# requisition and return with their print previews.
+# Usage: screenshot-tour.sh <stockdesk> <Config.ini> <out-dir>
 set -euo pipefail
 exe=$1 config=$2 out=$3
 home=$(mktemp -d)
@@ -80,6 +82,17 @@ for i, (name, man) in enumerate([("长江纺织贸易有限公司", "王五"), (
                ("K%03d" % (i + 1), name, "880%d" % i, 5000 * (i + 1), man, north if i == 0 else root + 1))
 for i, code in enumerate(["本白", "米黄", "藏青", "大红"]):
     db.execute("INSERT INTO tabGramCode (TypeID, RecordID, MyCode, Remark) VALUES (0, ?, ?, ?)", (i, code, code + "色线"))
+# In stock in 主仓库 for the production requisition; product codes and a supplier's account code
+# for the return's composite barcodes.
+db.execute("INSERT INTO tabClient (ClientNO, ClientName, CSFlag, AccountNo) VALUES ('00012', '华东纺织', 1, '12')")
+for i in range(1, 5):
+    code = "6902000000%d" % i
+    db.execute("INSERT INTO tabProduct (ProductNO, ProductName, CUnit, specs, ColorText, ply, typeNO, chishu, isOut, "
+               "BarCode) VALUES (?, ?, '轴', '300D/96F', '本白', '0.3', 'YH-9', 800, 0, ?)",
+               (code, "涤纶长丝线轴 %d 号" % i, "P%d" % i))
+    db.execute("INSERT INTO tabStorage (BarRecNo, PlaceID, ProductID, SNumber, SupplyID, CurDate, ContractNo) "
+               "SELECT ProductNO, 1, ID, 800 + ?, 1, date('now'), 'HT-2026-07' FROM tabProduct WHERE ProductNO = ?",
+               (i * 25, code))
 db.commit()
 PY
 xvfb-run -a -s "-screen 0 1366x768x24" bash -c '

@@ -406,6 +406,16 @@ CREATE INDEX IF NOT EXISTS ix_tabDuctIn_CurDate ON tabDuctIn (CurDate)
 GO
 CREATE INDEX IF NOT EXISTS ix_tabOrder_OrderDate ON tabOrder (OrderDate)
 GO
+-- Production requisition lines keep the stock row they took the item from (its ID, warehouse
+-- and reservation beside the supplier, date, contract and quantity the table has), so that
+-- deleting the requisition puts the row back as it was. Books made without these columns get
+-- them from the requisition's first save (DuctOutStore::ensureStockColumns).
+ALTER TABLE tabDuctOutSub ADD COLUMN StoreID INTEGER
+GO
+ALTER TABLE tabDuctOutSub ADD COLUMN StorePlaceID INTEGER
+GO
+ALTER TABLE tabDuctOutSub ADD COLUMN StoreState INTEGER
+GO
 -- BEGIN GROUP ClearData
 DELETE FROM tabAuthor
 GO

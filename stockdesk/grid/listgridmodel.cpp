@@ -116,6 +116,10 @@ QString ListGridModel::displayText(int sourceRow, int column) const {
         return v.toDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
     if (v.typeId() == QMetaType::QByteArray)
         return {};
+    // An empty number reads as blank on both engines (PostgreSQL's driver hands it over typed,
+    // whose text would be "0").
+    if (v.isNull())
+        return {};
     return v.toString();
 }
 

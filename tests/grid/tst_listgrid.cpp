@@ -182,6 +182,24 @@ private Q_SLOTS:
     }
 
     // Cells by field name: where a column stands is the grid's business, not the caller's.
+    // An empty number is blank whichever engine handed it over: PostgreSQL's driver types its
+    // nulls, SQLite's does not. A zero still reads 0.
+    void emptyNumbersShowBlank() {
+        ListGrid grid;
+        std::vector<QVariantList> rows;
+        rows.push_back(
+            {QVariant(QMetaType::fromType<double>()), QVariant(QMetaType::fromType<int>()), QVariant()});
+        rows.push_back({QVariant(0.0), QVariant(0), QVariant(QStringLiteral("0"))});
+        grid.setRows({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")},
+                     {GridColumn::plain(QStringLiteral("A"), 50), GridColumn::plain(QStringLiteral("B"), 50),
+                      GridColumn::plain(QStringLiteral("C"), 50)},
+                     rows);
+        for (int c = 0; c < 3; ++c) {
+            QCOMPARE(grid.model()->displayText(0, c), QString());
+            QCOMPARE(grid.model()->displayText(1, c), QStringLiteral("0"));
+        }
+    }
+
     void valueByField_data() {
         QTest::addColumn<int>("row");
         QTest::addColumn<QString>("field");

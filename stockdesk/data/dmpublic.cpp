@@ -127,6 +127,9 @@ bool TdmPublic::openConnection(QSqlDatabase &db, const QString &connString, bool
         // WAL lets several local processes read while one writes.
         p.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
         p.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
+        // Reports over a book of a million movement lines look products up all over the file;
+        // 32 MiB of page cache (the default is 2 MiB) keeps those lookups in memory.
+        p.exec(QStringLiteral("PRAGMA cache_size=-32768"));
         *engineOut = Engine::SQLite;
         return true;
     }

@@ -24,7 +24,7 @@ public:
     static const QStringList &quantityFields();
 
     // The line grid of the stock-in and stock-out (Stock), or of the production requisition and
-    // return (Production: barcode, supplier, product number, name, specification, unit, quantity).
+    // return (Production: barcode, supplier, product number, name, size (规格型号), unit, quantity).
     enum class Layout { Stock, Production };
     void setLayout(Layout layout) { layout_ = layout; }
     Layout layout() const { return layout_; }

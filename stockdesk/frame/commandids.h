@@ -24,5 +24,9 @@ inline const QString JournalLeadOut = QStringLiteral("JournalLeadOut");
 inline const QString JournalSendOut = QStringLiteral("JournalSendOut");
 inline const QString Movement = QStringLiteral("Movement");
 inline const QString StorageDetail = QStringLiteral("StorageDetail");
+inline const QString ItemHistory = QStringLiteral("ItemHistory");
+inline const QString ScanSetup = QStringLiteral("ScanSetup");
+inline const QString Stocktake = QStringLiteral("Stocktake");
+inline const QString Uploads = QStringLiteral("Uploads");
 inline const QString Exit = QStringLiteral("Exit");
 } // namespace CommandId

@@ -72,6 +72,9 @@ const QList<ShellCommand> &CommandTable::commands() {
         cmd(u"SendOut"_s, kWork, u"生产退料..."_s, u"307"_s, u"Ctrl+H"_s, u"TfrmSendOut"_s, -1, hidden),
         cmd(u"Order"_s, kWork, u"客户订单"_s, u"308"_s, {}, u"TfrmOrder"_s),
         cmd(u"CrtCode"_s, kWork, u"条码打印...."_s, u"305"_s, u"Ctrl+K"_s, u"TfrmCrtCode"_s, -1, true, sep),
+        cmd(u"Stocktake"_s, kWork, u"盘点差异说明..."_s, u"310"_s, {}, u"TfrmStocktake"_s, -1, true, sep),
+        cmd(u"Uploads"_s, kWork, u"上传档案..."_s, u"311"_s, {}, u"TfrmUploads"_s),
+        cmd(u"ScanSetup"_s, kWork, u"扫描枪设置..."_s, u"309"_s, {}, u"ScanSetup"_s),
 
         cmd(u"StorageDetail"_s, kQuery, u"库存明细表..."_s, u"401"_s, u"Ctrl+T"_s, u"TfrmStorage"_s, 2),
         cmd(u"StorageSum"_s, kQuery, u"库存汇总表..."_s, u"402"_s, u"Ctrl+U"_s, u"TfrmStorage"_s, 0, hidden),
@@ -84,6 +87,7 @@ const QList<ShellCommand> &CommandTable::commands() {
         cmd(u"Movement"_s, kQuery, u"出入库明细帐..."_s, u"406"_s, u"Ctrl+Z"_s, u"TfrmStorage"_s, 1),
         cmd(u"StockBook"_s, kQuery, u"进销存储表(报表)"_s, u"407"_s, {}, u"TfrmStorage"_s, 3),
         cmd(u"OrderSum"_s, kQuery, u"订单汇总"_s, u"408"_s, {}, u"TfrmStorage"_s, 4),
+        cmd(u"ItemHistory"_s, kQuery, u"单品追溯..."_s, u"410"_s, u"Ctrl+I"_s, u"ItemHistory"_s, -1, true, sep),
 
         cmd(u"TileH"_s, kWin, u"窗口水平平铺"_s, {}, {}, u"main.window"_s, 0),
         cmd(u"TileV"_s, kWin, u"窗口垂直平铺"_s, {}, {}, u"main.window"_s, 1),

@@ -210,7 +210,7 @@ void TestMainWindow::loginAppliesTheAccountAsTyped() {
     QCOMPARE(frm.CurrentAcct(), u"ADMIN"_s);
     QCOMPARE(book.dm()->CurrentAcct, u"ADMIN"_s);
     QCOMPARE(frm.hostLabel()->text(), u"业务员 － ADMIN"_s);
-    QCOMPARE(frm.QxText(), u"110,101,102,103,104"_s);
+    QCOMPARE(frm.QxText(), u"110,101,102,103,104,309,310,311,410"_s);
     QCOMPARE(TPassDlg::lastUser(), u"ADMIN"_s);
     QVERIFY(msgs.shown.isEmpty());
 }

@@ -88,7 +88,7 @@ void TestShellRules::buildWritesTheSaveOrder_data() {
     QTest::addColumn<QStringList>("ticked");
     QTest::addColumn<QString>("qx");
     QTest::newRow("seeded admin, unchanged")
-        << PermissionList::parse(u"110,101,102,103,104"_s) << u"103,101,104,102,"_s;
+        << PermissionList::parse(u"110,101,102,103,104,309,310,311,410"_s) << u"103,101,104,102,309,310,311,410,"_s;
     QTest::newRow("base tab order") << QStringList{u"206"_s, u"207"_s, u"201"_s} << u"201,207,206,"_s;
     QTest::newRow("ungrantable dropped") << QStringList{u"306"_s, u"307"_s, u"409"_s, u"303"_s} << u"303,"_s;
     QTest::newRow("nothing") << QStringList{} << QString();
@@ -97,7 +97,7 @@ void TestShellRules::buildWritesTheSaveOrder_data() {
         all << b.code;
     QTest::newRow("everything")
         << all
-        << u"103,101,105,104,102,201,202,203,204,205,207,206,301,302,303,304,305,308,401,402,403,404,405,406,407,408,"_s;
+        << u"103,101,105,104,102,201,202,203,204,205,207,206,301,302,303,304,305,308,309,310,311,401,402,403,404,405,406,407,408,410,"_s;
 }
 
 void TestShellRules::buildWritesTheSaveOrder() {
@@ -111,8 +111,8 @@ void TestShellRules::everyBoxOnItsTab() {
              (QStringList{u"系统管理"_s, u"基础资料"_s, u"业务功能"_s, u"业务查询"_s}));
     QCOMPARE(PermissionList::boxes(u"系统管理"_s).size(), 5);
     QCOMPARE(PermissionList::boxes(u"基础资料"_s).size(), 7);
-    QCOMPARE(PermissionList::boxes(u"业务功能"_s).size(), 6);
-    QCOMPARE(PermissionList::boxes(u"业务查询"_s).size(), 8);
+    QCOMPARE(PermissionList::boxes(u"业务功能"_s).size(), 9);
+    QCOMPARE(PermissionList::boxes(u"业务查询"_s).size(), 9);
     // The two captions that users know the other way round.
     QCOMPARE(PermissionList::boxes(u"系统管理"_s).at(0).caption, u"重新登录"_s);
     QCOMPARE(PermissionList::boxes(u"系统管理"_s).at(0).code, u"101"_s);

@@ -9,6 +9,7 @@
 #include "picklists.h"
 #include "programfolder.h"
 #include "programwindow.h"
+#include "scanfield.h"
 #include "shellservices.h"
 #include "storeerror.h"
 #include "tfrmcompare.h"
@@ -20,8 +21,10 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QSet>
+#include <QShowEvent>
 #include <QStyle>
 #include <QThread>
 #include <QToolBar>
@@ -69,6 +72,11 @@ TfrmCopy::TfrmCopy(const WindowContext &context, QWidget *parent) : MdiWindow(co
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(toolBar);
+    // A scanner types into this field; each Enter holds one barcode.
+    scanField = new ScanField(this);
+    scanField->setReceiver(this);
+    scanField->setDuplicateText(u"重复扫描，该条码已在导入表中"_s);
+    layout->addWidget(scanField);
     layout->addWidget(grid, 1);
     // A click on the check box flips the mark, and so does a double click anywhere else in the
     // row (on the box that would flip it twice); Space flips the marks of the selected rows.
@@ -81,6 +89,8 @@ TfrmCopy::TfrmCopy(const WindowContext &context, QWidget *parent) : MdiWindow(co
             toggleMark(grid->model()->sourceRow(index));
     });
     grid->view()->installEventFilter(this);
+    // Installed after the window's own filter, so it sees a burst of keys first.
+    scanField->watch(grid->view());
     terminal_ = new TerminalImport(this, [this](const QStringList &barcodes) {
         HoldingArea holding(dm());
         if (!holding.addBarcodes(barcodes)) {
@@ -403,8 +413,46 @@ void TfrmCopy::handOverTo(Document document) {
 }
 
 void TfrmCopy::AcceptBarcode(const QString &barcode, HandOver &handOver) {
-    if (!AddBarcode(barcode))
-        handOver.refuse(u"条码%1没有放回导入表。"_s.arg(barcode));
+    if (!handOver.isSingleScan()) {
+        if (!AddBarcode(barcode))
+            handOver.refuse(u"条码%1没有放回导入表。"_s.arg(barcode));
+        return;
+    }
+    // A scan says what went wrong beside the scan field, without a box.
+    HoldingArea holding(dm());
+    const QString code = HoldingArea::cleanBarcode(barcode);
+    bool added = false;
+    if (!holding.addBarcode(code, &added))
+        handOver.refuse(u"条码%1没有放入导入表：%2"_s.arg(code, holding.error()));
+    else if (!added)
+        handOver.noteDuplicate(code);
+    else
+        scanned_ << code;
+}
+
+void TfrmCopy::EndHandOver(HandOver &handOver) {
+    const QStringList scanned = std::exchange(scanned_, {});
+    if (!handOver.isSingleScan() || grid->model()->columnCountAll() == 0) {
+        RefreshList();
+        return;
+    }
+    HoldingArea holding(dm());
+    std::vector<QVariantList> rows;
+    for (const QString &b : scanned) {
+        QVariantList row;
+        if (!holding.heldRow(b, &row)) {
+            handOver.refuse(u"条码%1已放入导入表，但列表没有读出：%2"_s.arg(b, holding.error()));
+            continue;
+        }
+        if (row.isEmpty()) // taken out again by another workstation meanwhile
+            continue;
+        if (!HoldingArea::isRegistered(row))
+            row[kNameColumn] = unregisteredText();
+        row.append(u"0"_s);
+        rows.push_back(std::move(row));
+    }
+    grid->appendRows(std::move(rows));
+    updateSelectHint();
 }
 
 void TfrmCopy::stockCheck() {
@@ -422,6 +470,14 @@ void TfrmCopy::stockCheck() {
     TfrmCompare dlg(this);
     dlg.fill(heldOnly, stockOnly);
     MessageService::instance().exec(dlg);
+}
+
+void TfrmCopy::showEvent(QShowEvent *event) {
+    MdiWindow::showEvent(event);
+    if (!scanFocused_) {
+        scanFocused_ = true;
+        scanField->edit()->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 void TfrmCopy::windowClosing() {

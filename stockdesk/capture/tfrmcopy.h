@@ -16,6 +16,7 @@ class QAction;
 class QComboBox;
 class QLabel;
 class QToolBar;
+class ScanField;
 
 // "导入条形码": the holding area for barcodes brought in from the terminal, a text file or the
 // loader. Shows every held barcode (those no product has marked as such), marks rows, hands the
@@ -32,9 +33,11 @@ public:
     void RefreshList();
 
     // Barcodes handed back (a document reset gives its barcodes back): held again, list refilled.
+    // A single scan from the scan field: held, a barcode held already noted as a duplicate, and
+    // only its row appended to the list.
     void BeginHandOver(HandOver &) override {}
     void AcceptBarcode(const QString &barcode, HandOver &handOver) override;
-    void EndHandOver(HandOver &) override { RefreshList(); }
+    void EndHandOver(HandOver &handOver) override;
     QWidget *receiverWindow() override { return this; }
 
     // The commands of the toolbar.
@@ -86,6 +89,7 @@ public:
     QLabel *lblPlace = nullptr;
     QComboBox *comboPlace = nullptr;
     ListGrid *grid = nullptr;
+    ScanField *scanField = nullptr; // the scanner's field; focused when the window opens
     QStringList placeIds;                // tabPlace.ID beside each entry of comboPlace
     ProgramWindow *linkWindow = nullptr; // brings scanlink's window to the front
 
@@ -98,6 +102,7 @@ protected:
     void windowClosing() override;
     bool event(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     void buildToolbar();
@@ -108,4 +113,6 @@ private:
 
     TerminalImport *terminal_ = nullptr;                // scanlink, BARCODE.txt and the poll
     QList<std::pair<QKeyCombination, QAction *>> keys_; // the keys the toolbar's hints name
+    QStringList scanned_;                               // held by the scan under way
+    bool scanFocused_ = false;
 };

@@ -5,6 +5,7 @@
 #include "tfrmductinback.h"
 #include "tfrmleadout.h"
 #include "tfrmorder.h"
+#include "tfrmscansetup.h"
 #include "tfrmsendout.h"
 
 void registerDocumentWindows() {
@@ -23,4 +24,5 @@ void registerDocumentWindows() {
     CommandTable::setChildWindow(
         QStringLiteral("TfrmOrder"), // customer order
         {false, [](const WindowContext &c, int) -> QWidget * { return new TfrmOrder(c); }, {}});
+    CommandTable::setDialog(QStringLiteral("ScanSetup"), &TfrmScanSetup::run); // scanner settings
 }

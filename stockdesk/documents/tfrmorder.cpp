@@ -159,8 +159,12 @@ void TfrmOrder::AcceptBarcodes(const QStringList &barcodes, HandOver &handOver) 
     const QList<OrderStore::Check> checks = orders_.check(asked);
     for (const QString &code : std::as_const(codes)) {
         const QString key = code.toCaseFolded();
-        if (code.isEmpty() || barcodes_.contains(key))
+        if (code.isEmpty())
             continue;
+        if (barcodes_.contains(key)) {
+            handOver.noteDuplicate(code);
+            continue;
+        }
         const OrderStore::Check &c = checks.at(at.value(key));
         switch (c.verdict) {
         case OrderStore::Verdict::Accepted:
@@ -177,6 +181,20 @@ void TfrmOrder::AcceptBarcodes(const QStringList &barcodes, HandOver &handOver) 
 }
 
 void TfrmOrder::EndHandOver(HandOver &handOver) {
+    // A single scan appends its line; the scan field signals a refusal itself, without a box.
+    if (handOver.isSingleScan()) {
+        const int from = tlSaleItem()->model()->sourceRowCount();
+        if (from > lines_.size()) {
+            redraw();
+            return;
+        }
+        std::vector<QVariantList> rows;
+        for (qsizetype i = from; i < lines_.size(); ++i)
+            rows.push_back(lineRow(lines_.at(i)));
+        tlSaleItem()->appendRows(std::move(rows));
+        setStatus(u"查阅历史"_s);
+        return;
+    }
     redraw();
     if (!handOver.refusals().isEmpty()) {
         TfrmShwErrMsg dlg(handOver.refusals(), this);

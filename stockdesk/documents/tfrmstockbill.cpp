@@ -10,6 +10,7 @@
 #include "listgrid.h"
 #include "messageservice.h"
 #include "programfolder.h"
+#include "scanfield.h"
 #include "shellservices.h"
 #include "storeerror.h"
 #include "tfrmshwerrmsg.h"
@@ -22,6 +23,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollArea>
+#include <QShowEvent>
 #include <QStyle>
 #include <QTabWidget>
 #include <QToolBar>
@@ -194,6 +196,11 @@ void TfrmStockBill::buildUi() {
     cardScroll->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     lay->addWidget(cardScroll);
 
+    // A scanner types into this field; each Enter hands one barcode over to this document.
+    scan_ = new ScanField(this);
+    scan_->setReceiver(this);
+    lay->addWidget(scan_);
+
     tabs_ = new QTabWidget(this);
     tabs_->setObjectName(QStringLiteral("PageControl1"));
     tlSaleItem_ = new ListGrid(tabs_);
@@ -210,6 +217,9 @@ void TfrmStockBill::buildUi() {
     lay->addWidget(tabs_, 1);
     tlSaleItem_->setRows(model_.fields(), lineGridColumns(), {});
     tlNumItem_->setRows(StockBillModel::quantityFields(), quantityGridColumns(), {});
+    // A scan while the focus is in a grid goes to the scan field, not to the grid's search.
+    scan_->watch(tlSaleItem_->view());
+    scan_->watch(tlNumItem_->view());
 
     // Enter in the client box, or in the person box, looks the client box's text up.
     connect(ClientName_->lineEdit(), &QLineEdit::returnPressed, this, [this] { clientLookup(); });
@@ -377,8 +387,12 @@ void TfrmStockBill::offerBarcodes(const QStringList &barcodes, HandOver &handOve
     const QList<StockBillStore::Check> checks = check(asked);
     model_.reserve(model_.lines().size() + asked.size());
     for (const QString &code : std::as_const(codes)) {
-        if (code.isEmpty() || model_.contains(code))
+        if (code.isEmpty())
             continue;
+        if (model_.contains(code)) {
+            handOver.noteDuplicate(code);
+            continue;
+        }
         const StockBillStore::Check &c = checks.at(at.value(code));
         switch (c.verdict) {
         case StockBillStore::Verdict::Accepted: {
@@ -398,6 +412,11 @@ void TfrmStockBill::offerBarcodes(const QStringList &barcodes, HandOver &handOve
 }
 
 void TfrmStockBill::EndHandOver(HandOver &handOver) {
+    // The scan field signals a scan's refusal itself, without a box.
+    if (handOver.isSingleScan()) {
+        showNewLines();
+        return;
+    }
     redrawLines();
     rebuildQuantities();
     if (!handOver.refusals().isEmpty()) {
@@ -408,6 +427,38 @@ void TfrmStockBill::EndHandOver(HandOver &handOver) {
 
 void TfrmStockBill::redrawLines() {
     tlSaleItem_->setRows(model_.fields(), lineGridColumns(), model_.lineRows());
+    setStatus(QStringLiteral("查阅历史"));
+}
+
+void TfrmStockBill::showNewLines() {
+    ListGridModel *shown = tlSaleItem_->model();
+    const int from = shown->sourceRowCount();
+    if (from > model_.lineCount() || shown->fields() != model_.fields()) {
+        redrawLines();
+        rebuildQuantities();
+        return;
+    }
+    std::vector<QVariantList> rows;
+    rows.reserve(size_t(model_.lineCount() - from));
+    for (int i = from; i < model_.lineCount(); ++i)
+        rows.push_back(model_.cells(model_.lines().at(i)));
+    tlSaleItem_->appendRows(std::move(rows));
+    QList<int> changed;
+    if (!model_.catchUpQuantities(&changed)) {
+        tlNumItem_->setRows(StockBillModel::quantityFields(), quantityGridColumns(), model_.quantityRows());
+    } else {
+        ListGridModel *quantities = tlNumItem_->model();
+        const int quantityColumn = int(StockBillModel::quantityFields().size()) - 1;
+        std::vector<QVariantList> added;
+        for (int r : std::as_const(changed)) {
+            const RepairRecordsub &q = model_.quantities().at(r);
+            if (r < quantities->sourceRowCount())
+                quantities->setValue(r, quantityColumn, StockBillStore::quantityText(q.quantity));
+            else
+                added.push_back(StockBillModel::quantityRow(q));
+        }
+        tlNumItem_->appendRows(std::move(added));
+    }
     setStatus(QStringLiteral("查阅历史"));
 }
 
@@ -722,6 +773,15 @@ bool TfrmStockBill::maybeSave(Closing why) {
         return false;
     resetBill();
     return why == Closing::Program;
+}
+
+void TfrmStockBill::showEvent(QShowEvent *event) {
+    MdiWindow::showEvent(event);
+    // The first time the window shows, the scanner can start at once.
+    if (!scanFocused_) {
+        scanFocused_ = true;
+        scan_->edit()->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 void TfrmStockBill::windowClosing() {

@@ -23,6 +23,7 @@ class QGridLayout;
 class QLabel;
 class QLineEdit;
 class QScrollArea;
+class ScanField;
 class QTabWidget;
 class QToolButton;
 struct GridColumn;
@@ -120,6 +121,8 @@ public:
     // A barcode without blanks and control characters at either end.
     static QString cleanBarcode(const QString &text);
 
+    // The scanner's field above the lines; it has the focus when the window opens.
+    ScanField *scanField() const { return scan_; }
     ListGrid *tlSaleItem() const { return tlSaleItem_; }
     ListGrid *tlNumItem() const { return tlNumItem_; }
     QComboBox *clientBox() const { return ClientName_; }
@@ -170,6 +173,7 @@ protected:
 
     StockBillStore &store() { return store_; }
     void windowClosing() override;
+    void showEvent(QShowEvent *event) override;
 
     // Loads a saved document (by ID, or the nearest before or after `id`); true when found.
     virtual bool loadBill(StockBillStore::Seek seek, const QString &id);
@@ -189,6 +193,9 @@ private:
     QList<GridColumn> quantityGridColumns() const;
     void moveTo(StockBillStore::Seek seek);
     void redrawLines();
+    // After a single scan: only the lines added since the grid was filled are appended, and the
+    // quantity table's rows they touch updated.
+    void showNewLines();
     void rebuildQuantities();
     void takeSnapshot();
     void clientLookup();
@@ -221,6 +228,8 @@ private:
     ListGrid *tlSaleItem_ = nullptr;
     ListGrid *tlNumItem_ = nullptr;
     QLabel *pnlHint_ = nullptr;
+    ScanField *scan_ = nullptr;
+    bool scanFocused_ = false;
     QToolButton *tbPrior_ = nullptr;
     QToolButton *tbNext_ = nullptr;
 };

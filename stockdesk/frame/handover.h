@@ -19,10 +19,21 @@ public:
     void refuse(const QString &text) { refusals_ << text; }
     const QStringList &refusals() const { return refusals_; }
 
+    // A barcode the receiving window holds already; it is skipped, and a scan says so.
+    void noteDuplicate(const QString &barcode) { duplicates_ << barcode; }
+    const QStringList &duplicates() const { return duplicates_; }
+
+    // One barcode from the scan field: the receiver shows the new lines without redrawing the
+    // rest and leaves the refusals to the scan field (no box).
+    void setSingleScan(bool scan) { singleScan_ = scan; }
+    bool isSingleScan() const { return singleScan_; }
+
 private:
     QString placeId_;
     QString clientId_;
     QStringList refusals_;
+    QStringList duplicates_;
+    bool singleScan_ = false;
 };
 
 // A window that takes handed-over barcodes: the stock documents, the order, the browsing list.

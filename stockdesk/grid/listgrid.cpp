@@ -268,6 +268,17 @@ void ListGrid::setRows(const QStringList &fields, const QList<GridColumn> &specs
     model_->setRows(fields, specs, std::move(rows));
 }
 
+void ListGrid::appendRows(std::vector<QVariantList> rows) {
+    if (rows.empty())
+        return;
+    const int last = model_->sourceRowCount() + int(rows.size()) - 1;
+    model_->appendRows(std::move(rows));
+    footer_->update();
+    const QModelIndex at = model_->indexOfSourceRow(last);
+    if (at.isValid())
+        view_->scrollTo(at);
+}
+
 void ListGrid::setGroupPanelVisible(bool visible) {
     groupPanel_->setVisible(visible);
 }

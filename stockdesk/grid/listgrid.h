@@ -30,6 +30,8 @@ public:
     // Rebuilds the columns from the query's fields and reads its rows.
     void load(QSqlQuery &query, const QList<GridColumn> &specs);
     void setRows(const QStringList &fields, const QList<GridColumn> &specs, std::vector<QVariantList> rows);
+    // Rows after the last (ListGridModel::appendRows); the view shows the last of them.
+    void appendRows(std::vector<QVariantList> rows);
 
     void setGroupPanelVisible(bool visible);
     void setMultiSelect(bool multi);

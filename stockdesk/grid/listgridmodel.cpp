@@ -70,6 +70,34 @@ void ListGridModel::setRows(const QStringList &fields, const QList<GridColumn> &
     Q_EMIT shownChanged();
 }
 
+void ListGridModel::appendRows(std::vector<QVariantList> rows) {
+    if (rows.empty())
+        return;
+    if (!filters_.isEmpty() || sortColumn_ >= 0 || groupColumn_ >= 0) {
+        beginResetModel();
+        for (QVariantList &row : rows)
+            rows_.push_back(std::move(row));
+        rebuild();
+        endResetModel();
+        Q_EMIT shownChanged();
+        return;
+    }
+    const int first = int(rows_.size());
+    const int count = int(rows.size());
+    beginInsertRows({}, first, first + count - 1);
+    rows_.reserve(rows_.size() + rows.size());
+    for (int i = 0; i < count; ++i) {
+        for (auto it = sums_.begin(); it != sums_.end(); ++it) {
+            qint64 v = 0;
+            if (GridFormat::toTenThousandths(rows[size_t(i)].value(it.key()), &v))
+                it.value() += v;
+        }
+        rows_.push_back(std::move(rows[size_t(i)]));
+        shown_.push_back(first + i);
+    }
+    endInsertRows();
+}
+
 void ListGridModel::clear() {
     setRows({}, {}, {});
 }
@@ -92,6 +120,7 @@ void ListGridModel::setValue(int sourceRow, int column, const QVariant &v) {
     if (sourceRow < 0 || sourceRow >= int(rows_.size()) || column < 0 || column >= fields_.size())
         return;
     rows_[sourceRow][column] = v;
+    sums_.remove(column);
     const QModelIndex idx = indexOfSourceRow(sourceRow, column);
     if (idx.isValid())
         Q_EMIT dataChanged(idx, idx);
@@ -124,6 +153,7 @@ QString ListGridModel::displayText(int sourceRow, int column) const {
 }
 
 void ListGridModel::rebuild() {
+    sums_.clear();
     shown_.clear();
     groups_.clear();
     std::vector<int> rows;
@@ -208,17 +238,26 @@ QString ListGridModel::footerText(int column) const {
     case GridColumn::Footer::Count:
         return QString(c.footerFormat).replace(u'#', QString::number(shown_.size()));
     case GridColumn::Footer::Sum: {
-        qint64 sum = 0;
-        for (int r : shown_) {
-            qint64 v = 0;
-            if (GridFormat::toTenThousandths(rows_[r][column], &v))
-                sum += v;
-        }
+        const qint64 sum = columnSum(column);
         return GridFormat::format(double(sum) / 10000.0,
                                   c.footerFormat.isEmpty() ? QStringLiteral("0.00") : c.footerFormat);
     }
     }
     return {};
+}
+
+qint64 ListGridModel::columnSum(int column) const {
+    const auto it = sums_.constFind(column);
+    if (it != sums_.constEnd())
+        return it.value();
+    qint64 sum = 0;
+    for (int r : shown_) {
+        qint64 v = 0;
+        if (GridFormat::toTenThousandths(rows_[r][column], &v))
+            sum += v;
+    }
+    sums_.insert(column, sum);
+    return sum;
 }
 
 QString ListGridModel::groupText(int group) const {

@@ -25,6 +25,10 @@ public:
     // captioned with the field name). Rows are read in one forward pass.
     bool load(QSqlQuery &query, const QList<GridColumn> &specs);
     void setRows(const QStringList &fields, const QList<GridColumn> &specs, std::vector<QVariantList> rows);
+    // Rows after the last, in the columns the list has. Without a filter, a sort or groups they
+    // show at the end as they come (the view keeps its place, the footer's sums grow by them);
+    // otherwise the list is rebuilt around them.
+    void appendRows(std::vector<QVariantList> rows);
     void clear();
 
     int columnCountAll() const { return int(fields_.size()); }
@@ -86,6 +90,8 @@ private:
         std::vector<int> rows;
     };
     void rebuild();
+    // The footer sums of the shown rows, by column, computed when first asked for after a change.
+    qint64 columnSum(int column) const;
 
     QStringList fields_;
     QList<GridColumn> columns_;
@@ -97,4 +103,5 @@ private:
     std::vector<int> shown_;
     std::vector<Group> groups_;
     RowColor rowColor_;
+    mutable QHash<int, qint64> sums_;
 };

@@ -72,12 +72,18 @@ QString HoldingArea::today() {
     return QDate::currentDate().toString(u"yyyy-MM-dd"_s);
 }
 
-bool HoldingArea::addBarcode(const QString &text) {
+bool HoldingArea::addBarcode(const QString &text, bool *added) {
+    if (added)
+        *added = false;
     const QString barcode = cleanBarcode(text);
     if (barcode.isEmpty())
         return true;
     QSqlQuery q = dm_.storeQuery();
-    return dm_.run(q, kInsert, {barcode, today()}, &error_);
+    if (!dm_.run(q, kInsert, {barcode, today()}, &error_))
+        return false;
+    if (added)
+        *added = q.numRowsAffected() > 0;
+    return true;
 }
 
 // Fills capture_staged with the barcodes and their positions, many rows a statement; inside the
@@ -236,16 +242,21 @@ bool HoldingArea::removeBarcodes(const QStringList &barcodes, QStringList *remov
     return true;
 }
 
+namespace {
+
+// The import window's list: each held barcode with the data of its product.
+const QString kHeldSelect =
+    u"SELECT tabGetTxt.BarRecNo, tabProduct.ProductNO, tabProduct.ProductName, tabProduct.specs, "
+    u"tabProduct.Ply, tabProduct.ColorText, tabProduct.dNumber, tabProduct.TypeNO FROM tabGetTxt "
+    u"LEFT JOIN tabProduct ON tabProduct.ProductNO = tabGetTxt.BarRecNo"_s;
+
+} // namespace
+
 bool HoldingArea::heldList(QStringList *fields, std::vector<QVariantList> *rows) {
     fields->clear();
     rows->clear();
     QSqlQuery q = dm_.storeQuery();
-    if (!dm_.run(
-            q,
-            u"SELECT tabGetTxt.BarRecNo, tabProduct.ProductNO, tabProduct.ProductName, tabProduct.specs, "
-            u"tabProduct.Ply, tabProduct.ColorText, tabProduct.dNumber, tabProduct.TypeNO FROM tabGetTxt "
-            u"LEFT JOIN tabProduct ON tabProduct.ProductNO = tabGetTxt.BarRecNo ORDER BY tabGetTxt.id"_s,
-            {}, &error_))
+    if (!dm_.run(q, kHeldSelect + u" ORDER BY tabGetTxt.id"_s, {}, &error_))
         return false;
     const QSqlRecord rec = q.record();
     for (int i = 0; i < rec.count(); ++i)
@@ -258,6 +269,20 @@ bool HoldingArea::heldList(QStringList *fields, std::vector<QVariantList> *rows)
             row.append(q.value(i));
         rows->push_back(std::move(row));
     }
+    return true;
+}
+
+bool HoldingArea::heldRow(const QString &barcode, QVariantList *row) {
+    row->clear();
+    QSqlQuery q = dm_.storeQuery();
+    if (!dm_.run(q, kHeldSelect + u" WHERE tabGetTxt.BarRecNo = ?"_s, {cleanBarcode(barcode)}, &error_))
+        return false;
+    if (!q.next())
+        return true;
+    const int n = q.record().count();
+    row->reserve(n + 1);
+    for (int i = 0; i < n; ++i)
+        row->append(q.value(i));
     return true;
 }
 

@@ -21,8 +21,9 @@ public:
     static QString cleanBarcode(const QString &text);
 
     // Holds one barcode (today's date as CrtDate) unless it is held already or empty after
-    // cleaning. False only when the statement failed.
-    bool addBarcode(const QString &text);
+    // cleaning. False only when the statement failed. `added` (when given) says whether it is
+    // held now and was not before.
+    bool addBarcode(const QString &text, bool *added = nullptr);
     // Every text of the list as addBarcode does, in one transaction: either all are held or, when
     // a statement fails, none (the caller keeps its source). `added` gets the number of barcodes
     // held now that were not before, `alreadyHeld` the number that were.
@@ -38,6 +39,9 @@ public:
     // TypeNO). A barcode that no product has comes with ProductNO and the rest null.
     bool heldList(QStringList *fields, std::vector<QVariantList> *rows);
     static bool isRegistered(const QVariantList &row) { return !row.value(1).isNull(); }
+    // The row of heldList() for one held barcode; false when the statement failed, an empty row
+    // when it is not held.
+    bool heldRow(const QString &barcode, QVariantList *row);
 
     // Stock check, one statement a side: held barcodes that are not in stock, and stock barcodes
     // not held, each in ascending order. Both empty: the two sides agree.

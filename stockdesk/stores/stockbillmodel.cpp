@@ -4,6 +4,8 @@
 
 #include <QHash>
 
+#include <algorithm>
+
 const QStringList &StockBillModel::lineFields() {
     static const QStringList fields = {
         QStringLiteral("BarCode"),   QStringLiteral("ProductNo"), QStringLiteral("ProductName"),
@@ -62,6 +64,7 @@ void StockBillModel::reserve(qsizetype count) {
 
 void StockBillModel::setLines(const QList<RepairRecordsub> &lines) {
     lines_ = lines;
+    quantitiesStale_ = true;
     barcodes_.clear();
     for (const RepairRecordsub &l : std::as_const(lines_))
         barcodes_.insert(l.BarCode);
@@ -72,12 +75,16 @@ void StockBillModel::removeAt(int row) {
         return;
     barcodes_.remove(lines_.at(row).BarCode);
     lines_.removeAt(row);
+    quantitiesStale_ = true;
 }
 
 void StockBillModel::clear() {
     lines_.clear();
     barcodes_.clear();
     quantities_.clear();
+    quantityAt_.clear();
+    quantitiesFrom_ = 0;
+    quantitiesStale_ = false;
 }
 
 QStringList StockBillModel::newBarcodes() const {
@@ -111,14 +118,38 @@ qint64 StockBillModel::lineTotal() const {
 
 void StockBillModel::rebuildQuantities() {
     quantities_.clear();
-    QHash<QString, int> byProduct;
-    for (const RepairRecordsub &l : std::as_const(lines_)) {
-        const auto it = byProduct.constFind(l.productId);
-        if (it != byProduct.constEnd()) {
+    quantityAt_.clear();
+    quantitiesFrom_ = 0;
+    quantitiesStale_ = false;
+    addQuantities(nullptr);
+}
+
+bool StockBillModel::catchUpQuantities(QList<int> *changed) {
+    changed->clear();
+    if (quantitiesStale_ || quantitiesFrom_ > lines_.size()) {
+        rebuildQuantities();
+        return false;
+    }
+    QSet<int> rows;
+    addQuantities(&rows);
+    *changed = QList<int>(rows.cbegin(), rows.cend());
+    std::sort(changed->begin(), changed->end());
+    return true;
+}
+
+void StockBillModel::addQuantities(QSet<int> *changed) {
+    for (qsizetype i = quantitiesFrom_; i < lines_.size(); ++i) {
+        const RepairRecordsub &l = lines_.at(i);
+        const auto it = quantityAt_.constFind(l.productId);
+        if (it != quantityAt_.constEnd()) {
             quantities_[it.value()].quantity += l.quantity;
+            if (changed)
+                changed->insert(it.value());
             continue;
         }
-        byProduct.insert(l.productId, int(quantities_.size()));
+        quantityAt_.insert(l.productId, int(quantities_.size()));
+        if (changed)
+            changed->insert(int(quantities_.size()));
         RepairRecordsub r;
         r.productId = l.productId;
         r.ProductNo = l.ProductNo;
@@ -128,14 +159,18 @@ void StockBillModel::rebuildQuantities() {
         r.quantity = l.quantity;
         quantities_.append(r);
     }
+    quantitiesFrom_ = int(lines_.size());
+}
+
+QVariantList StockBillModel::quantityRow(const RepairRecordsub &r) {
+    return {r.ProductNo, r.ProductName, r.Specs, r.CUnit, StockBillStore::quantityText(r.quantity)};
 }
 
 std::vector<QVariantList> StockBillModel::quantityRows() const {
     std::vector<QVariantList> rows;
     rows.reserve(size_t(quantities_.size()));
     for (const RepairRecordsub &r : quantities_)
-        rows.push_back(
-            {r.ProductNo, r.ProductName, r.Specs, r.CUnit, StockBillStore::quantityText(r.quantity)});
+        rows.push_back(quantityRow(r));
     return rows;
 }
 

@@ -5,6 +5,7 @@
 #include "repairrecordsub.h"
 
 #include <QDate>
+#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -60,6 +61,12 @@ public:
     // the product's first line, its quantities summed. It stays as built until the next call.
     void rebuildQuantities();
     const QList<RepairRecordsub> &quantities() const { return quantities_; }
+    // Brings the quantity table up to the lines appended since it was last built, without going
+    // over the others; the rows of the table that changed (new ones at its end) go into
+    // `changed`. When lines were removed or replaced since, it is built anew (false).
+    bool catchUpQuantities(QList<int> *changed);
+    // One row of the quantity grid (quantityFields()).
+    static QVariantList quantityRow(const RepairRecordsub &record);
     std::vector<QVariantList> quantityRows() const;
     // Sum of the quantity table, as its grid's footer adds it.
     qint64 quantityTotal() const;
@@ -94,12 +101,20 @@ private:
     };
     static QStringList headerTexts(const BillHeader &header);
     QList<QStringList> cellTexts() const;
+    // Adds the lines from quantitiesFrom_ on to the quantity table; `changed` (when given) gets
+    // the rows touched.
+    void addQuantities(QSet<int> *changed);
     // Footer sums count the cells that read as non-negative numbers; others count as 0.
     static qint64 footerValue(qint64 quantity) { return quantity >= 0 ? quantity : 0; }
 
     QList<RepairRecordsub> lines_;
     QSet<QString> barcodes_;
     QList<RepairRecordsub> quantities_;
+    // The quantity table's row of each product ID, how many lines it was built from, and whether
+    // a line was removed or replaced since.
+    QHash<QString, int> quantityAt_;
+    int quantitiesFrom_ = 0;
+    bool quantitiesStale_ = false;
     Snapshot snapshot_;
     Layout layout_ = Layout::Stock;
 };

@@ -125,6 +125,31 @@ private Q_SLOTS:
         QCOMPARE(StockBillStore::quantityText(m.quantityTotal()), total);
         QCOMPARE(StockBillStore::quantityText(m.lineTotal()), lineTotal);
 
+        // Caught up a line at a time (as single scans do), the table is the one built at once;
+        // each step names the one row it touched.
+        StockBillModel stepped;
+        for (const RepairRecordsub &l : lines) {
+            const int before = int(stepped.quantities().size());
+            QVERIFY(stepped.add(l));
+            QList<int> changed;
+            QVERIFY(stepped.catchUpQuantities(&changed));
+            QCOMPARE(changed.size(), 1);
+            QVERIFY(changed.first() <= before);
+            QCOMPARE(stepped.quantities().at(changed.first()).productId, l.productId);
+        }
+        QCOMPARE(stepped.quantityRows(), m.quantityRows());
+        // After a removal the table is built anew, without the removed line.
+        if (!lines.isEmpty()) {
+            stepped.removeAt(0);
+            QVERIFY(stepped.add(line(u"Z"_s, u"9"_s, 10000)));
+            QList<int> changed;
+            QVERIFY(!stepped.catchUpQuantities(&changed));
+            StockBillModel again = stepped;
+            again.rebuildQuantities();
+            QCOMPARE(stepped.quantityRows(), again.quantityRows());
+            QCOMPARE(stepped.quantityTotal(), again.quantityTotal());
+        }
+
         // Removing a line leaves the table as built until it is built again.
         if (!lines.isEmpty()) {
             m.removeAt(0);

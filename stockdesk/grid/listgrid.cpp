@@ -28,6 +28,7 @@
 #include <QScrollBar>
 #include <QSqlQuery>
 #include <QTemporaryFile>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -274,9 +275,16 @@ void ListGrid::appendRows(std::vector<QVariantList> rows) {
     const int last = model_->sourceRowCount() + int(rows.size()) - 1;
     model_->appendRows(std::move(rows));
     footer_->update();
-    const QModelIndex at = model_->indexOfSourceRow(last);
-    if (at.isValid())
-        view_->scrollTo(at);
+    // Scrolling lays out every row of the view: once when the event loop comes round, not for
+    // each of many rows appended one at a time.
+    const bool pending = scrollTo_ >= 0;
+    scrollTo_ = last;
+    if (!pending)
+        QTimer::singleShot(0, this, [this] {
+            const QModelIndex at = model_->indexOfSourceRow(std::exchange(scrollTo_, -1));
+            if (at.isValid())
+                view_->scrollTo(at);
+        });
 }
 
 void ListGrid::setGroupPanelVisible(bool visible) {

@@ -81,4 +81,5 @@ private:
     GridFooter *footer_;
     QMenu *chooser_ = nullptr;
     QPageLayout::Orientation printOrientation_ = QPageLayout::Portrait;
+    int scrollTo_ = -1; // the appended row the view scrolls to when the event loop comes round
 };

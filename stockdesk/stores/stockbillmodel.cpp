@@ -58,8 +58,13 @@ bool StockBillModel::add(RepairRecordsub &&line) {
 }
 
 void StockBillModel::reserve(qsizetype count) {
-    lines_.reserve(count);
-    barcodes_.reserve(count);
+    // Room grows by half again at least: a document taking one scan at a time must not copy all
+    // of its lines for every scan.
+    if (count <= lines_.capacity())
+        return;
+    const qsizetype room = std::max(count, lines_.capacity() + lines_.capacity() / 2);
+    lines_.reserve(room);
+    barcodes_.reserve(room);
 }
 
 void StockBillModel::setLines(const QList<RepairRecordsub> &lines) {

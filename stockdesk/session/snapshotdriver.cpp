@@ -8,6 +8,8 @@
 #include "tfrmmanager.h"
 #include "tfrmmanedit.h"
 #include "tfrmproductionbill.h"
+#include "scanfield.h"
+#include "stockbillstore.h"
 #include "tfrmstockbill.h"
 #include "tpassdlg.h"
 
@@ -98,6 +100,18 @@ void later(const std::function<void()> &action) {
 
 // The first step of the production documents' block, after the supplier list's.
 constexpr int kProductionStep = 27;
+// Scanning into a stock-in, then the scanner's settings.
+constexpr int kScanStep = kProductionStep + 7;
+
+// Types a barcode and Enter into the field as a scanner does.
+void typeScan(QWidget *field, const QString &barcode) {
+    for (const QChar c : barcode) {
+        QKeyEvent key(QEvent::KeyPress, int(c.toUpper().unicode()), Qt::NoModifier, QString(c));
+        QApplication::sendEvent(field, &key);
+    }
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(field, &enter);
+}
 
 } // namespace
 
@@ -382,6 +396,52 @@ void SnapshotDriver::tourStep() {
             return;
         }
         act(0);
+        return;
+    case kScanStep: {
+        // A new stock-in scanned into: items that may be received, one of them twice, an item
+        // already in stock and an unknown barcode, the refusals beside the scan field.
+        QStringList candidates;
+        for (int i = 1; i <= 12; ++i)
+            candidates << QStringLiteral("69010000%1").arg(i, 4, 10, QLatin1Char('0'));
+        for (int i = 1; i <= 6; ++i)
+            candidates << QStringLiteral("69020000%1").arg(i, 4, 10, QLatin1Char('0'));
+        const QList<StockBillStore::Check> checks =
+            StockBillStore(*frmMain->windowContext().dm, StockBillStore::StockIn).checkStockIn(candidates);
+        QStringList taken, inStock;
+        for (int i = 0; i < checks.size(); ++i)
+            (checks[i].verdict == StockBillStore::Verdict::Accepted ? taken : inStock) << candidates[i];
+        QStringList scans = taken.mid(0, 6);
+        if (!scans.isEmpty())
+            scans << scans.first();
+        scans << inStock.mid(0, 1) << QStringLiteral("6939999999");
+        act(10);
+        later([scans] {
+            BarcodeReceiver *receiver = frmMain->openWindowAs<BarcodeReceiver>(CommandId::DuctIn);
+            auto *in = receiver ? qobject_cast<TfrmStockBill *>(receiver->receiverWindow()) : nullptr;
+            if (!in)
+                return;
+            if (auto *frame = qobject_cast<QMdiSubWindow *>(in->parentWidget()))
+                frame->showMaximized();
+            in->NewBill();
+            QLineEdit *field = in->scanField()->edit();
+            field->setFocus();
+            for (const QString &b : scans)
+                typeScan(field, b);
+        });
+        return;
+    }
+    case kScanStep + 1:
+        grabScreen(QStringLiteral("stockin-scan"));
+        act(10);
+        later([] { frmMain->triggerCommand(CommandId::ScanSetup); });
+        return;
+    case kScanStep + 2:
+        if (!modal || waited_++ < 10)
+            return;
+        waited_ = 0;
+        grabScreen(QStringLiteral("scan-setup"));
+        act(5);
+        modal->close();
         return;
     default:
         timer_.stop();

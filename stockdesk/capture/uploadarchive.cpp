@@ -203,7 +203,7 @@ bool UploadArchive::appendIndexLine(const QString &indexPath, const QByteArray &
     const qint64 before = index.size();
     QByteArray bytes = line;
     // A line an earlier write left without its end is closed first, so this one starts a line.
-    if (before > 0) {
+    if (before > 0 && !index.isSequential()) {
         char last = 0;
         if (index.seek(before - 1) && index.getChar(&last) && last != '\n')
             bytes.prepend("\r\n");
@@ -231,10 +231,12 @@ QStringList UploadArchive::months() const {
 
 bool UploadArchive::readIndex(const QString &month, QList<Entry> *entries, QString *error) const {
     const QString path = monthFolder(month) + indexName();
-    QFile index(path);
-    if (!index.exists())
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink())
         return true;
-    if (!index.open(QIODevice::ReadOnly)) {
+    QFile index(path);
+    // Only a plain file is read (a device would never end).
+    if (!info.isFile() || !index.open(QIODevice::ReadOnly)) {
         *error = u"无法读取上传档案索引 %1: %2"_s.arg(QDir::toNativeSeparators(path), index.errorString());
         return false;
     }

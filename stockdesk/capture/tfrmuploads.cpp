@@ -21,11 +21,12 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// Narrow to begin with; the list widens 来源 and 文件 to their texts.
 QList<GridColumn> listColumns() {
     return {
-        GridColumn::counted(u"时间"_s, 150),  GridColumn::plain(u"用户"_s, 80),
-        GridColumn::plain(u"来源类型"_s, 90), GridColumn::plain(u"来源"_s, 300),
-        GridColumn::plain(u"行数"_s, 60),     GridColumn::plain(u"文件"_s, 260),
+        GridColumn::counted(u"时间"_s, 140),  GridColumn::plain(u"用户"_s, 70),
+        GridColumn::plain(u"来源类型"_s, 75), GridColumn::plain(u"来源"_s, 180),
+        GridColumn::plain(u"行数"_s, 45),     GridColumn::plain(u"文件"_s, 200),
     };
 }
 
@@ -48,8 +49,10 @@ TfrmUploads::TfrmUploads(const WindowContext &context, QWidget *parent) : MdiWin
                                                          {u"tbReimport"_s, u"重新导入"_s},
                                                          {u"tbFolder"_s, u"打开文件夹"_s},
                                                          {u"tbPrune"_s, u"清理"_s}};
-    for (const auto &[name, text] : captions)
+    for (const auto &[name, text] : captions) {
         toolButton(name)->setText(text);
+        toolButton(name)->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    }
     lblMonths = new QLabel(u" 保留月数："_s, toolBar);
     toolBar->addWidget(lblMonths);
     spinMonths = new QSpinBox(toolBar);
@@ -78,7 +81,7 @@ void TfrmUploads::RefreshList() {
     rows.reserve(size_t(entries_.size()));
     for (const UploadArchive::Entry &e : std::as_const(entries_))
         rows.push_back({e.time.toString(u"yyyy-MM-dd HH:mm:ss"_s), e.user, UploadArchive::kindText(e.kind),
-                        e.source, e.lines, QString(e.month + u'/' + e.fileName)});
+                        e.source, e.lines, e.fileName});
     grid->setRows(fields, listColumns(), std::move(rows));
     grid->widenColumnsToText();
     if (!entries_.isEmpty())

@@ -98,6 +98,8 @@ void later(const std::function<void()> &action) {
 
 // The first step of the production documents' block, after the supplier list's.
 constexpr int kProductionStep = 27;
+// The upload archive's steps, after the production documents'.
+constexpr int kUploadsStep = kProductionStep + 7;
 
 } // namespace
 
@@ -381,6 +383,14 @@ void SnapshotDriver::tourStep() {
             modal->close();
             return;
         }
+        act(0);
+        return;
+    case kUploadsStep:
+        act(10);
+        later([] { frmMain->triggerCommand(CommandId::Uploads); });
+        return;
+    case kUploadsStep + 1:
+        grabScreen(QStringLiteral("uploads"));
         act(0);
         return;
     default:

@@ -351,7 +351,8 @@ void TestTfrmUploads::windowAsOpened() {
     QCOMPARE(m->displayText(0, 2), u"DT900导入"_s);
     QCOMPARE(m->displayText(0, 3), u"DT900 load.exe"_s);
     QCOMPARE(m->displayText(0, 4), u"1"_s);
-    QCOMPARE(m->displayText(0, 5), QString(thisMonth() + u'/' + w->entry(0).fileName));
+    QCOMPARE(m->displayText(0, 5), w->entry(0).fileName);
+    QCOMPARE(w->entry(0).month, thisMonth());
     QVERIFY(!w->grab().isNull());
 }
 

@@ -353,6 +353,10 @@ void TestTfrmUploads::windowAsOpened() {
     QCOMPARE(m->displayText(0, 4), u"1"_s);
     QCOMPARE(m->displayText(0, 5), w->entry(0).fileName);
     QCOMPARE(w->entry(0).month, thisMonth());
+    // Ctrl+R imports the chosen row again: the loader's layout has no barcode in "A".
+    QTest::keyClick(w, Qt::Key_R, Qt::ControlModifier);
+    QCOMPARE(msgs.texts(), QStringList{u"档案 %1 中没有条码。"_s.arg(w->entry(0).fileName)});
+    QVERIFY(held(book.dm()).isEmpty());
     QVERIFY(!w->grab().isNull());
 }
 

@@ -3,6 +3,7 @@
 #include "commandtable.h"
 #include "tfrmcopy.h"
 #include "tfrmlook.h"
+#include "tfrmuploads.h"
 
 void registerCaptureWindows() {
     CommandTable::setChildWindow(
@@ -11,4 +12,7 @@ void registerCaptureWindows() {
     CommandTable::setChildWindow(
         QStringLiteral("TfrmLook"), // customer product browsing
         {false, [](const WindowContext &c, int) -> QWidget * { return new TfrmLook(c); }, {}});
+    CommandTable::setChildWindow(
+        QStringLiteral("TfrmUploads"), // upload archive of scan files brought in
+        {false, [](const WindowContext &c, int) -> QWidget * { return new TfrmUploads(c); }, {}});
 }

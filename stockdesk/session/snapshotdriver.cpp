@@ -100,8 +100,10 @@ void later(const std::function<void()> &action) {
 
 // The first step of the production documents' block, after the supplier list's.
 constexpr int kProductionStep = 27;
+// The upload archive's steps, after the production documents'.
+constexpr int kUploadsStep = kProductionStep + 7;
 // Scanning into a stock-in, then the scanner's settings.
-constexpr int kScanStep = kProductionStep + 7;
+constexpr int kScanStep = kUploadsStep + 2;
 
 // Types a barcode and Enter into the field as a scanner does.
 void typeScan(QWidget *field, const QString &barcode) {
@@ -395,6 +397,14 @@ void SnapshotDriver::tourStep() {
             modal->close();
             return;
         }
+        act(0);
+        return;
+    case kUploadsStep:
+        act(10);
+        later([] { frmMain->triggerCommand(CommandId::Uploads); });
+        return;
+    case kUploadsStep + 1:
+        grabScreen(QStringLiteral("uploads"));
         act(0);
         return;
     case kScanStep: {

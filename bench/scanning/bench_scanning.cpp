@@ -134,9 +134,9 @@ void runOne(const QString &engine, const QString &network, LatencyProxy *proxy, 
         });
         bool saved = false;
         const Figures save = measure(proxy, [&] { saved = in.saveBill(); });
-        std::printf("%s stock-in   %5d scans: %s; %d lines, %d refused; save %.3f s %s\n", qPrintable(label), n,
-                    qPrintable(text(scans, n)), int(in.lines().size()), in.scanField()->refusalCount(), save.wall,
-                    saved ? "saved" : "NOT SAVED");
+        std::printf("%s stock-in   %5d scans: %s; %d lines, %d refused; save %.3f s %s\n", qPrintable(label),
+                    n, qPrintable(text(scans, n)), int(in.lines().size()), in.scanField()->refusalCount(),
+                    save.wall, saved ? "saved" : "NOT SAVED");
     }
     if (redrawn > 0) {
         // The same one barcode at a time through a plain hand-over: the grid redrawn each time.

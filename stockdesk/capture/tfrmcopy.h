@@ -90,7 +90,7 @@ public:
     QLabel *lblPlace = nullptr;
     QComboBox *comboPlace = nullptr;
     ListGrid *grid = nullptr;
-    ScanField *scanField = nullptr; // the scanner's field; focused when the window opens
+    ScanField *scanField = nullptr;      // the scanner's field; focused when the window opens
     QStringList placeIds;                // tabPlace.ID beside each entry of comboPlace
     ProgramWindow *linkWindow = nullptr; // brings scanlink's window to the front
 

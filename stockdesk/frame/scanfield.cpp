@@ -18,7 +18,9 @@ namespace {
 
 // Blanks of any kind and control characters around a barcode (the receivers trim the same way).
 QString trimmedBarcode(const QString &text) {
-    auto blank = [](QChar c) { return c.unicode() <= 32 || c.isSpace() || c.category() == QChar::Other_Control; };
+    auto blank = [](QChar c) {
+        return c.unicode() <= 32 || c.isSpace() || c.category() == QChar::Other_Control;
+    };
     qsizetype begin = 0, end = text.size();
     while (begin < end && blank(text[begin]))
         ++begin;

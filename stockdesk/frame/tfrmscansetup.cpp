@@ -40,9 +40,10 @@ TfrmScanSetup::TfrmScanSetup(QWidget *parent) : QDialog(parent) {
     form->addRow(flash_);
     form->addRow(u"按键间隔不超过："_s, burst_);
     lay->addLayout(form);
-    auto *hint = new QLabel(u"焦点在表格等非输入框上时，按键间隔不超过上述时间、至少 %1 个字符并以回车结束的一串按键"
-                            u"被当作一次扫描，交给扫描框；较慢的按键照常交给表格。"_s.arg(ScanSettings::kMinBurstLength),
-                            this);
+    auto *hint = new QLabel(
+        u"焦点在表格等非输入框上时，按键间隔不超过上述时间、至少 %1 个字符并以回车结束的一串按键"
+        u"被当作一次扫描，交给扫描框；较慢的按键照常交给表格。"_s.arg(ScanSettings::kMinBurstLength),
+        this);
     hint->setWordWrap(true);
     lay->addWidget(hint);
     lay->addWidget(new QLabel(u"测试：在下面扫描一个条码，看扫描枪送来的字符和按键间隔"_s, this));
@@ -100,7 +101,8 @@ bool TfrmScanSetup::saveChosen() {
 QString TfrmScanSetup::describe(const QString &text, const QList<qint64> &gaps, int burstMs) {
     QString shown;
     for (QChar c : text)
-        shown += c.isPrint() && !c.isSpace() ? QString(c) : u"[%1]"_s.arg(int(c.unicode()), 2, 16, QChar(u'0'));
+        shown +=
+            c.isPrint() && !c.isSpace() ? QString(c) : u"[%1]"_s.arg(int(c.unicode()), 2, 16, QChar(u'0'));
     if (gaps.isEmpty())
         return u"“%1”  %2 个字符"_s.arg(shown).arg(text.size());
     const qint64 longest = *std::max_element(gaps.cbegin(), gaps.cend());

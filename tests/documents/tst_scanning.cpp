@@ -73,10 +73,9 @@ bool addProducts(int count, int inStock) {
                  "chishu, isOut) VALUES (?, ?, '个', '50x30', '白', '2', 'YH-1', ?, 0)"_s,
                  {code(i), u"线轴%1"_s.arg(i % 7), 100 + i % 13}))
             return db.rollback(), false;
-        if (i > count - inStock &&
-            !run(u"INSERT INTO tabStorage (BarRecNo, PlaceID, ProductID, SNumber) "
-                 "SELECT ProductNO, 1, ID, 100 FROM tabProduct WHERE ProductNO = ?"_s,
-                 {code(i)}))
+        if (i > count - inStock && !run(u"INSERT INTO tabStorage (BarRecNo, PlaceID, ProductID, SNumber) "
+                                        "SELECT ProductNO, 1, ID, 100 FROM tabProduct WHERE ProductNO = ?"_s,
+                                        {code(i)}))
             return db.rollback(), false;
     }
     return db.commit();
@@ -229,7 +228,8 @@ private Q_SLOTS:
         QCOMPARE(scan->scan(u"NOPE"_s), ScanField::Outcome::Refused);
         auto *label = scan->findChild<QLabel *>(u"lblScanRefusal"_s);
         QVERIFY(label);
-        QVERIFY2(label->text().contains(u"拒收 2 个"_s) && label->text().contains(u"NOPE"_s), qPrintable(label->text()));
+        QVERIFY2(label->text().contains(u"拒收 2 个"_s) && label->text().contains(u"NOPE"_s),
+                 qPrintable(label->text()));
         QVERIFY(label->toolTip().indexOf(u"NOPE"_s) < label->toolTip().indexOf(code(1)));
         // Without the flash setting the field stays as it is.
         s.flash = false;
@@ -294,7 +294,8 @@ private Q_SLOTS:
         QVERIFY2(book.ok(), qPrintable(book.error()));
         RecordingMessageService msgs;
         QVERIFY(addProducts(4, 0));
-        QVERIFY(run(u"INSERT INTO tabProduct (ProductNO, ProductName, CUnit, isOut) VALUES ('C1', 'c', '个', 0)"_s));
+        QVERIFY(run(
+            u"INSERT INTO tabProduct (ProductNO, ProductName, CUnit, isOut) VALUES ('C1', 'c', '个', 0)"_s));
         TfrmDuctIn w(ctx());
         ScanField *scan = w.scanField();
         ScanSettings s = quiet();
@@ -374,9 +375,10 @@ private Q_SLOTS:
         // B0001..B0003 in stock; X9 not registered.
         QVERIFY(addProducts(3, 0));
         for (int i = 1; i <= 3; ++i)
-            QVERIFY(run(u"INSERT INTO tabStorage (BarRecNo, PlaceID, ProductID, SNumber, SupplyID, CurDate, "
-                        "ContractNo) SELECT ProductNO, 1, ID, 100, 1, ?, '' FROM tabProduct WHERE ProductNO = ?"_s,
-                        {QDate::currentDate().toString(u"yyyy-MM-dd"_s), code(i)}));
+            QVERIFY(run(
+                u"INSERT INTO tabStorage (BarRecNo, PlaceID, ProductID, SNumber, SupplyID, CurDate, "
+                "ContractNo) SELECT ProductNO, 1, ID, 100, 1, ?, '' FROM tabProduct WHERE ProductNO = ?"_s,
+                {QDate::currentDate().toString(u"yyyy-MM-dd"_s), code(i)}));
         std::unique_ptr<TfrmStockBill> w;
         if (kind == 1)
             w = std::make_unique<TfrmDuctInBack>(ctx());
@@ -436,7 +438,8 @@ private Q_SLOTS:
             // Keys typed back to back: a scanner.
             QTest::keyClicks(dlg.testField(), u"6901234"_s);
             QTest::keyClick(dlg.testField(), Qt::Key_Enter);
-            QVERIFY2(dlg.testLog()->toPlainText().contains(u"6901234"_s), qPrintable(dlg.testLog()->toPlainText()));
+            QVERIFY2(dlg.testLog()->toPlainText().contains(u"6901234"_s),
+                     qPrintable(dlg.testLog()->toPlainText()));
             QVERIFY(dlg.testLog()->toPlainText().contains(u"扫描枪"_s));
             QVERIFY(dlg.testField()->text().isEmpty());
             // Slower than the threshold: typing.
@@ -447,7 +450,8 @@ private Q_SLOTS:
             QTest::keyClick(dlg.testField(), Qt::Key_Enter);
             QVERIFY(dlg.testLog()->toPlainText().split(u'\n').constLast().contains(u"手工输入"_s));
         }
-        QCOMPARE(TfrmScanSetup::describe(u"A\tB"_s, {3, 4}, 40), u"“A[09]B”  3 个字符，按键间隔平均 3 毫秒、最长 4 毫秒：扫描枪"_s);
+        QCOMPARE(TfrmScanSetup::describe(u"A\tB"_s, {3, 4}, 40),
+                 u"“A[09]B”  3 个字符，按键间隔平均 3 毫秒、最长 4 毫秒：扫描枪"_s);
         // Out of range in the file: held to the limits.
         {
             QSettings ini(ScanSettings::filePath(), QSettings::IniFormat);

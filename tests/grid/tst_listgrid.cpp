@@ -225,6 +225,62 @@ private Q_SLOTS:
             QCOMPARE(v.toString(), expected.toString());
     }
 
+    // Rows appended one at a time show as the same rows loaded at once would: at the end of a
+    // plain list, where a filter, sort or grouping puts them otherwise; the footers follow, a
+    // changed cell included.
+    void appendedRowsShowAsLoaded_data() {
+        QTest::addColumn<QString>("view");
+        QTest::newRow("plain") << "plain";
+        QTest::newRow("filtered") << "filter";
+        QTest::newRow("sorted") << "sort";
+        QTest::newRow("grouped") << "group";
+    }
+    void appendedRowsShowAsLoaded() {
+        QFETCH(QString, view);
+        ListGrid appended, loaded;
+        fill(appended);
+        fill(loaded);
+        auto arrange = [&view](ListGridModel *m) {
+            if (view == QLatin1String("filter"))
+                m->setFilter(2, QStringLiteral("羊毛"));
+            else if (view == QLatin1String("sort"))
+                m->sortBy(3, Qt::DescendingOrder);
+            else if (view == QLatin1String("group"))
+                m->setGroupColumn(2);
+        };
+        arrange(appended.model());
+        const QStringList fields = loaded.model()->fields();
+        std::vector<QVariantList> all;
+        for (int r = 0; r < loaded.model()->sourceRowCount(); ++r) {
+            QVariantList row;
+            for (int c = 0; c < fields.size(); ++c)
+                row << loaded.model()->value(r, c);
+            all.push_back(row);
+        }
+        // The footers are asked before the rows come, so that a kept sum must grow with them.
+        QVERIFY(!appended.model()->footerText(3).isEmpty());
+        const QList<QVariantList> more{{5, "6901000000005", QStringLiteral("羊毛线"), "10.5"},
+                                       {6, "6901000000006", QStringLiteral("棉线"), "2"},
+                                       {7, "6901000000007", QStringLiteral("羊毛线"), QStringLiteral("x")}};
+        for (const QVariantList &row : more) {
+            appended.appendRows({row});
+            all.push_back(row);
+        }
+        loaded.setRows(fields, specs(), all);
+        arrange(loaded.model());
+        const ListGridModel *a = appended.model();
+        const ListGridModel *l = loaded.model();
+        QCOMPARE(a->sourceRowCount(), 7);
+        QCOMPARE(a->shownRows(), l->shownRows());
+        QCOMPARE(a->rowCount(), l->rowCount());
+        for (int c = 0; c < fields.size(); ++c)
+            QCOMPARE(a->footerText(c), l->footerText(c));
+        appended.model()->setValue(4, 3, QStringLiteral("100"));
+        loaded.model()->setValue(4, 3, QStringLiteral("100"));
+        QCOMPARE(a->footerText(3), l->footerText(3));
+        QCOMPARE(a->footerText(1), l->footerText(1));
+    }
+
     void grouping() {
         ListGrid grid;
         fill(grid);

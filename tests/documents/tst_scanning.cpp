@@ -1,13 +1,18 @@
 // Keyboard-wedge scanning into the documents: the scan field typed into as a scanner types
 // (offscreen key events), refusals beside the field without a box, the burst routed from the
 // grid, the incremental lines against a full redraw, and the scanner settings dialog.
+#include "capturewindows.h"
+#include "commandids.h"
+#include "commandtable.h"
 #include "docfixture.h"
+#include "documentwindows.h"
 #include "listgrid.h"
 #include "messageservice.h"
 #include "scanfield.h"
 #include "testbook.h"
 #include "tfrmductin.h"
 #include "tfrmductinback.h"
+#include "tfrmmain.h"
 #include "tfrmorder.h"
 #include "tfrmscansetup.h"
 #include "tfrmshwerrmsg.h"
@@ -283,6 +288,32 @@ private Q_SLOTS:
         w.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&w));
         QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w.scanField()->edit()));
+    }
+
+    // Opened from the main window's menu, each window that takes barcodes starts with the focus
+    // on its scan field; the scanner settings are a command of their own.
+    void openedFromTheMenu_data() {
+        QTest::addColumn<QString>("command");
+        for (const QString &c : {CommandId::DuctIn, CommandId::DuctInBack, CommandId::Order,
+                                 CommandId::LeadOut, CommandId::SendOut, CommandId::Copy})
+            QTest::newRow(qPrintable(c)) << c;
+    }
+    void openedFromTheMenu() {
+        QFETCH(QString, command);
+        TestBook book;
+        QVERIFY2(book.ok(), qPrintable(book.error()));
+        RecordingMessageService msgs;
+        registerDocumentWindows();
+        registerCaptureWindows();
+        QVERIFY(CommandTable::dialog(CommandId::ScanSetup));
+        TfrmMain frm(book.dm());
+        frm.show();
+        QVERIFY(QTest::qWaitForWindowActive(&frm));
+        QWidget *w = frm.openCommand(command);
+        QVERIFY(w);
+        auto *scan = w->findChild<ScanField *>();
+        QVERIFY(scan);
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(scan->edit()));
     }
 
     // A burst of keys ending in Enter while the focus is in the line grid is a scan; keys typed

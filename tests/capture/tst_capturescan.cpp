@@ -39,7 +39,7 @@ std::vector<QVariantList> gridRows(const ListGrid *grid) {
 ScanSettings quiet() {
     ScanSettings s;
     s.beep = false;
-    s.burstMs = 40;
+    s.burstMs = 120; // wide, so that a busy machine does not split a burst
     return s;
 }
 

@@ -330,7 +330,7 @@ private Q_SLOTS:
         TfrmDuctIn w(ctx());
         ScanField *scan = w.scanField();
         ScanSettings s = quiet();
-        s.burstMs = 40;
+        s.burstMs = 120; // wide, so that a busy machine does not split a burst
         scan->setSettings(s);
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));

@@ -90,8 +90,6 @@ TfrmCopy::TfrmCopy(const WindowContext &context, QWidget *parent) : MdiWindow(co
             toggleMark(grid->model()->sourceRow(index));
     });
     grid->view()->installEventFilter(this);
-    // Installed after the window's own filter, so it sees a burst of keys first.
-    scanField->watch(grid->view());
     terminal_ = new TerminalImport(
         this,
         [this](const QStringList &barcodes) {
@@ -108,6 +106,8 @@ TfrmCopy::TfrmCopy(const WindowContext &context, QWidget *parent) : MdiWindow(co
 
     loadPlaces();
     RefreshList();
+    // Installed after the window's own filter on the list, so it sees a burst of keys first.
+    scanField->watchWindow(this);
 }
 
 TfrmCopy::~TfrmCopy() = default;

@@ -217,9 +217,6 @@ void TfrmStockBill::buildUi() {
     lay->addWidget(tabs_, 1);
     tlSaleItem_->setRows(model_.fields(), lineGridColumns(), {});
     tlNumItem_->setRows(StockBillModel::quantityFields(), quantityGridColumns(), {});
-    // A scan while the focus is in a grid goes to the scan field, not to the grid's search.
-    scan_->watch(tlSaleItem_->view());
-    scan_->watch(tlNumItem_->view());
 
     // Enter in the client box, or in the person box, looks the client box's text up.
     connect(ClientName_->lineEdit(), &QLineEdit::returnPressed, this, [this] { clientLookup(); });
@@ -272,6 +269,9 @@ void TfrmStockBill::initWindow() {
     currentId_ = firstBillId();
     NewBill();
     tabs_->setCurrentIndex(0);
+    // A scan while the focus is in a grid (or another widget without text) goes to the scan
+    // field, not to the grid's search.
+    scan_->watchWindow(this);
 }
 
 void TfrmStockBill::loadLists() {

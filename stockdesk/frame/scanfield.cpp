@@ -2,13 +2,17 @@
 
 #include "programfolder.h"
 
+#include <QAbstractSpinBox>
 #include <QApplication>
+#include <QComboBox>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QSettings>
+#include <QTextEdit>
 #include <QTimer>
 #include <QToolButton>
 
@@ -199,8 +203,24 @@ void ScanField::clearRefusals() {
 }
 
 void ScanField::watch(QWidget *widget) {
-    if (widget)
+    if (widget && !watched_.contains(widget)) {
+        watched_ << widget;
         widget->installEventFilter(this);
+    }
+}
+
+void ScanField::watchWindow(QWidget *window) {
+    const QList<QWidget *> widgets = window->findChildren<QWidget *>();
+    for (QWidget *w : widgets) {
+        if (w == this || isAncestorOf(w) || w->focusPolicy() == Qt::NoFocus)
+            continue;
+        if (qobject_cast<QLineEdit *>(w) || qobject_cast<QAbstractSpinBox *>(w) ||
+            qobject_cast<QTextEdit *>(w) || qobject_cast<QPlainTextEdit *>(w))
+            continue;
+        if (auto *box = qobject_cast<QComboBox *>(w); box && box->isEditable())
+            continue;
+        watch(w);
+    }
 }
 
 // Keys of a watched widget wait here while they come as fast as a scanner types them. Enter
@@ -247,11 +267,16 @@ bool ScanField::eventFilter(QObject *watched, QEvent *event) {
 void ScanField::replayBurst() {
     burstTimer_->stop();
     const QList<Key> keys = std::exchange(burst_, {});
-    QWidget *to = burstFrom_;
-    if (keys.isEmpty() || !to)
+    QWidget *from = burstFrom_;
+    if (keys.isEmpty() || !from)
         return;
     replaying_ = true;
     for (const Key &k : keys) {
+        // A key may open an editor inside the widget (a grid's typed column): the keys after it
+        // go where the focus went.
+        QWidget *to = QApplication::focusWidget();
+        if (!to || (to != from && !from->isAncestorOf(to)))
+            to = from;
         QKeyEvent press(QEvent::KeyPress, k.key, k.modifiers, k.text);
         QApplication::sendEvent(to, &press);
         QKeyEvent release(QEvent::KeyRelease, k.key, k.modifiers, k.text);

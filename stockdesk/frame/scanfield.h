@@ -67,6 +67,9 @@ public:
 
     // Watches a widget of the window for bursts of keys (see the class comment).
     void watch(QWidget *widget);
+    // Watches every widget of the window that takes the focus but no typed text (grids, tabs,
+    // buttons, lists without an edit box); text fields keep every key they are typed.
+    void watchWindow(QWidget *window);
 
     QLineEdit *edit() const { return edit_; }
     // The refusal lines kept, oldest first (at most kKeptRefusals), and how many there were.
@@ -117,6 +120,7 @@ private:
     QTimer *burstTimer_ = nullptr;
     QElapsedTimer sinceKey_;
     QPointer<QWidget> burstFrom_;
+    QList<QPointer<QWidget>> watched_;
     QList<Key> burst_;
     bool replaying_ = false;
 };

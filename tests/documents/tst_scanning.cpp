@@ -19,6 +19,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -385,6 +386,51 @@ private Q_SLOTS:
         QCOMPARE(scan->refusalCount(), 1);
         QVERIFY(msgs.shown.isEmpty());
         QVERIFY(msgs.dialogsRun.isEmpty());
+    }
+
+    // The other widgets without typed text are watched too: a burst in the stock-out's warehouse
+    // box is a scan. Keys typed by hand into the order's grid still open its 备注 editor and go
+    // on into it.
+    void burstFromOtherWidgets_data() { addEngineRows(); }
+    void burstFromOtherWidgets() {
+        QFETCH(QString, engine);
+        TestBook book(engine);
+        QVERIFY2(book.ok(), qPrintable(book.error()));
+        RecordingMessageService msgs;
+        QVERIFY(addProducts(2, 2));
+        ScanSettings s = quiet();
+        s.burstMs = 120; // wide, so that a busy machine does not split a burst
+        {
+            TfrmDuctInBack out(ctx());
+            out.scanField()->setSettings(s);
+            out.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&out));
+            QVERIFY(!out.placeBox()->isEditable());
+            out.placeBox()->setFocus();
+            QTRY_VERIFY(out.placeBox()->hasFocus());
+            scanInto(out.placeBox(), code(1));
+            QCOMPARE(out.lines().size(), 1);
+            QCOMPARE(out.placeBox()->currentIndex(), 0);
+        }
+        TfrmOrder order(ctx());
+        order.scanField()->setSettings(s);
+        order.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&order));
+        scanInto(order.scanField()->edit(), code(2));
+        QCOMPARE(order.orderLines().size(), 1);
+        QTreeView *view = order.tlSaleItem()->view();
+        view->setFocus();
+        QTRY_VERIFY(view->hasFocus());
+        view->setCurrentIndex(order.tlSaleItem()->model()->indexOfSourceRow(0, TfrmOrder::kRemarkColumn));
+        for (const QChar c : u"ab"_s) {
+            QTest::keyClicks(QApplication::focusWidget(), QString(c));
+            QTest::qWait(s.burstMs + 80);
+        }
+        QVERIFY(qobject_cast<QLineEdit *>(QApplication::focusWidget())); // the editor has the keys
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Enter);
+        QTRY_COMPARE(order.tlSaleItem()->model()->value(0, TfrmOrder::kRemarkColumn).toString(), u"ab"_s);
+        QCOMPARE(order.orderLines().size(), 1);
+        QVERIFY(msgs.shown.isEmpty());
     }
 
     // The stock-out and the customer order take scans the same way, with their own checks.

@@ -7,6 +7,8 @@
 #include <QTreeView>
 #include <QWidget>
 
+#include <functional>
+
 class QLabel;
 class QMenu;
 class QPainter;
@@ -64,6 +66,21 @@ public:
     void setPrintOrientation(QPageLayout::Orientation orientation) { printOrientation_ = orientation; }
     static void render(const ListGridModel &model, const QList<int> &columns, const QString &caption,
                        QPrinter &printer);
+
+    // The row menu (a right click on a row). A window above the grid layer installs one action for
+    // rows that carry an item barcode (the item history); the grid finds the barcode by the field
+    // name of a column (barcodeFields(), case-blind, the first one present wins). `run` gets the
+    // grid and the row's barcode; an empty `run` removes the action.
+    using BarcodeAction = std::function<void(ListGrid *grid, const QString &barcode)>;
+    static void setBarcodeAction(const QString &caption, BarcodeAction run);
+    static const QStringList &barcodeFields();
+    // The item barcode of a row, trimmed; empty when the grid has no barcode column or the cell is
+    // empty.
+    QString barcodeAt(int sourceRow) const;
+    // Fills the menu a right click on the row shows: the barcode action when it applies, then the
+    // column chooser. False (the menu left empty) when no action applies to the row: the grid then
+    // shows no menu, as before.
+    bool fillRowMenu(QMenu *menu, int sourceRow);
 
 Q_SIGNALS:
     void rowActivated(int sourceRow); // double click

@@ -1,7 +1,34 @@
 #include "reportwindows.h"
 
+#include "commandids.h"
 #include "commandtable.h"
+#include "listgrid.h"
+#include "messageservice.h"
+#include "shellservices.h"
+#include "tfrmitemhistory.h"
 #include "tfrmstorage.h"
+
+namespace {
+
+// 单品追溯 from the row menu of any list with a barcode column: the item history of the window that
+// holds the list opens (or comes forward) with that barcode.
+void showItemHistory(ListGrid *grid, const QString &barcode) {
+    MdiWindow *holder = nullptr;
+    for (QWidget *w = grid; w && !holder; w = w->parentWidget())
+        holder = qobject_cast<MdiWindow *>(w);
+    if (!holder || !holder->shell())
+        return;
+    QString why;
+    auto *history = holder->shell()->openWindowAs<TfrmItemHistory>(CommandId::ItemHistory, &why);
+    if (!history) {
+        if (!why.isEmpty())
+            MessageService::warn(holder, why);
+        return;
+    }
+    history->showBarcode(barcode);
+}
+
+} // namespace
 
 void registerReportWindows() {
     CommandTable::setChildWindow(
@@ -12,4 +39,8 @@ void registerReportWindows() {
              if (auto *report = qobject_cast<TfrmStorage *>(w))
                  report->SetUpKind(kind);
          }});
+    CommandTable::setChildWindow(
+        QStringLiteral("ItemHistory"), // item history
+        {false, [](const WindowContext &c, int) -> QWidget * { return new TfrmItemHistory(c); }, {}});
+    ListGrid::setBarcodeAction(QStringLiteral("单品追溯"), &showItemHistory);
 }

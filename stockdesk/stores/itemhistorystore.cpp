@@ -81,8 +81,7 @@ bool ItemHistoryStore::readProduct(const QString &barcode, ItemHistory *history)
     ItemEvent e;
     e.kind = ItemEvent::Registered;
     e.date = p.registeredOn;
-    e.party = p.name;
-    e.remark = QStringList{p.specs, p.color, p.typeNo}.join(u' ').simplified();
+    e.remark = QStringList{p.name, p.specs, p.color, p.typeNo}.join(u' ').simplified();
     e.serial = p.id.toLongLong();
     history->events << e;
     return true;

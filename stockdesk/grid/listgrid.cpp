@@ -42,6 +42,7 @@ const char *kColumnMime = "application/x-stockdesk-grid-column";
 struct BarcodeMenuAction {
     QString caption;
     ListGrid::BarcodeAction run;
+    ListGrid::BarcodeAvailable available;
 };
 
 BarcodeMenuAction &barcodeMenuAction() {
@@ -376,8 +377,8 @@ void ListGrid::fillColumnChooser() {
     }
 }
 
-void ListGrid::setBarcodeAction(const QString &caption, BarcodeAction run) {
-    barcodeMenuAction() = {caption, std::move(run)};
+void ListGrid::setBarcodeAction(const QString &caption, BarcodeAction run, BarcodeAvailable available) {
+    barcodeMenuAction() = {caption, std::move(run), std::move(available)};
 }
 
 const QStringList &ListGrid::barcodeFields() {
@@ -402,7 +403,7 @@ QString ListGrid::barcodeAt(int sourceRow) const {
 bool ListGrid::fillRowMenu(QMenu *menu, int sourceRow) {
     const BarcodeMenuAction &action = barcodeMenuAction();
     const QString barcode = barcodeAt(sourceRow);
-    if (!action.run || barcode.isEmpty())
+    if (!action.run || barcode.isEmpty() || (action.available && !action.available(this)))
         return false;
     BarcodeAction run = action.run;
     QAction *a = menu->addAction(action.caption, this, [this, run, barcode] { run(this, barcode); });

@@ -70,9 +70,12 @@ public:
     // The row menu (a right click on a row). A window above the grid layer installs one action for
     // rows that carry an item barcode (the item history); the grid finds the barcode by the field
     // name of a column (barcodeFields(), case-blind, the first one present wins). `run` gets the
-    // grid and the row's barcode; an empty `run` removes the action.
+    // grid and the row's barcode; an empty `run` removes the action. `available` (when given) says
+    // whether the action can work from that grid at all (a list in a window that reaches no main
+    // window cannot open another window).
     using BarcodeAction = std::function<void(ListGrid *grid, const QString &barcode)>;
-    static void setBarcodeAction(const QString &caption, BarcodeAction run);
+    using BarcodeAvailable = std::function<bool(const ListGrid *grid)>;
+    static void setBarcodeAction(const QString &caption, BarcodeAction run, BarcodeAvailable available = {});
     static const QStringList &barcodeFields();
     // The item barcode of a row, trimmed; empty when the grid has no barcode column or the cell is
     // empty.

@@ -12,11 +12,17 @@ namespace {
 
 // 单品追溯 from the row menu of any list with a barcode column: the item history of the window that
 // holds the list opens (or comes forward) with that barcode.
+// The working window that holds the list, when it reaches a main window.
+MdiWindow *holderOf(const ListGrid *grid) {
+    for (QWidget *w = grid->parentWidget(); w; w = w->parentWidget())
+        if (auto *holder = qobject_cast<MdiWindow *>(w))
+            return holder->shell() ? holder : nullptr;
+    return nullptr;
+}
+
 void showItemHistory(ListGrid *grid, const QString &barcode) {
-    MdiWindow *holder = nullptr;
-    for (QWidget *w = grid; w && !holder; w = w->parentWidget())
-        holder = qobject_cast<MdiWindow *>(w);
-    if (!holder || !holder->shell())
+    MdiWindow *holder = holderOf(grid);
+    if (!holder)
         return;
     QString why;
     auto *history = holder->shell()->openWindowAs<TfrmItemHistory>(CommandId::ItemHistory, &why);
@@ -42,5 +48,6 @@ void registerReportWindows() {
     CommandTable::setChildWindow(
         QStringLiteral("ItemHistory"), // item history
         {false, [](const WindowContext &c, int) -> QWidget * { return new TfrmItemHistory(c); }, {}});
-    ListGrid::setBarcodeAction(QStringLiteral("单品追溯"), &showItemHistory);
+    ListGrid::setBarcodeAction(QStringLiteral("单品追溯"), &showItemHistory,
+                               [](const ListGrid *grid) { return holderOf(grid) != nullptr; });
 }

@@ -555,6 +555,12 @@ private Q_SLOTS:
         QMenu empty;
         QVERIFY(!grid.fillRowMenu(&empty, 1));
         QVERIFY(empty.actions().isEmpty());
+        // An action that cannot work from this grid is not offered.
+        ListGrid::setBarcodeAction(
+            QStringLiteral("单品追溯"), [&asked](ListGrid *, const QString &b) { asked << b; },
+            [&grid](const ListGrid *from) { return from != &grid; });
+        QVERIFY(!grid.fillRowMenu(&empty, 0));
+        QVERIFY(empty.actions().isEmpty());
         ListGrid::setBarcodeAction({}, {});
         QVERIFY(!grid.fillRowMenu(&empty, 0));
     }

@@ -4,6 +4,7 @@
 // window (button, double click, Enter), the row menu of other lists (单品追溯) opening the one
 // history window on their barcode, and the list exported and printed.
 #include "commandids.h"
+#include "commandtable.h"
 #include "documentwindows.h"
 #include "historyfixture.h"
 #include "listgrid.h"
@@ -26,6 +27,8 @@
 #include <QToolButton>
 #include <QTreeView>
 #include <QtTest>
+
+#include <memory>
 
 using namespace Qt::StringLiterals;
 using namespace historyfixture;
@@ -278,6 +281,15 @@ private Q_SLOTS:
         // The history's own list has no barcode column: no row menu.
         QMenu none;
         QVERIFY(!w->grid()->fillRowMenu(&none, 0));
+        QVERIFY(none.actions().isEmpty());
+        // A document window without a main window could open nothing: no row menu either.
+        std::unique_ptr<QWidget> alone(
+            CommandTable::childWindow(u"TfrmDuctIn"_s)->create(book.context(), -1));
+        auto *loose = qobject_cast<TfrmStockBill *>(alone.get());
+        QVERIFY(loose);
+        QVERIFY(loose->openDocument(f.ids.value(u"RK-1"_s)));
+        QVERIFY(loose->tlSaleItem()->model()->sourceRowCount() > 0);
+        QVERIFY(!loose->tlSaleItem()->fillRowMenu(&none, 0));
         QVERIFY(none.actions().isEmpty());
         QVERIFY2(msgs.shown.isEmpty(), qPrintable(msgs.texts().join(u'\n')));
     }

@@ -205,9 +205,18 @@ void TfrmItemHistory::showEvent(QShowEvent *event) {
 
 bool TfrmItemHistory::eventFilter(QObject *watched, QEvent *event) {
     if (watched == grid_->view() && event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent *>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
             openCurrentDocument();
+            return true;
+        }
+        // A scan while the list has the focus starts a new barcode in the field: the scanner's
+        // next characters and its Enter go there.
+        const QString text = key->text();
+        const bool typed = !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+        if (typed && text.size() == 1 && text.at(0).isPrint() && !text.at(0).isSpace()) {
+            edtBarcode_->setText(text);
+            edtBarcode_->setFocus(Qt::OtherFocusReason);
             return true;
         }
     }
@@ -217,6 +226,8 @@ bool TfrmItemHistory::eventFilter(QObject *watched, QEvent *event) {
 void TfrmItemHistory::showBarcode(const QString &barcode) {
     edtBarcode_->setText(barcode.trimmed());
     lookUp();
+    // Brought forward from another list: the next scan goes here.
+    edtBarcode_->setFocus(Qt::OtherFocusReason);
 }
 
 bool TfrmItemHistory::lookUp() {

@@ -139,6 +139,18 @@ private Q_SLOTS:
         QCOMPARE(shownColumn(g, event), QStringList{u"条码登记"_s});
         QCOMPARE(w.stateLine()->text(), u"当前状态：从未入库"_s);
         QVERIFY(w.picturePanel()->original().isNull());
+
+        // A scan while the list has the focus lands in the field: its first character starts a
+        // new barcode there, the rest and the Enter follow the focus.
+        w.grid()->view()->setFocus();
+        QCOMPARE(w.focusWidget(), static_cast<QWidget *>(w.grid()->view()));
+        QTest::keyClick(w.grid()->view(), 'H');
+        QCOMPARE(w.focusWidget(), w.barcodeBox());
+        QCOMPARE(w.barcodeBox()->text(), u"H"_s);
+        QTest::keyClicks(w.focusWidget(), u"T0002"_s);
+        QTest::keyClick(w.focusWidget(), Qt::Key_Return);
+        QCOMPARE(w.history().barcode, u"HT0002"_s);
+        QCOMPARE(w.history().events.size(), 3);
         QVERIFY(msgs.shown.isEmpty());
     }
 

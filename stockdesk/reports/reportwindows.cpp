@@ -10,8 +10,6 @@
 
 namespace {
 
-// 单品追溯 from the row menu of any list with a barcode column: the item history of the window that
-// holds the list opens (or comes forward) with that barcode.
 // The working window that holds the list, when it reaches a main window.
 MdiWindow *holderOf(const ListGrid *grid) {
     for (QWidget *w = grid->parentWidget(); w; w = w->parentWidget())
@@ -20,6 +18,8 @@ MdiWindow *holderOf(const ListGrid *grid) {
     return nullptr;
 }
 
+// 单品追溯 from the row menu of any list with a barcode column: the item history of the window that
+// holds the list opens (or comes forward) with that barcode.
 void showItemHistory(ListGrid *grid, const QString &barcode) {
     MdiWindow *holder = holderOf(grid);
     if (!holder)

@@ -81,7 +81,7 @@ bool ItemHistoryStore::readProduct(const QString &barcode, ItemHistory *history)
     ItemEvent e;
     e.kind = ItemEvent::Registered;
     e.date = p.registeredOn;
-    e.remark = QStringList{p.name, p.specs, p.color, p.typeNo}.join(u' ').simplified();
+    e.remark = p.name; // the card beside the list shows the rest
     e.serial = p.id.toLongLong();
     history->events << e;
     return true;

@@ -77,7 +77,7 @@ private Q_SLOTS:
         QCOMPARE(h.product.picture, picturePng());
 
         const QStringList expected = {
-            u"条码登记|2026-01-05|||||||涤纶丝 150D 本白 YH-1"_s,
+            u"条码登记|2026-01-05|||||||涤纶丝"_s,
             u"条码生成||||||||"_s,
             u"商品入库|2026-02-01|RK-1|主仓库|华丰纺织|张三|admin|100|备注RK-1"_s,
             u"客户订单|2026-02-01|DD-1||李四商行||王五||加急"_s,

@@ -390,7 +390,7 @@ const QStringList &ListGrid::barcodeFields() {
 }
 
 QString ListGrid::barcodeAt(int sourceRow) const {
-    if (sourceRow < 0 || sourceRow >= model_->sourceRowCount())
+    if (!itemBarcodes_ || sourceRow < 0 || sourceRow >= model_->sourceRowCount())
         return {};
     for (const QString &field : barcodeFields()) {
         const int column = model_->fieldIndex(field);

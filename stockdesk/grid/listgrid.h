@@ -77,9 +77,12 @@ public:
     using BarcodeAvailable = std::function<bool(const ListGrid *grid)>;
     static void setBarcodeAction(const QString &caption, BarcodeAction run, BarcodeAvailable available = {});
     static const QStringList &barcodeFields();
-    // The item barcode of a row, trimmed; empty when the grid has no barcode column or the cell is
-    // empty.
+    // The item barcode of a row, trimmed; empty when the grid has no barcode column, the cell is
+    // empty or the list's barcodes are not items'.
     QString barcodeAt(int sourceRow) const;
+    // A list whose barcode column holds no item barcodes (the staff list's badges) says so: its
+    // rows get no barcode action.
+    void setItemBarcodes(bool items) { itemBarcodes_ = items; }
     // Fills the menu a right click on the row shows: the barcode action when it applies, then the
     // column chooser. False (the menu left empty) when no action applies to the row: the grid then
     // shows no menu, as before.
@@ -99,4 +102,5 @@ private:
     GridFooter *footer_;
     QMenu *chooser_ = nullptr;
     QPageLayout::Orientation printOrientation_ = QPageLayout::Portrait;
+    bool itemBarcodes_ = true;
 };

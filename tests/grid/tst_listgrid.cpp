@@ -555,6 +555,12 @@ private Q_SLOTS:
         QMenu empty;
         QVERIFY(!grid.fillRowMenu(&empty, 1));
         QVERIFY(empty.actions().isEmpty());
+        // A list whose barcodes are not items' (staff badges) offers nothing.
+        grid.setItemBarcodes(false);
+        QCOMPARE(grid.barcodeAt(0), QString());
+        QVERIFY(!grid.fillRowMenu(&empty, 0));
+        QVERIFY(empty.actions().isEmpty());
+        grid.setItemBarcodes(true);
         // An action that cannot work from this grid is not offered.
         ListGrid::setBarcodeAction(
             QStringLiteral("单品追溯"), [&asked](ListGrid *, const QString &b) { asked << b; },

@@ -10,11 +10,12 @@
 
 namespace {
 
-// The working window that holds the list, when it reaches a main window.
+// The working window that holds the list, when it reaches a main window whose account may use
+// the item history (the row menu is a way into that command, so it asks for its permission).
 MdiWindow *holderOf(const ListGrid *grid) {
     for (QWidget *w = grid->parentWidget(); w; w = w->parentWidget())
         if (auto *holder = qobject_cast<MdiWindow *>(w))
-            return holder->shell() ? holder : nullptr;
+            return holder->shell() && holder->shell()->mayUse(CommandId::ItemHistory) ? holder : nullptr;
     return nullptr;
 }
 

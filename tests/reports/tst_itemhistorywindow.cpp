@@ -261,6 +261,14 @@ private Q_SLOTS:
         const int row = rowOf(lines, u"BarCode"_s, u"HT0002"_s);
         QVERIFY(row >= 0);
         QVERIFY(!frm.openedWindow(CommandId::ItemHistory));
+        // An account without the item history's permission gets no way into it from a row.
+        frm.ApplyPermissions(u"303"_s, u"clerk"_s);
+        {
+            QMenu menu;
+            lines->fillRowMenu(&menu, row);
+            QVERIFY(!menuAction(menu, u"单品追溯"_s));
+        }
+        frm.ApplyPermissions(u"303,401,410"_s, u"admin"_s);
         {
             QMenu menu;
             QVERIFY(lines->fillRowMenu(&menu, row));

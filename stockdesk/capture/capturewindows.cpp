@@ -3,6 +3,7 @@
 #include "commandtable.h"
 #include "tfrmcopy.h"
 #include "tfrmlook.h"
+#include "tfrmstocktake.h"
 
 void registerCaptureWindows() {
     CommandTable::setChildWindow(
@@ -11,4 +12,7 @@ void registerCaptureWindows() {
     CommandTable::setChildWindow(
         QStringLiteral("TfrmLook"), // customer product browsing
         {false, [](const WindowContext &c, int) -> QWidget * { return new TfrmLook(c); }, {}});
+    CommandTable::setChildWindow(
+        QStringLiteral("TfrmStocktake"), // stocktake with every difference explained
+        {false, [](const WindowContext &c, int) -> QWidget * { return new TfrmStocktake(c); }, {}});
 }

@@ -98,6 +98,8 @@ void later(const std::function<void()> &action) {
 
 // The first step of the production documents' block, after the supplier list's.
 constexpr int kProductionStep = 27;
+// The explained stocktake's step, after the production documents'.
+constexpr int kStocktakeStep = kProductionStep + 7;
 
 } // namespace
 
@@ -381,6 +383,23 @@ void SnapshotDriver::tourStep() {
             modal->close();
             return;
         }
+        act(0);
+        return;
+    // The explained stocktake of 主仓库: what the tour held against its stock, with one barcode
+    // nobody registered scanned as well.
+    case kStocktakeStep:
+        if (modal) {
+            modal->close();
+            return;
+        }
+        act(10);
+        later([] {
+            HoldingArea(*frmMain->windowContext().dm).addBarcode(QStringLiteral("6909990001"));
+            frmMain->triggerCommand(CommandId::Stocktake);
+        });
+        return;
+    case kStocktakeStep + 1:
+        grabScreen(QStringLiteral("stocktake"));
         act(0);
         return;
     default:

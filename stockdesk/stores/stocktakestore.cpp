@@ -71,6 +71,10 @@ bool StocktakeStore::explain(const QString &placeId, QList<Difference> *out) {
     return false;
 }
 
+// Both sides come as rows in barcode order, each barcode first with its own row (tag 0), then its
+// last movement (tag 1) and, on the held side, its last order (tag 2) where it has them. The rows
+// are put together here rather than joined on the server: a join against the ranked movements
+// has no index to use on the embedded engine and costs it a pass over them for every barcode.
 bool StocktakeStore::explainHeld(const QString &placeId, QList<Difference> *out) {
     const QString sql =
         u"WITH codes AS (SELECT g.BarRecNo AS code FROM tabGetTxt g WHERE NOT EXISTS "
@@ -85,45 +89,81 @@ bool StocktakeStore::explainHeld(const QString &placeId, QList<Difference> *out)
         u"(SELECT MIN(p.ID) FROM tabProduct p WHERE p.ProductNO = g.BarRecNo) AS pid "
         u"FROM tabGetTxt g LEFT JOIN tabStorage s ON s.BarRecNo = g.BarRecNo "
         u"WHERE s.ID IS NULL OR s.PlaceID IS NULL OR s.PlaceID <> ?) "
-        u"SELECT h.code, h.stocked, h.placeid, pl.PlaceName, h.pid, pp.ProductName, m.kind, m.num, m.dt, "
-        u"m.party, lo.num, lo.dt, lo.party FROM held h LEFT JOIN tabPlace pl ON pl.ID = h.placeid "
-        u"LEFT JOIN tabProduct pp ON pp.ID = h.pid LEFT JOIN lastmv m ON m.code = h.code "
-        u"LEFT JOIN lastorder lo ON lo.code = h.code ORDER BY h.code"_s;
+        u"SELECT h.code, 0 AS tag, h.stocked, h.placeid, pl.PlaceName, h.pid, pp.ProductName, "
+        u"NULL AS kind, NULL AS num, NULL AS dt, NULL AS party FROM held h "
+        u"LEFT JOIN tabPlace pl ON pl.ID = h.placeid LEFT JOIN tabProduct pp ON pp.ID = h.pid "
+        u"UNION ALL SELECT code, 1, NULL, NULL, NULL, NULL, NULL, kind, num, dt, party FROM lastmv "
+        u"UNION ALL SELECT code, 2, NULL, NULL, NULL, NULL, NULL, NULL, num, dt, party FROM lastorder "
+        u"ORDER BY 1, 2"_s;
     QSqlQuery q = dm_.storeQuery();
     if (!dm_.run(q, sql, {idValue(placeId)}, &error_))
         return false;
-    while (q.next()) {
+    struct Facts {
         Difference d;
-        d.barcode = q.value(0).toString();
-        d.productName = q.value(5).toString();
-        const bool registered = !q.value(4).isNull();
-        const DocumentKind moved = documentKind(q.value(6));
+        bool stocked = false, registered = false;
+        DocumentKind moved = DocumentKind::None;
+        QString moveNo, moveDate, moveParty;
+        bool ordered = false;
+        QString orderNo, orderDate, orderParty;
+    };
+    const auto settle = [out](Facts &f) {
+        Difference &d = f.d;
         const auto takeMovement = [&] {
-            d.documentKind = moved;
-            d.documentNo = q.value(7).toString();
-            d.date = TdmPublic::dateText(q.value(8));
-            d.party = q.value(9).toString();
+            d.documentKind = f.moved;
+            d.documentNo = f.moveNo;
+            d.date = f.moveDate;
+            d.party = f.moveParty;
         };
-        if (q.value(1).toInt() == 1) {
+        if (f.stocked) {
             d.kind = Kind::OtherPlace;
-            d.placeId = q.value(2).toString();
-            d.placeName = q.value(3).toString();
-        } else if (moved == DocumentKind::StockOut || moved == DocumentKind::Requisition) {
+        } else if (f.moved == DocumentKind::StockOut || f.moved == DocumentKind::Requisition) {
             d.kind = Kind::Issued;
             takeMovement();
-        } else if (!q.value(10).isNull()) {
+        } else if (f.ordered) {
             d.kind = Kind::Reserved;
-            d.documentNo = q.value(10).toString();
-            d.date = TdmPublic::dateText(q.value(11));
-            d.party = q.value(12).toString();
-        } else if (moved != DocumentKind::None) {
+            d.documentNo = f.orderNo;
+            d.date = f.orderDate;
+            d.party = f.orderParty;
+        } else if (f.moved != DocumentKind::None) {
             d.kind = Kind::LeftStock;
             takeMovement();
         } else {
-            d.kind = registered ? Kind::NeverReceived : Kind::Unregistered;
+            d.kind = f.registered ? Kind::NeverReceived : Kind::Unregistered;
         }
         out->append(std::move(d));
+    };
+    Facts f;
+    bool open = false;
+    while (q.next()) {
+        const QString code = q.value(0).toString();
+        const int tag = q.value(1).toInt();
+        if (tag == 0) {
+            if (open)
+                settle(f);
+            f = Facts();
+            open = true;
+            f.d.barcode = code;
+            f.stocked = q.value(2).toInt() == 1;
+            f.d.placeId = f.stocked ? q.value(3).toString() : QString();
+            f.d.placeName = f.stocked ? q.value(4).toString() : QString();
+            f.registered = !q.value(5).isNull();
+            f.d.productName = q.value(6).toString();
+        } else if (!open || code != f.d.barcode) {
+            continue; // the movements of an item in stock elsewhere are not asked for
+        } else if (tag == 1) {
+            f.moved = documentKind(q.value(7));
+            f.moveNo = q.value(8).toString();
+            f.moveDate = TdmPublic::dateText(q.value(9));
+            f.moveParty = q.value(10).toString();
+        } else {
+            f.ordered = true;
+            f.orderNo = q.value(8).toString();
+            f.orderDate = TdmPublic::dateText(q.value(9));
+            f.orderParty = q.value(10).toString();
+        }
     }
+    if (open)
+        settle(f);
     return true;
 }
 
@@ -133,23 +173,29 @@ bool StocktakeStore::explainMissing(const QString &placeId, QList<Difference> *o
         u"(SELECT MIN(p.ID) FROM tabProduct p WHERE p.ProductNO = s.BarRecNo) AS pid FROM tabStorage s "
         u"WHERE s.PlaceID = ? AND NOT EXISTS (SELECT 1 FROM tabGetTxt g WHERE g.BarRecNo = s.BarRecNo)), "_s +
         lastMovements(false) +
-        u"SELECT c.code, pp.ProductName, m.kind, m.num, m.dt, m.party FROM codes c "
-        u"LEFT JOIN tabProduct pp ON pp.ID = c.pid LEFT JOIN lastmv m ON m.code = c.code ORDER BY c.code"_s;
+        u"SELECT c.code, 0 AS tag, pp.ProductName, NULL AS kind, NULL AS num, NULL AS dt, NULL AS party "
+        u"FROM codes c LEFT JOIN tabProduct pp ON pp.ID = c.pid "
+        u"UNION ALL SELECT code, 1, NULL, kind, num, dt, party FROM lastmv ORDER BY 1, 2"_s;
     QSqlQuery q = dm_.storeQuery();
     if (!dm_.run(q, sql, {idValue(placeId)}, &error_))
         return false;
     while (q.next()) {
-        Difference d;
-        d.kind = Kind::Missing;
-        d.barcode = q.value(0).toString();
-        d.productName = q.value(1).toString();
-        d.documentKind = documentKind(q.value(2));
-        if (d.documentKind != DocumentKind::None) {
-            d.documentNo = q.value(3).toString();
-            d.date = TdmPublic::dateText(q.value(4));
-            d.party = q.value(5).toString();
+        const QString code = q.value(0).toString();
+        if (q.value(1).toInt() == 0) {
+            Difference d;
+            d.kind = Kind::Missing;
+            d.barcode = code;
+            d.productName = q.value(2).toString();
+            out->append(std::move(d));
+            continue;
         }
-        out->append(std::move(d));
+        if (out->isEmpty() || out->last().kind != Kind::Missing || out->last().barcode != code)
+            continue;
+        Difference &d = out->last();
+        d.documentKind = documentKind(q.value(3));
+        d.documentNo = q.value(4).toString();
+        d.date = TdmPublic::dateText(q.value(5));
+        d.party = q.value(6).toString();
     }
     return true;
 }

@@ -15,7 +15,6 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
-#include <QFile>
 #include <QMap>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -150,7 +149,6 @@ void runBook(const QString &engine, const QString &network, LatencyProxy *proxy)
         return;
     }
     std::printf("%-22s seeded in %lld ms\n", label.constData(), qint64(seeding.elapsed()));
-    if (!book.dm()->isPostgres() && qEnvironmentVariableIsSet("TMPKEEP")) { QFile::copy(book.dm()->database().databaseName(), u"/tmp/st-bench.sqlite"_s); return; }
 
     StocktakeStore store(*book.dm());
     QList<StocktakeStore::Difference> found;

@@ -83,18 +83,15 @@ bool StocktakeStore::explainHeld(const QString &placeId, QList<Difference> *out)
         u", lastorder AS (SELECT code, num, dt, party FROM (SELECT c.code, o.OrderNo AS num, "
         u"o.OrderDate AS dt, o.ClientName AS party, ROW_NUMBER() OVER (PARTITION BY c.code ORDER BY o.ID DESC) "
         u"AS rn FROM codes c INNER JOIN tabOrderSub os ON os.BarCode = c.code "
-        u"INNER JOIN tabOrder o ON o.ID = os.Pid) ranked WHERE rn = 1), "
-        u"held AS (SELECT g.BarRecNo AS code, s.PlaceID AS placeid, "
-        u"CASE WHEN s.ID IS NULL THEN 0 ELSE 1 END AS stocked, "
-        u"(SELECT MIN(p.ID) FROM tabProduct p WHERE p.ProductNO = g.BarRecNo) AS pid "
-        u"FROM tabGetTxt g LEFT JOIN tabStorage s ON s.BarRecNo = g.BarRecNo "
-        u"WHERE s.ID IS NULL OR s.PlaceID IS NULL OR s.PlaceID <> ?) "
-        u"SELECT h.code, 0 AS tag, h.stocked, h.placeid, pl.PlaceName, h.pid, pp.ProductName, "
-        u"NULL AS kind, NULL AS num, NULL AS dt, NULL AS party FROM held h "
-        u"LEFT JOIN tabPlace pl ON pl.ID = h.placeid LEFT JOIN tabProduct pp ON pp.ID = h.pid "
+        u"INNER JOIN tabOrder o ON o.ID = os.Pid) ranked WHERE rn = 1) "
+        u"SELECT g.BarRecNo AS code, 0 AS tag, pp.ID AS pid, CASE WHEN s.ID IS NULL THEN 0 ELSE 1 END AS stocked, "
+        u"s.PlaceID AS placeid, pl.PlaceName, pp.ProductName, NULL AS kind, NULL AS num, NULL AS dt, "
+        u"NULL AS party FROM tabGetTxt g LEFT JOIN tabStorage s ON s.BarRecNo = g.BarRecNo "
+        u"LEFT JOIN tabPlace pl ON pl.ID = s.PlaceID LEFT JOIN tabProduct pp ON pp.ProductNO = g.BarRecNo "
+        u"WHERE s.ID IS NULL OR s.PlaceID IS NULL OR s.PlaceID <> ? "
         u"UNION ALL SELECT code, 1, NULL, NULL, NULL, NULL, NULL, kind, num, dt, party FROM lastmv "
         u"UNION ALL SELECT code, 2, NULL, NULL, NULL, NULL, NULL, NULL, num, dt, party FROM lastorder "
-        u"ORDER BY 1, 2"_s;
+        u"ORDER BY 1, 2, 3"_s;
     QSqlQuery q = dm_.storeQuery();
     if (!dm_.run(q, sql, {idValue(placeId)}, &error_))
         return false;
@@ -138,15 +135,17 @@ bool StocktakeStore::explainHeld(const QString &placeId, QList<Difference> *out)
         const QString code = q.value(0).toString();
         const int tag = q.value(1).toInt();
         if (tag == 0) {
+            if (open && code == f.d.barcode)
+                continue; // registered twice: its first product, as the stock-in takes it
             if (open)
                 settle(f);
             f = Facts();
             open = true;
             f.d.barcode = code;
-            f.stocked = q.value(2).toInt() == 1;
-            f.d.placeId = f.stocked ? q.value(3).toString() : QString();
-            f.d.placeName = f.stocked ? q.value(4).toString() : QString();
-            f.registered = !q.value(5).isNull();
+            f.registered = !q.value(2).isNull();
+            f.stocked = q.value(3).toInt() == 1;
+            f.d.placeId = f.stocked ? q.value(4).toString() : QString();
+            f.d.placeName = f.stocked ? q.value(5).toString() : QString();
             f.d.productName = q.value(6).toString();
         } else if (!open || code != f.d.barcode) {
             continue; // the movements of an item in stock elsewhere are not asked for
@@ -169,33 +168,35 @@ bool StocktakeStore::explainHeld(const QString &placeId, QList<Difference> *out)
 
 bool StocktakeStore::explainMissing(const QString &placeId, QList<Difference> *out) {
     const QString sql =
-        u"WITH codes AS (SELECT s.BarRecNo AS code, "
-        u"(SELECT MIN(p.ID) FROM tabProduct p WHERE p.ProductNO = s.BarRecNo) AS pid FROM tabStorage s "
+        u"WITH codes AS (SELECT s.BarRecNo AS code FROM tabStorage s "
         u"WHERE s.PlaceID = ? AND NOT EXISTS (SELECT 1 FROM tabGetTxt g WHERE g.BarRecNo = s.BarRecNo)), "_s +
         lastMovements(false) +
-        u"SELECT c.code, 0 AS tag, pp.ProductName, NULL AS kind, NULL AS num, NULL AS dt, NULL AS party "
-        u"FROM codes c LEFT JOIN tabProduct pp ON pp.ID = c.pid "
-        u"UNION ALL SELECT code, 1, NULL, kind, num, dt, party FROM lastmv ORDER BY 1, 2"_s;
+        u"SELECT c.code, 0 AS tag, pp.ID AS pid, pp.ProductName, NULL AS kind, NULL AS num, NULL AS dt, "
+        u"NULL AS party FROM codes c LEFT JOIN tabProduct pp ON pp.ProductNO = c.code "
+        u"UNION ALL SELECT code, 1, NULL, NULL, kind, num, dt, party FROM lastmv ORDER BY 1, 2, 3"_s;
     QSqlQuery q = dm_.storeQuery();
     if (!dm_.run(q, sql, {idValue(placeId)}, &error_))
         return false;
     while (q.next()) {
         const QString code = q.value(0).toString();
+        const bool same = !out->isEmpty() && out->last().kind == Kind::Missing && out->last().barcode == code;
         if (q.value(1).toInt() == 0) {
+            if (same)
+                continue; // registered twice: its first product
             Difference d;
             d.kind = Kind::Missing;
             d.barcode = code;
-            d.productName = q.value(2).toString();
+            d.productName = q.value(3).toString();
             out->append(std::move(d));
             continue;
         }
-        if (out->isEmpty() || out->last().kind != Kind::Missing || out->last().barcode != code)
+        if (!same)
             continue;
         Difference &d = out->last();
-        d.documentKind = documentKind(q.value(3));
-        d.documentNo = q.value(4).toString();
-        d.date = TdmPublic::dateText(q.value(5));
-        d.party = q.value(6).toString();
+        d.documentKind = documentKind(q.value(4));
+        d.documentNo = q.value(5).toString();
+        d.date = TdmPublic::dateText(q.value(6));
+        d.party = q.value(7).toString();
     }
     return true;
 }

@@ -142,6 +142,15 @@ void TestStocktakeStore::explanations_data() {
          u"从未入库"_s, DK::None},
         {"not registered", [](const Book &b) { return hold(b.dm, kItem); }, int(Kind::Unregistered), u"未登记"_s,
          DK::None},
+        {"registered twice, never received",
+         [](const Book &b) { return hold(b.dm, kItem) && addProduct(b.dm, kItem) && addProduct(b.dm, kItem, u"重复"_s); },
+         int(Kind::NeverReceived), u"从未入库"_s, DK::None},
+        {"registered twice, missing",
+         [](const Book &b) {
+             return addProduct(b.dm, kItem) && addProduct(b.dm, kItem, u"重复"_s) && addStock(b.dm, kItem, 1) &&
+                    addStockDocument(b.dm, false, u"RK-2026-00001"_s, u"2026-01-05"_s, u"1"_s, kItem);
+         },
+         int(Kind::Missing), u"缺失（最后单据：入库单 RK-2026-00001，2026-01-05）"_s, DK::StockIn},
         {"missing, received on a stock-in",
          [](const Book &b) {
              return addProduct(b.dm, kItem) && addStock(b.dm, kItem, 1) &&
@@ -199,6 +208,8 @@ void TestStocktakeStore::explanations() {
         QCOMPARE(d.productName, u"涤纶线"_s);
     if (d.kind == Kind::Unregistered)
         QVERIFY(d.productName.isEmpty());
+    if (d.kind == Kind::Missing && d.documentKind != StocktakeStore::DocumentKind::None)
+        QCOMPARE(d.productName, u"涤纶线"_s); // the first product of a barcode registered twice
     if (d.kind == Kind::OtherPlace)
         QCOMPARE(d.placeId, b.otherPlace);
 }

@@ -61,7 +61,8 @@ struct Seeder {
         return false;
     }
     QString storeLine(const QString &number, int flag) const {
-        return u"INSERT INTO TabStoreDuct (PID, PlaceID, DuctID, RecDate, pNumber, BillNo, BarCode, StoreFlag) "
+        return u"INSERT INTO TabStoreDuct (PID, PlaceID, DuctID, RecDate, pNumber, BillNo, BarCode, "
+               u"StoreFlag) "
                u"SELECT (SELECT ID FROM tabDuctIn WHERE InComeNo = '"_s +
                number + u"'), 1, 0, '2026-01-05', 1, '"_s + number + u"', "_s + code(u"i"_s) + u", "_s +
                QString::number(flag) + u" FROM n"_s;
@@ -79,28 +80,33 @@ bool seed(TdmPublic *dm, QString *error) {
         s.exec(u"INSERT INTO tabOrder (OrderNo, OrderDate, Man, ClientName) VALUES "
                u"('DD-BENCH', '2026-01-10', 'admin', '华东纺织')"_s) &&
         s.over(0, kStockTo,
-               u"INSERT INTO tabProduct (ProductNO, ProductName, specs, ply, ColorText, dNumber, typeNO, chishu) "
+               u"INSERT INTO tabProduct (ProductNO, ProductName, specs, ply, ColorText, dNumber, typeNO, "
+               u"chishu) "
                u"SELECT "_s +
                    s.code(u"i"_s) + u", '涤纶线', '150D', '0.3', '白', '12', 'YH-1', 1200 FROM n"_s) &&
         s.over(0, kHeldRegistered,
-               u"INSERT INTO tabGetTxt (BarRecNo, CrtDate) SELECT "_s + s.code(u"i"_s) + u", '2026-03-01' FROM n"_s) &&
+               u"INSERT INTO tabGetTxt (BarRecNo, CrtDate) SELECT "_s + s.code(u"i"_s) +
+                   u", '2026-03-01' FROM n"_s) &&
         s.over(900000, 900000 + kUnregistered,
-               u"INSERT INTO tabGetTxt (BarRecNo, CrtDate) SELECT "_s + s.code(u"i"_s) + u", '2026-03-01' FROM n"_s) &&
-        s.over(kStockFrom, kStockTo,
-               u"INSERT INTO tabStorage (BarRecNo, PlaceID, ProductID, SNumber, SupplyID, CurDate, ContractNo) "
-               u"SELECT "_s +
-                   s.code(u"i"_s) + u", 1, 0, 1, 1, '2026-01-05', '' FROM n"_s) &&
-        s.over(0, kOtherPlaceTo,
-               u"INSERT INTO tabStorage (BarRecNo, PlaceID, ProductID, SNumber, SupplyID, CurDate, ContractNo) "
-               u"SELECT "_s +
-                   s.code(u"i"_s) + u", (SELECT MAX(ID) FROM tabPlace), 0, 1, 1, '2026-01-05', '' FROM n"_s) &&
+               u"INSERT INTO tabGetTxt (BarRecNo, CrtDate) SELECT "_s + s.code(u"i"_s) +
+                   u", '2026-03-01' FROM n"_s) &&
+        s.over(
+            kStockFrom, kStockTo,
+            u"INSERT INTO tabStorage (BarRecNo, PlaceID, ProductID, SNumber, SupplyID, CurDate, ContractNo) "
+            u"SELECT "_s +
+                s.code(u"i"_s) + u", 1, 0, 1, 1, '2026-01-05', '' FROM n"_s) &&
+        s.over(
+            0, kOtherPlaceTo,
+            u"INSERT INTO tabStorage (BarRecNo, PlaceID, ProductID, SNumber, SupplyID, CurDate, ContractNo) "
+            u"SELECT "_s +
+                s.code(u"i"_s) + u", (SELECT MAX(ID) FROM tabPlace), 0, 1, 1, '2026-01-05', '' FROM n"_s) &&
         // Every stocked or issued item came in on the stock-in; the issued ones left on the stock-out.
         s.over(kOtherPlaceTo, kIssuedTo, s.storeLine(u"RK-BENCH"_s, 0)) &&
         s.over(kStockFrom, kStockTo, s.storeLine(u"RK-BENCH"_s, 0)) &&
         s.over(kOtherPlaceTo, kIssuedTo, s.storeLine(u"CK-BENCH"_s, 1)) &&
         s.over(kIssuedTo, kReservedTo,
-               u"INSERT INTO tabOrderSub (Pid, BarCode) SELECT (SELECT MAX(ID) FROM tabOrder), "_s + s.code(u"i"_s) +
-                   u" FROM n"_s) &&
+               u"INSERT INTO tabOrderSub (Pid, BarCode) SELECT (SELECT MAX(ID) FROM tabOrder), "_s +
+                   s.code(u"i"_s) + u" FROM n"_s) &&
         (!dm->isPostgres() || s.exec(u"ANALYZE"_s));
     if (!ok)
         *error = s.error;
@@ -162,15 +168,17 @@ void runBook(const QString &engine, const QString &network, LatencyProxy *proxy)
         counts << StocktakeStore::kindText(k) + u' ' + QString::number(perKind.value(int(k)));
     std::printf("%-22s explained %d held against %d in stock: %s, %s (target: a few seconds at rtt 1 ms); "
                 "%lld differences: %s\n",
-                label.constData(), kHeldRegistered + kUnregistered, kStockTo - kStockFrom, ok ? "ok" : "FAILED",
-                qPrintable(show(explain)), qint64(found.size()), qPrintable(counts.join(u", "_s)));
+                label.constData(), kHeldRegistered + kUnregistered, kStockTo - kStockFrom,
+                ok ? "ok" : "FAILED", qPrintable(show(explain)), qint64(found.size()),
+                qPrintable(counts.join(u", "_s)));
     if (!ok)
         std::printf("%-22s %s\n", label.constData(), qPrintable(store.error()));
 
     TfrmStocktake *w = nullptr;
     const Figure window = measure(proxy, [&] { w = new TfrmStocktake(book.context()); });
     std::printf("%-22s window opened, explained and listed: %s, %d rows, %s\n", label.constData(),
-                qPrintable(show(window)), w->grid->model()->sourceRowCount(), qPrintable(w->lblCounts->text()));
+                qPrintable(show(window)), w->grid->model()->sourceRowCount(),
+                qPrintable(w->lblCounts->text()));
     delete w;
     std::fflush(stdout);
 }

@@ -68,17 +68,31 @@ TfrmStocktake::TfrmStocktake(const WindowContext &context, QWidget *parent) : Md
         {{u"tbPrint"_s, u"打印(Ctrl+P)"_s, QStyle::SP_FileDialogDetailedView, QKeySequence(u"Ctrl+P"_s),
           [this] { printList(false); }},
          u"打印"_s},
-        {{u"tbSaveFound"_s, u"扫描到、本仓库库存中没有的条码保存到文本文件中"_s, QStyle::SP_DialogSaveButton, {},
-          [this] { saveList(true); }, true},
+        {{u"tbSaveFound"_s,
+          u"扫描到、本仓库库存中没有的条码保存到文本文件中"_s,
+          QStyle::SP_DialogSaveButton,
+          {},
+          [this] { saveList(true); },
+          true},
          u"多出条码存文本"_s},
-        {{u"tbSaveMissing"_s, u"本仓库库存中有、没有扫描到的条码保存到文本文件中"_s, QStyle::SP_DialogSaveButton,
-          {}, [this] { saveList(false); }},
+        {{u"tbSaveMissing"_s,
+          u"本仓库库存中有、没有扫描到的条码保存到文本文件中"_s,
+          QStyle::SP_DialogSaveButton,
+          {},
+          [this] { saveList(false); }},
          u"缺失条码存文本"_s},
-        {{u"tbDuctIn"_s, u"所选（未选时为列出的）找到的条码生成入库单，入本仓库"_s, QStyle::SP_ArrowRight, {},
-          [this] { makeStockIn(); }, true},
+        {{u"tbDuctIn"_s,
+          u"所选（未选时为列出的）找到的条码生成入库单，入本仓库"_s,
+          QStyle::SP_ArrowRight,
+          {},
+          [this] { makeStockIn(); },
+          true},
          u"生成入库单"_s},
-        {{u"tbDuctOut"_s, u"所选（未选时为列出的）缺失的条码生成出库单，发给所选的出库客户"_s,
-          QStyle::SP_ArrowLeft, {}, [this] { makeStockOut(); }},
+        {{u"tbDuctOut"_s,
+          u"所选（未选时为列出的）缺失的条码生成出库单，发给所选的出库客户"_s,
+          QStyle::SP_ArrowLeft,
+          {},
+          [this] { makeStockOut(); }},
          u"生成出库单"_s},
     };
     QList<ToolCommand> commands;
@@ -129,9 +143,8 @@ TfrmStocktake::TfrmStocktake(const WindowContext &context, QWidget *parent) : Md
     grid->setMultiSelect(true);
     grid->setPrintOrientation(QPageLayout::Landscape);
     grid->view()->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grid->model()->setRowColor([this](int row) {
-        return differenceAt(row).kind == Kind::Missing ? kMissingColour : QColor();
-    });
+    grid->model()->setRowColor(
+        [this](int row) { return differenceAt(row).kind == Kind::Missing ? kMissingColour : QColor(); });
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -205,7 +218,7 @@ void TfrmStocktake::recompute() {
 }
 
 void TfrmStocktake::fillGrid() {
-    QStringList fields{u"BarRecNo"_s, u"ProductName"_s, u"Kind"_s,   u"Explanation"_s,
+    QStringList fields{u"BarRecNo"_s, u"ProductName"_s, u"Kind"_s,    u"Explanation"_s,
                        u"Document"_s, u"DocumentNo"_s,  u"DocDate"_s, u"Row"_s};
     std::vector<QVariantList> rows;
     rows.reserve(size_t(differences_.size()));
@@ -279,8 +292,8 @@ void TfrmStocktake::printList(bool preview) {
 }
 
 bool TfrmStocktake::saveList(bool found) {
-    QString path = MessageService::instance().saveFileName(this, u"保存到文本文件中"_s, kit::ProgramFolder::path(),
-                                                           u"文本文件 (*.txt)"_s);
+    QString path = MessageService::instance().saveFileName(this, u"保存到文本文件中"_s,
+                                                           kit::ProgramFolder::path(), u"文本文件 (*.txt)"_s);
     if (path.isEmpty())
         return false;
     if (QFileInfo(path).suffix().isEmpty())
@@ -315,8 +328,8 @@ void TfrmStocktake::makeStockIn() {
                                                : u"没有可以入库的条码。"_s);
         return;
     }
-    QString question = u"是否将 %1 个条码生成《商品入库单》，入库到“%2”？"_s.arg(offered.size()).arg(
-        comboPlace->currentText());
+    QString question = u"是否将 %1 个条码生成《商品入库单》，入库到“%2”？"_s.arg(offered.size())
+                           .arg(comboPlace->currentText());
     if (refused > 0)
         question += u"\n另有 %1 个条码在其他仓库的库存中或未登记，入库单不能接收。"_s.arg(refused);
     if (!MessageService::ask(this, question, kTitle, QMessageBox::No) || !shell())
@@ -350,11 +363,11 @@ void TfrmStocktake::makeStockOut() {
         comboClient->setFocus();
         return;
     }
-    if (!MessageService::ask(this,
-                             u"是否将 %1 个缺失的条码生成《商品出库单》，从“%2”发给客户“%3”？"_s
-                                 .arg(offered.size())
-                                 .arg(comboPlace->currentText(), comboClient->currentText()),
-                             kTitle, QMessageBox::No) ||
+    if (!MessageService::ask(
+            this,
+            u"是否将 %1 个缺失的条码生成《商品出库单》，从“%2”发给客户“%3”？"_s.arg(offered.size())
+                .arg(comboPlace->currentText(), comboClient->currentText()),
+            kTitle, QMessageBox::No) ||
         !shell())
         return;
     QString why;

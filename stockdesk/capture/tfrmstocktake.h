@@ -59,7 +59,16 @@ public:
     QStringList clientIds; // tabClient.ID beside each entry of comboClient
 
     // Grid columns.
-    enum Column { BarcodeCol, ProductCol, KindCol, ExplanationCol, DocumentCol, NumberCol, DateCol, IndexCol };
+    enum Column {
+        BarcodeCol,
+        ProductCol,
+        KindCol,
+        ExplanationCol,
+        DocumentCol,
+        NumberCol,
+        DateCol,
+        IndexCol
+    };
 
     static QString caption() { return QStringLiteral("盘点差异说明"); }
     static QString agreedText() { return QStringLiteral("库存的条码与采集器中的条码完全相同！"); }

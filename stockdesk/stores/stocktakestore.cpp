@@ -32,7 +32,8 @@ QString lastMovements(bool issuesLast) {
         u"SELECT c.code, CASE WHEN o.Flag = 1 THEN 4 ELSE 3 END, o.OutComeNo, o.CurDate, o.GetDuctDept, u.ID "
         u"FROM codes c INNER JOIN tabDuctOutSub u ON u.BarCode = c.code "
         u"INNER JOIN tabDuctOut o ON o.ID = u.PID), "
-        u"lastmv AS (SELECT code, kind, num, dt, party FROM (SELECT mv.code, mv.kind, mv.num, mv.dt, mv.party, "
+        u"lastmv AS (SELECT code, kind, num, dt, party FROM (SELECT mv.code, mv.kind, mv.num, mv.dt, "
+        u"mv.party, "
         u"ROW_NUMBER() OVER (PARTITION BY mv.code ORDER BY CASE WHEN mv.dt IS NULL THEN 0 ELSE 1 END DESC, "
         u"mv.dt DESC, CASE WHEN mv.kind IN ("_s +
         (issuesLast ? u"2, 3"_s : u"1, 4"_s) +
@@ -81,10 +82,12 @@ bool StocktakeStore::explainHeld(const QString &placeId, QList<Difference> *out)
         u"(SELECT 1 FROM tabStorage s WHERE s.BarRecNo = g.BarRecNo)), "_s +
         lastMovements(true) +
         u", lastorder AS (SELECT code, num, dt, party FROM (SELECT c.code, o.OrderNo AS num, "
-        u"o.OrderDate AS dt, o.ClientName AS party, ROW_NUMBER() OVER (PARTITION BY c.code ORDER BY o.ID DESC) "
+        u"o.OrderDate AS dt, o.ClientName AS party, ROW_NUMBER() OVER (PARTITION BY c.code ORDER BY o.ID "
+        u"DESC) "
         u"AS rn FROM codes c INNER JOIN tabOrderSub os ON os.BarCode = c.code "
         u"INNER JOIN tabOrder o ON o.ID = os.Pid) ranked WHERE rn = 1) "
-        u"SELECT g.BarRecNo AS code, 0 AS tag, pp.ID AS pid, CASE WHEN s.ID IS NULL THEN 0 ELSE 1 END AS stocked, "
+        u"SELECT g.BarRecNo AS code, 0 AS tag, pp.ID AS pid, CASE WHEN s.ID IS NULL THEN 0 ELSE 1 END AS "
+        u"stocked, "
         u"s.PlaceID AS placeid, pl.PlaceName, pp.ProductName, NULL AS kind, NULL AS num, NULL AS dt, "
         u"NULL AS party FROM tabGetTxt g LEFT JOIN tabStorage s ON s.BarRecNo = g.BarRecNo "
         u"LEFT JOIN tabPlace pl ON pl.ID = s.PlaceID LEFT JOIN tabProduct pp ON pp.ProductNO = g.BarRecNo "

@@ -30,7 +30,9 @@ inline QString addPlace(TdmPublic *dm, const QString &name) {
 
 // A customer by name; its ID.
 inline QString addCustomer(TdmPublic *dm, const QString &name) {
-    if (!run(dm, QStringLiteral("INSERT INTO tabClient (ClientNO, ClientName, CSFlag, TypeID) VALUES (?, ?, 0, 0)"),
+    if (!run(dm,
+             QStringLiteral(
+                 "INSERT INTO tabClient (ClientNO, ClientName, CSFlag, TypeID) VALUES (?, ?, 0, 0)"),
              {QString(QStringLiteral("C-") + name), name}))
         return {};
     return firstValue(dm, QStringLiteral("SELECT MAX(ID) FROM tabClient WHERE ClientName = ?"), {name});
@@ -46,9 +48,10 @@ inline bool addStockDocument(TdmPublic *dm, bool out, const QString &number, con
                    .arg(date),
                {out ? 1 : 0, clientId.toInt(), placeId, number}) &&
            run(dm,
-               QStringLiteral("INSERT INTO TabStoreDuct (PID, PlaceID, DuctID, RecDate, pNumber, BillNo, BarCode, "
-                              "StoreFlag) SELECT ID, ?, 0, CurDate, ?, InComeNo, ?, Flag FROM tabDuctIn "
-                              "WHERE InComeNo = ?"),
+               QStringLiteral(
+                   "INSERT INTO TabStoreDuct (PID, PlaceID, DuctID, RecDate, pNumber, BillNo, BarCode, "
+                   "StoreFlag) SELECT ID, ?, 0, CurDate, ?, InComeNo, ?, Flag FROM tabDuctIn "
+                   "WHERE InComeNo = ?"),
                {placeId, out ? -1 : 1, barcode, number});
 }
 
@@ -56,20 +59,23 @@ inline bool addStockDocument(TdmPublic *dm, bool out, const QString &number, con
 inline bool addProductionDocument(TdmPublic *dm, bool isReturn, const QString &number, const QString &date,
                                   const QString &unit, const QString &barcode, int placeId = 1) {
     return run(dm,
-               QStringLiteral("INSERT INTO tabDuctOut (Flag, GetDuctDept, PlaceID, OutComeNo, CurDate, WholeNo) "
-                              "VALUES (?, ?, ?, ?, '%1', 0)")
+               QStringLiteral(
+                   "INSERT INTO tabDuctOut (Flag, GetDuctDept, PlaceID, OutComeNo, CurDate, WholeNo) "
+                   "VALUES (?, ?, ?, ?, '%1', 0)")
                    .arg(date),
                {isReturn ? 1 : 0, unit, placeId, number}) &&
            run(dm,
-               QStringLiteral("INSERT INTO tabDuctOutSub (PID, BarCode, pNumber) SELECT ID, ?, 1 FROM tabDuctOut "
-                              "WHERE OutComeNo = ?"),
+               QStringLiteral(
+                   "INSERT INTO tabDuctOutSub (PID, BarCode, pNumber) SELECT ID, ?, 1 FROM tabDuctOut "
+                   "WHERE OutComeNo = ?"),
                {barcode, number});
 }
 
 inline bool addOrder(TdmPublic *dm, const QString &number, const QString &date, const QString &client,
                      const QString &barcode) {
     return run(dm,
-               QStringLiteral("INSERT INTO tabOrder (OrderNo, OrderDate, Man, ClientName) VALUES (?, '%1', 'admin', ?)")
+               QStringLiteral(
+                   "INSERT INTO tabOrder (OrderNo, OrderDate, Man, ClientName) VALUES (?, '%1', 'admin', ?)")
                    .arg(date),
                {number, client}) &&
            run(dm,

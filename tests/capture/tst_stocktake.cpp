@@ -112,8 +112,7 @@ void TestStocktake::kindsCountedGroupedAndFiltered() {
     QCOMPARE(w->windowTitle(), u"盘点差异说明"_s);
     QCOMPARE(w->placeId(), u"1"_s); // the first warehouse, explained at once
     QCOMPARE(w->differences().size(), 6);
-    QCOMPARE(w->lblCounts->text(),
-             u"多出 4，缺失 2：在其他仓库 1，已发出 1，从未入库 1，未登记 1，缺失 2"_s);
+    QCOMPARE(w->lblCounts->text(), u"多出 4，缺失 2：在其他仓库 1，已发出 1，从未入库 1，未登记 1，缺失 2"_s);
     // Grouped by kind; each row says why.
     const ListGridModel *m = w->grid->model();
     QCOMPARE(m->groupColumn(), int(TfrmStocktake::KindCol));
@@ -121,9 +120,10 @@ void TestStocktake::kindsCountedGroupedAndFiltered() {
     QMap<QString, QStringList> rows;
     for (int r = 0; r < m->sourceRowCount(); ++r)
         rows.insert(m->value(r, 0).toString(),
-                    {m->displayText(r, TfrmStocktake::KindCol), m->displayText(r, TfrmStocktake::ExplanationCol),
-                     m->displayText(r, TfrmStocktake::DocumentCol), m->displayText(r, TfrmStocktake::NumberCol),
-                     m->displayText(r, TfrmStocktake::DateCol)});
+                    {m->displayText(r, TfrmStocktake::KindCol),
+                     m->displayText(r, TfrmStocktake::ExplanationCol),
+                     m->displayText(r, TfrmStocktake::DocumentCol),
+                     m->displayText(r, TfrmStocktake::NumberCol), m->displayText(r, TfrmStocktake::DateCol)});
     QCOMPARE(rows.value(u"F-OTHER"_s),
              (QStringList{u"在其他仓库"_s, u"在仓库“二号仓库”中"_s, QString(), QString(), QString()}));
     QCOMPARE(rows.value(u"F-ISSUED"_s),
@@ -277,8 +277,8 @@ void TestStocktake::stockOutNeedsACustomer() {
     select(w, {u"F-1"_s});
     w->toolButton(u"tbDuctOut"_s)->click();
     w->toolButton(u"tbDuctIn"_s)->click();
-    QCOMPARE(msgs.texts(), (QStringList{u"没有缺失的条码。"_s,
-                                        u"所选条码在其他仓库的库存中或未登记，入库单不能接收。"_s}));
+    QCOMPARE(msgs.texts(),
+             (QStringList{u"没有缺失的条码。"_s, u"所选条码在其他仓库的库存中或未登记，入库单不能接收。"_s}));
     QVERIFY(!frm.GetFrmDuctIn());
 }
 

@@ -61,7 +61,7 @@ private Q_SLOTS:
 void TestStocktakeStore::explanations_data() {
     QTest::addColumn<QString>("engine");
     QTest::addColumn<Situation>("situation");
-    QTest::addColumn<int>("kind");    // -1: no difference
+    QTest::addColumn<int>("kind");     // -1: no difference
     QTest::addColumn<QString>("text"); // the explanation of kItem
     QTest::addColumn<int>("document"); // DocumentKind of the difference
 
@@ -75,12 +75,20 @@ void TestStocktakeStore::explanations_data() {
     using DK = StocktakeStore::DocumentKind;
     const QList<Row> rows{
         {"scanned and in stock here",
-         [](const Book &b) { return hold(b.dm, kItem) && addStock(b.dm, kItem, 1); }, -1, {}, DK::None},
+         [](const Book &b) { return hold(b.dm, kItem) && addStock(b.dm, kItem, 1); },
+         -1,
+         {},
+         DK::None},
         {"same item in other letter case",
-         [](const Book &b) { return hold(b.dm, u"abc-1"_s) && addStock(b.dm, u"ABC-1"_s, 1); }, -1, {}, DK::None},
+         [](const Book &b) { return hold(b.dm, u"abc-1"_s) && addStock(b.dm, u"ABC-1"_s, 1); },
+         -1,
+         {},
+         DK::None},
         {"in another warehouse",
-         [](const Book &b) { return hold(b.dm, kItem) && addProduct(b.dm, kItem) &&
-                                    addStock(b.dm, kItem, b.otherPlace.toInt()); },
+         [](const Book &b) {
+             return hold(b.dm, kItem) && addProduct(b.dm, kItem) &&
+                    addStock(b.dm, kItem, b.otherPlace.toInt());
+         },
          int(Kind::OtherPlace), u"在仓库“二号仓库”中"_s, DK::None},
         {"another warehouse wins over an order",
          [](const Book &b) {
@@ -106,7 +114,8 @@ void TestStocktakeStore::explanations_data() {
          [](const Book &b) {
              return hold(b.dm, kItem) && addProduct(b.dm, kItem) &&
                     addStockDocument(b.dm, false, u"RK-2026-00001"_s, u"2026-01-05"_s, u"1"_s, kItem) &&
-                    addProductionDocument(b.dm, false, u"LL-2026-00001"_s, u"2026-01-20"_s, u"一车间"_s, kItem);
+                    addProductionDocument(b.dm, false, u"LL-2026-00001"_s, u"2026-01-20"_s, u"一车间"_s,
+                                          kItem);
          },
          int(Kind::Issued), u"已由领料单 LL-2026-00001 领给“一车间”"_s, DK::Requisition},
         {"issue wins over an order",
@@ -132,22 +141,26 @@ void TestStocktakeStore::explanations_data() {
         {"returned after its issue, not in stock",
          [](const Book &b) {
              return hold(b.dm, kItem) && addProduct(b.dm, kItem) &&
-                    addProductionDocument(b.dm, false, u"LL-2026-00001"_s, u"2026-01-20"_s, u"一车间"_s, kItem) &&
-                    addProductionDocument(b.dm, true, u"TL-2026-00001"_s, u"2026-03-01"_s, u"一车间"_s, kItem);
+                    addProductionDocument(b.dm, false, u"LL-2026-00001"_s, u"2026-01-20"_s, u"一车间"_s,
+                                          kItem) &&
+                    addProductionDocument(b.dm, true, u"TL-2026-00001"_s, u"2026-03-01"_s, u"一车间"_s,
+                                          kItem);
          },
          int(Kind::LeftStock),
          u"不在任何仓库的库存中，没有出库单据（最后单据：退料单 TL-2026-00001，2026-03-01）"_s, DK::Return},
-        {"never received",
-         [](const Book &b) { return hold(b.dm, kItem) && addProduct(b.dm, kItem); }, int(Kind::NeverReceived),
-         u"从未入库"_s, DK::None},
-        {"not registered", [](const Book &b) { return hold(b.dm, kItem); }, int(Kind::Unregistered), u"未登记"_s,
-         DK::None},
+        {"never received", [](const Book &b) { return hold(b.dm, kItem) && addProduct(b.dm, kItem); },
+         int(Kind::NeverReceived), u"从未入库"_s, DK::None},
+        {"not registered", [](const Book &b) { return hold(b.dm, kItem); }, int(Kind::Unregistered),
+         u"未登记"_s, DK::None},
         {"registered twice, never received",
-         [](const Book &b) { return hold(b.dm, kItem) && addProduct(b.dm, kItem) && addProduct(b.dm, kItem, u"重复"_s); },
+         [](const Book &b) {
+             return hold(b.dm, kItem) && addProduct(b.dm, kItem) && addProduct(b.dm, kItem, u"重复"_s);
+         },
          int(Kind::NeverReceived), u"从未入库"_s, DK::None},
         {"registered twice, missing",
          [](const Book &b) {
-             return addProduct(b.dm, kItem) && addProduct(b.dm, kItem, u"重复"_s) && addStock(b.dm, kItem, 1) &&
+             return addProduct(b.dm, kItem) && addProduct(b.dm, kItem, u"重复"_s) &&
+                    addStock(b.dm, kItem, 1) &&
                     addStockDocument(b.dm, false, u"RK-2026-00001"_s, u"2026-01-05"_s, u"1"_s, kItem);
          },
          int(Kind::Missing), u"缺失（最后单据：入库单 RK-2026-00001，2026-01-05）"_s, DK::StockIn},
@@ -161,15 +174,19 @@ void TestStocktakeStore::explanations_data() {
          [](const Book &b) {
              return addProduct(b.dm, kItem) && addStock(b.dm, kItem, 1) &&
                     addStockDocument(b.dm, false, u"RK-2026-00001"_s, u"2026-01-05"_s, u"1"_s, kItem) &&
-                    addProductionDocument(b.dm, false, u"LL-2026-00001"_s, u"2026-03-01"_s, u"一车间"_s, kItem) &&
-                    addProductionDocument(b.dm, true, u"TL-2026-00001"_s, u"2026-03-01"_s, u"一车间"_s, kItem);
+                    addProductionDocument(b.dm, false, u"LL-2026-00001"_s, u"2026-03-01"_s, u"一车间"_s,
+                                          kItem) &&
+                    addProductionDocument(b.dm, true, u"TL-2026-00001"_s, u"2026-03-01"_s, u"一车间"_s,
+                                          kItem);
          },
          int(Kind::Missing), u"缺失（最后单据：退料单 TL-2026-00001，2026-03-01）"_s, DK::Return},
-        {"missing without a document",
-         [](const Book &b) { return addStock(b.dm, kItem, 1); }, int(Kind::Missing), u"缺失（没有单据）"_s,
-         DK::None},
+        {"missing without a document", [](const Book &b) { return addStock(b.dm, kItem, 1); },
+         int(Kind::Missing), u"缺失（没有单据）"_s, DK::None},
         {"in stock elsewhere and not scanned",
-         [](const Book &b) { return addStock(b.dm, kItem, b.otherPlace.toInt()); }, -1, {}, DK::None},
+         [](const Book &b) { return addStock(b.dm, kItem, b.otherPlace.toInt()); },
+         -1,
+         {},
+         DK::None},
     };
     for (const QString &engine : testsupport::engines())
         for (const Row &r : rows)
@@ -265,8 +282,7 @@ void TestStocktakeStore::manyItemsInTwoStatements() {
             QCOMPARE(StocktakeStore::explanation(d), u"在仓库“二号仓库”中"_s);
             break;
         case 2:
-            QCOMPARE(StocktakeStore::explanation(d),
-                     u"已由出库单 CK-%1 发给客户“华东纺织”"_s.arg(d.barcode));
+            QCOMPARE(StocktakeStore::explanation(d), u"已由出库单 CK-%1 发给客户“华东纺织”"_s.arg(d.barcode));
             break;
         case 3:
             QCOMPARE(int(d.kind), int(Kind::Unregistered));

@@ -7,8 +7,8 @@
 #include "programwindow.h"
 #include "testbook.h"
 #include "tfrmcopy.h"
-#include "tfrmstocktake.h"
 #include "tfrmmain.h"
+#include "tfrmstocktake.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -872,8 +872,8 @@ void TestTfrmCopy::stockCheckShowsBothSides() {
     QVERIFY(check);
     QCOMPARE(check->placeId(), w->placeIds.value(0));
     // ... is in the check: the held ones not in this warehouse's stock, then its stock not held.
-    QCOMPARE(explained(check), (QStringList{u"B2 未登记"_s, u"UNREGISTERED 未登记"_s, u"S3 缺失（没有单据）"_s,
-                                            u"S9 缺失（没有单据）"_s}));
+    QCOMPARE(explained(check), (QStringList{u"B2 未登记"_s, u"UNREGISTERED 未登记"_s,
+                                            u"S3 缺失（没有单据）"_s, u"S9 缺失（没有单据）"_s}));
     QCOMPARE(check->foundBarcodes(), (QStringList{u"B2"_s, u"UNREGISTERED"_s}));
     QCOMPARE(check->missingBarcodes(), (QStringList{u"S3"_s, u"S9"_s}));
     // Each side saved as the old lists were: one barcode a line.

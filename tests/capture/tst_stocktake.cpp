@@ -7,6 +7,7 @@
 #include "documentwindows.h"
 #include "listgrid.h"
 #include "messageservice.h"
+#include "sheetreader.h"
 #include "stocktakefixture.h"
 #include "testbook.h"
 #include "tfrmductin.h"
@@ -17,6 +18,7 @@
 
 #include <QComboBox>
 #include <QDate>
+#include <QFileInfo>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
@@ -297,7 +299,17 @@ void TestStocktake::exportAndPrint() {
     QString written;
     QVERIFY(w->exportExcel(&written));
     QCOMPARE(written, path);
-    QVERIFY(QFileInfo(path).size() > 0);
+    // The workbook holds the rows as shown: each barcode with its kind and explanation.
+    QString error;
+    std::unique_ptr<SheetReader> sheet = SheetReader::forFile(path, &error);
+    QVERIFY2(sheet, qPrintable(error));
+    QVERIFY2(sheet->read(path, 8), qPrintable(sheet->error()));
+    QStringList cells;
+    for (int r = 0; r < sheet->rowCount(); ++r)
+        for (int c = 0; c < 8; ++c)
+            cells << sheet->cell(r, c);
+    for (const QString &text : {u"条形码"_s, u"差异说明"_s, u"M-1"_s, u"缺失（没有单据）"_s, u"F-1"_s, u"未登记"_s})
+        QVERIFY2(cells.contains(text), qPrintable(text));
     w->toolButton(u"tbPreview"_s)->click();
     QCOMPARE(msgs.dialogsRun, QStringList{u"PrintPreview"_s});
 }

@@ -161,6 +161,7 @@ void TestStocktake::resolvingDocumentsSaved() {
     const QString today = QDate::currentDate().toString(u"yyyy-MM-dd"_s);
     const QString other = addPlace(dm, u"二号仓库"_s);
     const QString client = addCustomer(dm, u"华东纺织"_s);
+    const QString second = addCustomer(dm, u"华北纺织"_s);
     QVERIFY(run(dm, u"INSERT INTO tabMan (ManID, ManName) VALUES ('001', '张三')"_s));
     // Found: F1 never received, F2 issued earlier (both a stock-in takes), F3 in the other
     // warehouse and F4 not registered (it takes neither). Missing: M1..M3 in this warehouse.
@@ -257,6 +258,25 @@ void TestStocktake::resolvingDocumentsSaved() {
     QCOMPARE(why, (QStringList{u"6901000003 在仓库“二号仓库”中"_s, u"6909999999 未登记"_s,
                                u"6902000002 缺失（最后单据：入库单 RK-6902000002，2026-01-05）"_s}));
     QCOMPARE(column(dm, u"SELECT COUNT(*) FROM tabGetTxt"_s), QStringList{u"4"_s});
+
+    // 4. The stock-out window shows the saved document: the next hand-over, to another customer,
+    //    starts a new one for that customer and leaves the saved one as it was.
+    QVERIFY(!out->isNewBill());
+    QCOMPARE(out->numberBox()->text(), outNo);
+    w->comboClient->setCurrentIndex(int(w->clientIds.indexOf(second)));
+    msgs.clear();
+    msgs.answers.enqueue(QMessageBox::Yes);
+    w->toolButton(u"tbDuctOut"_s)->click();
+    QCOMPARE(msgs.texts().size(), 1);
+    QVERIFY(out->isNewBill());
+    QCOMPARE(out->clientBox()->currentText(), u"华北纺织"_s);
+    lines.clear();
+    for (const RepairRecordsub &l : out->lines())
+        lines << l.BarCode;
+    QCOMPARE(lines, QStringList{u"6902000002"_s});
+    // Nothing more written: the saved document's two lines and the earlier stock-out's one.
+    QCOMPARE(column(dm, u"SELECT COUNT(*) FROM TabStoreDuct WHERE StoreFlag = 1"_s), QStringList{u"3"_s});
+    QCOMPARE(column(dm, u"SELECT COUNT(*) FROM tabDuctIn WHERE Flag = 1"_s), QStringList{u"2"_s});
 }
 
 void TestStocktake::stockOutNeedsACustomer() {

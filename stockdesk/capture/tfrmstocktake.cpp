@@ -318,7 +318,7 @@ void TfrmStocktake::makeStockIn() {
     int refused = 0;
     for (int r : chosenRows()) {
         const StocktakeStore::Difference &d = differenceAt(r);
-        if (StocktakeStore::stockInTakes(d.kind))
+        if (StocktakeStore::stockInTakes(d))
             offered << d.barcode;
         else if (StocktakeStore::isFound(d.kind))
             ++refused;

@@ -146,6 +146,7 @@ bool StocktakeStore::explainHeld(const QString &placeId, QList<Difference> *out)
             open = true;
             f.d.barcode = code;
             f.registered = !q.value(2).isNull();
+            f.d.registered = f.registered;
             f.stocked = q.value(3).toInt() == 1;
             f.d.placeId = f.stocked ? q.value(4).toString() : QString();
             f.d.placeName = f.stocked ? q.value(5).toString() : QString();
@@ -189,6 +190,7 @@ bool StocktakeStore::explainMissing(const QString &placeId, QList<Difference> *o
             Difference d;
             d.kind = Kind::Missing;
             d.barcode = code;
+            d.registered = !q.value(2).isNull();
             d.productName = q.value(3).toString();
             out->append(std::move(d));
             continue;

@@ -32,6 +32,7 @@ public:
     struct Difference {
         QString barcode;
         QString productName; // empty when not registered
+        bool registered = false;
         Kind kind = Kind::Missing;
         QString placeId;   // OtherPlace: where it is
         QString placeName; // OtherPlace
@@ -58,10 +59,11 @@ public:
     static QString documentKindText(DocumentKind kind);
     // Whether a difference is on the held side (found: scanned but not in this warehouse).
     static bool isFound(Kind kind) { return kind != Kind::Missing; }
-    // Whether a stock-in can take the item into stock: registered and in stock nowhere.
-    static bool stockInTakes(Kind kind) {
-        return kind == Kind::Issued || kind == Kind::Reserved || kind == Kind::LeftStock ||
-               kind == Kind::NeverReceived;
+    // Whether a stock-in can take the item into stock, as its own check does: in stock nowhere
+    // and registered.
+    static bool stockInTakes(const Difference &d) {
+        return d.registered && (d.kind == Kind::Issued || d.kind == Kind::Reserved ||
+                                d.kind == Kind::LeftStock || d.kind == Kind::NeverReceived);
     }
     static const QList<Kind> &allKinds();
 

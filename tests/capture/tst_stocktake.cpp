@@ -328,7 +328,8 @@ void TestStocktake::exportAndPrint() {
     for (int r = 0; r < sheet->rowCount(); ++r)
         for (int c = 0; c < 8; ++c)
             cells << sheet->cell(r, c);
-    for (const QString &text : {u"条形码"_s, u"差异说明"_s, u"M-1"_s, u"缺失（没有单据）"_s, u"F-1"_s, u"未登记"_s})
+    for (const QString &text :
+         {u"条形码"_s, u"差异说明"_s, u"M-1"_s, u"缺失（没有单据）"_s, u"F-1"_s, u"未登记"_s})
         QVERIFY2(cells.contains(text), qPrintable(text));
     w->toolButton(u"tbPreview"_s)->click();
     QCOMPARE(msgs.dialogsRun, QStringList{u"PrintPreview"_s});

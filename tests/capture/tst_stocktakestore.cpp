@@ -54,6 +54,8 @@ private Q_SLOTS:
     void explanations();
     void manyItemsInTwoStatements_data() { addEngineRows(); }
     void manyItemsInTwoStatements();
+    void stockInTakesRegisteredItemsOnly_data() { addEngineRows(); }
+    void stockInTakesRegisteredItemsOnly();
     void failedLookUpExplainsNothing_data() { addEngineRows(); }
     void failedLookUpExplainsNothing();
 };
@@ -221,8 +223,9 @@ void TestStocktakeStore::explanations() {
     QCOMPARE(int(d.kind), kind);
     QCOMPARE(StocktakeStore::explanation(d), text);
     QCOMPARE(int(d.documentKind), document);
-    if (StocktakeStore::stockInTakes(d.kind))
+    if (StocktakeStore::stockInTakes(d))
         QCOMPARE(d.productName, u"涤纶线"_s);
+    QCOMPARE(d.registered, !d.productName.isEmpty());
     if (d.kind == Kind::Unregistered)
         QVERIFY(d.productName.isEmpty());
     if (d.kind == Kind::Missing && d.documentKind != StocktakeStore::DocumentKind::None)
@@ -306,6 +309,28 @@ void TestStocktakeStore::manyItemsInTwoStatements() {
         if (sameSide)
             QVERIFY(found[i - 1].barcode < found[i].barcode);
     }
+}
+
+// Both issued, but one has left the registry since: a stock-in would refuse it, so it is not offered.
+void TestStocktakeStore::stockInTakesRegisteredItemsOnly() {
+    QFETCH(QString, engine);
+    TestBook book(engine);
+    QVERIFY2(book.ok(), qPrintable(book.error()));
+    TdmPublic *dm = book.dm();
+    const QString client = addCustomer(dm, u"华东纺织"_s);
+    QVERIFY(addProduct(dm, u"6901000001"_s));
+    for (const QString &b : {u"6901000001"_s, u"6901000002"_s}) {
+        QVERIFY(hold(dm, b));
+        QVERIFY(addStockDocument(dm, true, u"CK-"_s + b, u"2026-02-01"_s, client, b));
+    }
+    StocktakeStore store(*dm);
+    QList<StocktakeStore::Difference> found;
+    QVERIFY2(store.explain(u"1"_s, &found), qPrintable(store.error()));
+    QCOMPARE(found.size(), 2);
+    QCOMPARE(int(found[0].kind), int(Kind::Issued));
+    QCOMPARE(int(found[1].kind), int(Kind::Issued));
+    QVERIFY(found[0].registered && StocktakeStore::stockInTakes(found[0]));
+    QVERIFY(!found[1].registered && !StocktakeStore::stockInTakes(found[1]));
 }
 
 void TestStocktakeStore::failedLookUpExplainsNothing() {

@@ -15,6 +15,7 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMdiSubWindow>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -160,6 +161,20 @@ TfrmStocktake::TfrmStocktake(const WindowContext &context, QWidget *parent) : Md
     justOpened_ = true;
 }
 
+void TfrmStocktake::showEvent(QShowEvent *event) {
+    MdiWindow::showEvent(event);
+    // Once inside its frame: coming forward again after a document was made explains anew.
+    if (watchingActivation_)
+        return;
+    if (auto *frame = qobject_cast<QMdiSubWindow *>(parentWidget())) {
+        watchingActivation_ = true;
+        connect(frame, &QMdiSubWindow::aboutToActivate, this, [this] {
+            if (awaitingDocuments_)
+                recompute();
+        });
+    }
+}
+
 void TfrmStocktake::loadLists() {
     const PickLists lists(dm());
     QList<PickLists::Entry> places, clients;
@@ -200,6 +215,7 @@ void TfrmStocktake::showPlace(const QString &placeId) {
 }
 
 void TfrmStocktake::recompute() {
+    awaitingDocuments_ = false;
     shownPlaceId_ = placeId();
     QList<StocktakeStore::Difference> explained;
     QString error;
@@ -343,6 +359,7 @@ void TfrmStocktake::makeStockIn() {
     }
     // The barcodes stay held: they were counted, and once the stock-in is saved they agree.
     HandOver handOver(shownPlaceId_);
+    awaitingDocuments_ = true;
     deliverBarcodes(*doc, offered, handOver);
 }
 
@@ -378,5 +395,6 @@ void TfrmStocktake::makeStockOut() {
         return;
     }
     HandOver handOver(shownPlaceId_, clientIds.at(client));
+    awaitingDocuments_ = true;
     deliverBarcodes(*doc, offered, handOver);
 }

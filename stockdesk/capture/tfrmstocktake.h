@@ -70,8 +70,15 @@ public:
         IndexCol
     };
 
+    // Whether a document was made since the last explanation; the window explains again when it
+    // is brought forward (the document saved meanwhile changed what there is to explain).
+    bool awaitingDocuments() const { return awaitingDocuments_; }
+
     static QString caption() { return QStringLiteral("盘点差异说明"); }
     static QString agreedText() { return QStringLiteral("库存的条码与采集器中的条码完全相同！"); }
+
+protected:
+    void showEvent(QShowEvent *event) override;
 
 private:
     void loadLists();
@@ -85,4 +92,6 @@ private:
     QString shownPlaceId_;
     bool failed_ = false;     // the last explanation failed: nothing is listed
     bool justOpened_ = false; // explained by the constructor, no showPlace since
+    bool awaitingDocuments_ = false;
+    bool watchingActivation_ = false;
 };

@@ -22,6 +22,8 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QSqlQuery>
 #include <QToolButton>
@@ -212,8 +214,11 @@ void TestStocktake::resolvingDocumentsSaved() {
     QCOMPARE(s.value(u"6901000003"_s), other); // not moved by a stock-in
     QVERIFY(!s.contains(u"6909999999"_s));
 
-    // 2. 生成出库单 for two of the three missing items, selected, to the chosen customer.
-    w->recompute();
+    // 2. Back in the stocktake window, it explains again: the received items agree now.
+    QVERIFY(w->awaitingDocuments());
+    frm.mdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow *>(w->parentWidget()));
+    QVERIFY(!w->awaitingDocuments());
+    // 生成出库单 for two of the three missing items, selected, to the chosen customer.
     QCOMPARE(w->foundBarcodes(), (QStringList{u"6901000003"_s, u"6909999999"_s}));
     QCOMPARE(w->missingBarcodes(), (QStringList{u"6902000001"_s, u"6902000002"_s, u"6902000003"_s}));
     select(w, {u"6902000001"_s, u"6902000003"_s, u"6909999999"_s});

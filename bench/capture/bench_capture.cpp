@@ -143,7 +143,7 @@ void runBook(const QString &engine, const QString &network, LatencyProxy *proxy)
     auto *w = new TfrmCopy(book.context());
     bool ok = false;
     resetPeak();
-    const Figure import = measure(proxy, [&] { ok = w->importFile(path, true); });
+    const Figure import = measure(proxy, [&] { ok = w->importFile(path, UploadArchive::Kind::Terminal); });
     const double peak = peakMb();
     const int listed = w->grid->model()->sourceRowCount();
     const bool deleted = !QFile::exists(path);
@@ -151,7 +151,7 @@ void runBook(const QString &engine, const QString &network, LatencyProxy *proxy)
 
     book.home().writeFile(u"BARCODE.txt"_s, file);
     bool againOk = false;
-    const Figure again = measure(proxy, [&] { againOk = w->importFile(path, true); });
+    const Figure again = measure(proxy, [&] { againOk = w->importFile(path, UploadArchive::Kind::Terminal); });
 
     HoldingArea holding(*book.dm());
     QStringList left, right;

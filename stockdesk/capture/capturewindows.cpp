@@ -4,6 +4,7 @@
 #include "tfrmcopy.h"
 #include "tfrmlook.h"
 #include "tfrmstocktake.h"
+#include "tfrmuploads.h"
 
 void registerCaptureWindows() {
     CommandTable::setChildWindow(
@@ -12,6 +13,9 @@ void registerCaptureWindows() {
     CommandTable::setChildWindow(
         QStringLiteral("TfrmLook"), // customer product browsing
         {false, [](const WindowContext &c, int) -> QWidget * { return new TfrmLook(c); }, {}});
+    CommandTable::setChildWindow(
+        QStringLiteral("TfrmUploads"), // upload archive of scan files brought in
+        {false, [](const WindowContext &c, int) -> QWidget * { return new TfrmUploads(c); }, {}});
     CommandTable::setChildWindow(
         QStringLiteral("TfrmStocktake"), // stocktake with every difference explained
         {false, [](const WindowContext &c, int) -> QWidget * { return new TfrmStocktake(c); }, {}});

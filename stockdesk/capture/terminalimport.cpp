@@ -12,8 +12,9 @@
 
 using namespace Qt::StringLiterals;
 
-TerminalImport::TerminalImport(QWidget *window, Hold hold)
-    : QObject(window), window_(window), hold_(std::move(hold)), linkWindow_(new ProgramWindow(this)) {
+TerminalImport::TerminalImport(QWidget *window, Hold hold, Account account)
+    : QObject(window), window_(window), hold_(std::move(hold)), account_(std::move(account)),
+      linkWindow_(new ProgramWindow(this)) {
     pollTimer_.setInterval(kPollMs);
     connect(&pollTimer_, &QTimer::timeout, this, &TerminalImport::pollTick);
 }
@@ -68,13 +69,35 @@ void TerminalImport::readArrived(const QString &path, qint64 sizeSeen) {
         pollTimer_.start();
         return;
     }
-    importFile(path, true);
+    importFile(path, UploadArchive::Kind::Terminal);
 }
 
-bool TerminalImport::importFile(const QString &path, bool passHeader) {
+QString TerminalImport::archiveFailedText(const QString &why, const QString &keptFile) {
+    QString text = u"条码没有导入：上传档案无法保存这个文件。\n%1\n"_s.arg(why);
+    if (!keptFile.isEmpty())
+        text += u"文件 %1 已保留。"_s.arg(keptFile);
+    return text + u"请检查程序文件夹下 Uploads 文件夹的写入权限和磁盘空间后重试。"_s;
+}
+
+bool TerminalImport::importFile(const QString &path, UploadArchive::Kind kind) {
+    UploadArchive archive;
+    UploadArchive::Entry entry;
+    const QString source =
+        kind == UploadArchive::Kind::Loader ? UploadArchive::loaderSource() : UploadArchive::terminalSource();
+    switch (archive.archive(path, kind, source, account_ ? account_() : QString(), &entry)) {
+    case UploadArchive::Outcome::Archived:
+        break;
+    case UploadArchive::Outcome::SourceUnreadable:
+        MessageService::warn(window_, archive.error());
+        return false;
+    case UploadArchive::Outcome::ArchiveFailed:
+        MessageService::warn(window_, archiveFailedText(archive.error(), QFileInfo(path).fileName()));
+        return false;
+    }
+    // The archived copy is read: what is held is what the archive keeps.
     QStringList barcodes;
     QString error;
-    if (!BarcodeFile::readBarcodeColumn(path, passHeader, &barcodes, &error)) {
+    if (!UploadArchive::readBarcodes(entry, &barcodes, &error)) {
         MessageService::warn(window_, error);
         return false;
     }

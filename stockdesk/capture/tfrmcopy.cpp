@@ -1,8 +1,8 @@
 #include "tfrmcopy.h"
 
-#include "barcodefile.h"
 #include "commandids.h"
 #include "deskkit.h"
+#include "dmpublic.h"
 #include "holdingarea.h"
 #include "listgrid.h"
 #include "messageservice.h"
@@ -16,6 +16,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
@@ -81,15 +82,18 @@ TfrmCopy::TfrmCopy(const WindowContext &context, QWidget *parent) : MdiWindow(co
             toggleMark(grid->model()->sourceRow(index));
     });
     grid->view()->installEventFilter(this);
-    terminal_ = new TerminalImport(this, [this](const QStringList &barcodes) {
-        HoldingArea holding(dm());
-        if (!holding.addBarcodes(barcodes)) {
-            showStoreError(this, holding.error());
-            return false;
-        }
-        RefreshList();
-        return true;
-    });
+    terminal_ = new TerminalImport(
+        this,
+        [this](const QStringList &barcodes) {
+            HoldingArea holding(dm());
+            if (!holding.addBarcodes(barcodes)) {
+                showStoreError(this, holding.error());
+                return false;
+            }
+            RefreshList();
+            return true;
+        },
+        [this] { return dm().CurrentAcct; });
     linkWindow = terminal_->linkWindow();
 
     loadPlaces();
@@ -207,9 +211,23 @@ void TfrmCopy::importTextFile() {
         this, u"从文本文件导入进来"_s, kit::ProgramFolder::path(), u"文本文件 (*.txt)"_s);
     if (path.isEmpty())
         return;
+    // Kept in the upload archive first; the archived copy is what is read and held.
+    UploadArchive archive;
+    UploadArchive::Entry entry;
+    switch (archive.archive(path, UploadArchive::Kind::File, QDir::toNativeSeparators(path), dm().CurrentAcct,
+                            &entry)) {
+    case UploadArchive::Outcome::Archived:
+        break;
+    case UploadArchive::Outcome::SourceUnreadable:
+        MessageService::warn(this, archive.error());
+        return;
+    case UploadArchive::Outcome::ArchiveFailed:
+        MessageService::warn(this, TerminalImport::archiveFailedText(archive.error()));
+        return;
+    }
     QStringList barcodes;
     QString error;
-    if (!BarcodeFile::readBarcodeList(path, &barcodes, &error)) {
+    if (!UploadArchive::readBarcodes(entry, &barcodes, &error)) {
         MessageService::warn(this, error);
         return;
     }
@@ -244,8 +262,8 @@ void TfrmCopy::terminalImport() {
     terminal_->start();
 }
 
-bool TfrmCopy::importFile(const QString &path, bool passHeader) {
-    return terminal_->importFile(path, passHeader);
+bool TfrmCopy::importFile(const QString &path, UploadArchive::Kind kind) {
+    return terminal_->importFile(path, kind);
 }
 
 void TfrmCopy::loaderImport() {
@@ -255,7 +273,7 @@ void TfrmCopy::loaderImport() {
     QThread::msleep(kLoaderWaitMs);
     const QString path = kit::ProgramFolder::filePath(u"temp.txt"_s);
     if (QFileInfo(path).isFile())
-        importFile(path, false);
+        importFile(path, UploadArchive::Kind::Loader);
 }
 
 bool TfrmCopy::isMarked(int sourceRow) const {

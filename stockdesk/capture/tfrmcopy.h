@@ -51,9 +51,10 @@ public:
     void handOverTo(Document document);
     void stockCheck();
 
-    // Reads the barcode column of a delivered file (BARCODE.txt, temp.txt), holds every barcode,
-    // refills the list, deletes the file and says so; the file stays when anything failed.
-    bool importFile(const QString &path, bool passHeader);
+    // Keeps a delivered file (BARCODE.txt, temp.txt) in the upload archive, reads the barcode column
+    // of the archived copy, holds every barcode, refills the list, deletes the file and says so;
+    // the file stays when anything failed.
+    bool importFile(const QString &path, UploadArchive::Kind kind);
 
     void toggleMark(int sourceRow);
     bool isMarked(int sourceRow) const;

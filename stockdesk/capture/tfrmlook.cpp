@@ -3,6 +3,7 @@
 #include "browselist.h"
 #include "commandids.h"
 #include "deskkit.h"
+#include "dmpublic.h"
 #include "listgrid.h"
 #include "messageservice.h"
 #include "picklists.h"
@@ -61,15 +62,18 @@ TfrmLook::TfrmLook(const WindowContext &context, QWidget *parent) : MdiWindow(co
     setObjectName(u"TfrmLook"_s);
     setWindowTitle(u"客户浏览信息"_s);
     buildUi();
-    terminal_ = new TerminalImport(this, [this](const QStringList &barcodes) {
-        BrowseList list(dm());
-        if (!list.addBarcodes(barcodes)) {
-            showStoreError(this, list.error());
-            return false;
-        }
-        RefreshList();
-        return true;
-    });
+    terminal_ = new TerminalImport(
+        this,
+        [this](const QStringList &barcodes) {
+            BrowseList list(dm());
+            if (!list.addBarcodes(barcodes)) {
+                showStoreError(this, list.error());
+                return false;
+            }
+            RefreshList();
+            return true;
+        },
+        [this] { return dm().CurrentAcct; });
     BrowseList list(dm());
     listCreated_ = list.create();
     if (!listCreated_)
@@ -295,8 +299,8 @@ void TfrmLook::terminalImport() {
     terminal_->start();
 }
 
-bool TfrmLook::importFile(const QString &path, bool passHeader) {
-    return terminal_->importFile(path, passHeader);
+bool TfrmLook::importFile(const QString &path, UploadArchive::Kind kind) {
+    return terminal_->importFile(path, kind);
 }
 
 bool TfrmLook::polling() const {

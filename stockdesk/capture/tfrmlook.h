@@ -2,6 +2,7 @@
 
 #include "handover.h"
 #include "mdiwindow.h"
+#include "uploadarchive.h"
 
 #include <QStringList>
 
@@ -55,7 +56,7 @@ public:
 
     // Barcodes of the selected rows, in the order the grid shows them.
     QStringList selectedBarcodes() const;
-    bool importFile(const QString &path, bool passHeader);
+    bool importFile(const QString &path, UploadArchive::Kind kind);
     bool polling() const;
     int pictureNumber() const { return picture_; }
 

@@ -4,7 +4,7 @@
 # window, the registry, the import window, a stock-in with its print preview, the tiled windows, the
 # question asked when quitting, the browsing, order and personnel windows, the movement report with
 # its print preview, the clients, a code list, the stock-in journal, the suppliers, and a production
-# requisition and return with their print previews.
+# requisition and return with their print previews, and the upload archive.
 # Usage: screenshot-tour.sh <stockdesk> <Config.ini> <out-dir>
 set -euo pipefail
 exe=$1 config=$2 out=$3
@@ -94,6 +94,28 @@ for i in range(1, 5):
                "SELECT ProductNO, 1, ID, 800 + ?, 1, date('now'), 'HT-2026-07' FROM tabProduct WHERE ProductNO = ?",
                (i * 25, code))
 db.commit()
+PY
+# Three scan files in the upload archive of this month, with their GBK index.
+python3 - "$home/Uploads" <<'PY'
+import datetime, os, sys
+now = datetime.datetime.now()
+month = os.path.join(sys.argv[1], now.strftime("%Y-%m"))
+os.makedirs(month, exist_ok=True)
+files = [
+    ("file", "/home/仓库/扫描/十二月盘点.txt", "条码甲\r\n690100000001\r\n690100000002\r\n"),
+    ("terminal", "DT900 COM1 (/dev/ttyS0)",
+     "客户代码,序列号,条码\r\n" + "".join("C01,%03d,69010000%04d\r\n" % (i, i) for i in range(1, 13))),
+    ("loader", "DT900 load.exe", "1,2026-12-01,690200000003\r\n2,2026-12-01,690200000004\r\n"),
+]
+with open(os.path.join(month, "index.txt"), "wb") as index:
+    for n, (kind, source, text) in enumerate(files):
+        t = now - datetime.timedelta(minutes=40 * (len(files) - n))
+        name = t.strftime("%Y%m%d-%H%M%S-000-") + kind + ".txt"
+        with open(os.path.join(month, name), "wb") as f:
+            f.write(text.encode("gbk"))
+        lines = sum(1 for l in text.split("\r\n") if l.strip())
+        index.write(("%s\tadmin\t%s\t%s\t%d\t%s\r\n" % (t.strftime("%Y-%m-%d %H:%M:%S"), kind, source, lines, name))
+                    .encode("gbk"))
 PY
 xvfb-run -a -s "-screen 0 1366x768x24" bash -c '
     openbox >/dev/null 2>&1 &

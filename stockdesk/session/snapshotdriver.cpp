@@ -111,6 +111,9 @@ QPointer<QMenu> &historyMenu() {
     return menu;
 }
 
+// The explained stocktake's step, after the item history's.
+constexpr int kStocktakeStep = kHistoryStep + 3;
+
 } // namespace
 
 void SnapshotDriver::tourStep() {
@@ -441,6 +444,23 @@ void SnapshotDriver::tourStep() {
         return;
     case kHistoryStep + 2:
         grabScreen(QStringLiteral("history"));
+        act(0);
+        return;
+    // The explained stocktake of 主仓库: what the tour held against its stock, with one barcode
+    // nobody registered scanned as well.
+    case kStocktakeStep:
+        if (modal) {
+            modal->close();
+            return;
+        }
+        act(10);
+        later([] {
+            HoldingArea(*frmMain->windowContext().dm).addBarcode(QStringLiteral("6909990001"));
+            frmMain->triggerCommand(CommandId::Stocktake);
+        });
+        return;
+    case kStocktakeStep + 1:
+        grabScreen(QStringLiteral("stocktake"));
         act(0);
         return;
     default:

@@ -3,6 +3,7 @@
 #include "commandtable.h"
 #include "tfrmcopy.h"
 #include "tfrmlook.h"
+#include "tfrmstocktake.h"
 #include "tfrmuploads.h"
 
 void registerCaptureWindows() {
@@ -15,4 +16,7 @@ void registerCaptureWindows() {
     CommandTable::setChildWindow(
         QStringLiteral("TfrmUploads"), // upload archive of scan files brought in
         {false, [](const WindowContext &c, int) -> QWidget * { return new TfrmUploads(c); }, {}});
+    CommandTable::setChildWindow(
+        QStringLiteral("TfrmStocktake"), // stocktake with every difference explained
+        {false, [](const WindowContext &c, int) -> QWidget * { return new TfrmStocktake(c); }, {}});
 }

@@ -12,7 +12,7 @@
 #include "scanfield.h"
 #include "shellservices.h"
 #include "storeerror.h"
-#include "tfrmcompare.h"
+#include "tfrmstocktake.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -474,20 +474,22 @@ void TfrmCopy::EndHandOver(HandOver &handOver) {
 }
 
 void TfrmCopy::stockCheck() {
-    HoldingArea holding(dm());
-    QStringList heldOnly, stockOnly;
-    // Half a comparison would mislead: a failed look-up shows its error instead of the lists.
-    if (!holding.compareWithStock(&heldOnly, &stockOnly)) {
-        showStoreError(this, holding.error());
+    const int place = comboPlace->currentIndex();
+    if (place < 0 || place >= placeIds.size()) {
+        MessageService::warn(this, u"仓库名称不能为空!"_s);
         return;
     }
-    if (heldOnly.isEmpty() && stockOnly.isEmpty()) {
-        MessageService::info(this, u"库存的条码与采集器中的条码完全相同！"_s);
+    if (!shell())
+        return;
+    // The held barcodes against the chosen warehouse's stock, every difference explained.
+    QString why;
+    auto *stocktake = shell()->openWindowAs<TfrmStocktake>(CommandId::Stocktake, &why);
+    if (!stocktake) {
+        if (!why.isEmpty())
+            MessageService::warn(this, why);
         return;
     }
-    TfrmCompare dlg(this);
-    dlg.fill(heldOnly, stockOnly);
-    MessageService::instance().exec(dlg);
+    stocktake->showPlace(placeIds[place]);
 }
 
 void TfrmCopy::showEvent(QShowEvent *event) {

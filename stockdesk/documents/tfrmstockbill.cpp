@@ -360,6 +360,14 @@ void TfrmStockBill::clearHeader() {
 }
 
 void TfrmStockBill::BeginHandOver(HandOver &handOver) {
+    // A hand-over naming a client starts a new document for it (a saved one is not re-addressed).
+    const int client = int(clientIds_.indexOf(handOver.clientId()));
+    if (!handOver.clientId().isEmpty() && client >= 0) {
+        if (!newBill_)
+            NewBill();
+        ClientName_->setCurrentIndex(client);
+        ClientName_->setEditText(ClientName_->itemText(client));
+    }
     if (!handOver.placeId().isEmpty()) {
         const int at = int(placeIds_.indexOf(handOver.placeId()));
         if (at >= 0)

@@ -17,6 +17,10 @@ public:
     virtual QWidget *openedWindow(const QString &commandId) const = 0;
     // The logged-in account.
     virtual QString currentAccount() const = 0;
+    // Whether the logged-in account holds the permission of a command (a command without a
+    // permission code is open to every account). For shortcuts into a command's window that do
+    // not pass through the menu, such as a row menu.
+    virtual bool mayUse(const QString &commandId) const = 0;
 
     // The typed form of openWindow: the window as the interface the caller needs, or null with
     // `why` telling the user what went wrong.

@@ -40,6 +40,17 @@ namespace {
 
 const char *kColumnMime = "application/x-stockdesk-grid-column";
 
+struct BarcodeMenuAction {
+    QString caption;
+    ListGrid::BarcodeAction run;
+    ListGrid::BarcodeAvailable available;
+};
+
+BarcodeMenuAction &barcodeMenuAction() {
+    static BarcodeMenuAction action;
+    return action;
+}
+
 // A heading dragged down out of the header goes to the group panel.
 class GridHeader : public QHeaderView {
 public:
@@ -232,6 +243,17 @@ ListGrid::ListGrid(QWidget *parent)
     });
     connect(view_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex &cur) { Q_EMIT currentSourceRowChanged(model_->sourceRow(cur)); });
+    // A right click on a row: the row becomes current and gets the row menu, when one applies.
+    view_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(view_, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
+        const int row = model_->sourceRow(view_->indexAt(pos));
+        if (row < 0)
+            return;
+        setCurrentSourceRow(row);
+        QMenu menu(this);
+        if (fillRowMenu(&menu, row))
+            menu.exec(view_->viewport()->mapToGlobal(pos));
+    });
     connect(view_->header(), &QHeaderView::customContextMenuRequested, this, [this](const QPoint &pos) {
         const int col = view_->header()->logicalIndexAt(pos);
         QMenu menu(this);
@@ -372,6 +394,42 @@ void ListGrid::fillColumnChooser() {
             footer_->update();
         });
     }
+}
+
+void ListGrid::setBarcodeAction(const QString &caption, BarcodeAction run, BarcodeAvailable available) {
+    barcodeMenuAction() = {caption, std::move(run), std::move(available)};
+}
+
+const QStringList &ListGrid::barcodeFields() {
+    // As the lists name them: document lines, the holding area, the browsing list, the registry
+    // and the reports (their Chinese captions are the statements' own names).
+    static const QStringList fields = {u"BarCode"_s, u"pBarCode"_s, u"BarRecNo"_s, u"条码"_s,
+                                       u"条形码"_s,  u"产品条码"_s, u"ProductNO"_s};
+    return fields;
+}
+
+QString ListGrid::barcodeAt(int sourceRow) const {
+    if (!itemBarcodes_ || sourceRow < 0 || sourceRow >= model_->sourceRowCount())
+        return {};
+    for (const QString &field : barcodeFields()) {
+        const int column = model_->fieldIndex(field);
+        if (column >= 0)
+            return model_->value(sourceRow, column).toString().trimmed();
+    }
+    return {};
+}
+
+bool ListGrid::fillRowMenu(QMenu *menu, int sourceRow) {
+    const BarcodeMenuAction &action = barcodeMenuAction();
+    const QString barcode = barcodeAt(sourceRow);
+    if (!action.run || barcode.isEmpty() || (action.available && !action.available(this)))
+        return false;
+    BarcodeAction run = action.run;
+    QAction *a = menu->addAction(action.caption, this, [this, run, barcode] { run(this, barcode); });
+    a->setObjectName(u"rowBarcodeAction"_s);
+    menu->addSeparator();
+    menu->addMenu(columnChooser());
+    return true;
 }
 
 void ListGrid::attachColumnChooser(QToolButton *button) {

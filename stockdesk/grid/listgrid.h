@@ -7,6 +7,8 @@
 #include <QTreeView>
 #include <QWidget>
 
+#include <functional>
+
 class QLabel;
 class QMenu;
 class QPainter;
@@ -67,6 +69,27 @@ public:
     static void render(const ListGridModel &model, const QList<int> &columns, const QString &caption,
                        QPrinter &printer);
 
+    // The row menu (a right click on a row). A window above the grid layer installs one action for
+    // rows that carry an item barcode (the item history); the grid finds the barcode by the field
+    // name of a column (barcodeFields(), case-blind, the first one present wins). `run` gets the
+    // grid and the row's barcode; an empty `run` removes the action. `available` (when given) says
+    // whether the action can work from that grid at all (a list in a window that reaches no main
+    // window cannot open another window).
+    using BarcodeAction = std::function<void(ListGrid *grid, const QString &barcode)>;
+    using BarcodeAvailable = std::function<bool(const ListGrid *grid)>;
+    static void setBarcodeAction(const QString &caption, BarcodeAction run, BarcodeAvailable available = {});
+    static const QStringList &barcodeFields();
+    // The item barcode of a row, trimmed; empty when the grid has no barcode column, the cell is
+    // empty or the list's barcodes are not items'.
+    QString barcodeAt(int sourceRow) const;
+    // A list whose barcode column holds no item barcodes (the staff list's badges) says so: its
+    // rows get no barcode action.
+    void setItemBarcodes(bool items) { itemBarcodes_ = items; }
+    // Fills the menu a right click on the row shows: the barcode action when it applies, then the
+    // column chooser. False (the menu left empty) when no action applies to the row: the grid then
+    // shows no menu, as before.
+    bool fillRowMenu(QMenu *menu, int sourceRow);
+
 Q_SIGNALS:
     void rowActivated(int sourceRow); // double click
     void currentSourceRowChanged(int sourceRow);
@@ -81,5 +104,6 @@ private:
     GridFooter *footer_;
     QMenu *chooser_ = nullptr;
     QPageLayout::Orientation printOrientation_ = QPageLayout::Portrait;
+    bool itemBarcodes_ = true;
     int scrollTo_ = -1; // the appended row the view scrolls to when the event loop comes round
 };

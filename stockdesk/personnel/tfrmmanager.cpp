@@ -470,6 +470,7 @@ QWidget *TfrmManager::buildQueryPage() {
     connect(gridOrg_, &ListGrid::currentSourceRowChanged, this, [this](int) { orgRowChanged(); });
     connect(gridOrg_, &ListGrid::rowActivated, this, [this](int) { editOrgOfRow(); });
     connect(gridMan_, &ListGrid::rowActivated, this, [this](int) { editPersonOfRow(); });
+    gridMan_->setItemBarcodes(false); // its Barcode column holds the staff badges
     return page;
 }
 

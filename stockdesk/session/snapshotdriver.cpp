@@ -3,6 +3,7 @@
 #include "commandids.h"
 #include "handover.h"
 #include "holdingarea.h"
+#include "listgrid.h"
 #include "scanfield.h"
 #include "stockbillstore.h"
 #include "tfrmbook.h"
@@ -18,7 +19,9 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QPixmap>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QToolButton>
@@ -102,8 +105,18 @@ void later(const std::function<void()> &action) {
 constexpr int kProductionStep = 27;
 // The upload archive's steps, after the production documents'.
 constexpr int kUploadsStep = kProductionStep + 7;
+// The item history's block, after the upload archive's, and the row menu it shows.
+constexpr int kHistoryStep = kUploadsStep + 2;
+QPointer<QMenu> &historyMenu() {
+    static QPointer<QMenu> menu;
+    return menu;
+}
+
+// The explained stocktake's step, after the item history's.
+constexpr int kStocktakeStep = kHistoryStep + 3;
+
 // Scanning into a stock-in, then the scanner's settings.
-constexpr int kScanStep = kUploadsStep + 2;
+constexpr int kScanStep = kStocktakeStep + 2;
 
 // Types a barcode and Enter into the field as a scanner does.
 void typeScan(QWidget *field, const QString &barcode) {
@@ -405,6 +418,63 @@ void SnapshotDriver::tourStep() {
         return;
     case kUploadsStep + 1:
         grabScreen(QStringLiteral("uploads"));
+        act(0);
+        return;
+    // The item history: the row menu of the stock-in's lines (单品追溯), then the history of that
+    // item with its product card and state.
+    case kHistoryStep:
+        if (modal) {
+            modal->close();
+            return;
+        }
+        act(10);
+        later([] {
+            auto *in = frmMain->openWindowAs<TfrmStockBill>(CommandId::DuctIn);
+            if (!in || in->tlSaleItem()->model()->sourceRowCount() == 0)
+                return;
+            ListGrid *lines = in->tlSaleItem();
+            lines->setCurrentSourceRow(0);
+            auto *menu = new QMenu(lines);
+            menu->setAttribute(Qt::WA_DeleteOnClose);
+            if (!lines->fillRowMenu(menu, 0)) {
+                delete menu;
+                return;
+            }
+            historyMenu() = menu;
+            const QRect row = lines->view()->visualRect(lines->model()->indexOfSourceRow(0, 0));
+            menu->popup(lines->view()->viewport()->mapToGlobal(row.center()));
+        });
+        return;
+    case kHistoryStep + 1:
+        grabScreen(QStringLiteral("history-rowmenu"));
+        act(10);
+        later([] {
+            if (QMenu *menu = historyMenu()) {
+                if (QAction *history = menu->actions().value(0))
+                    history->trigger();
+                menu->close();
+            }
+        });
+        return;
+    case kHistoryStep + 2:
+        grabScreen(QStringLiteral("history"));
+        act(0);
+        return;
+    // The explained stocktake of 主仓库: what the tour held against its stock, with one barcode
+    // nobody registered scanned as well.
+    case kStocktakeStep:
+        if (modal) {
+            modal->close();
+            return;
+        }
+        act(10);
+        later([] {
+            HoldingArea(*frmMain->windowContext().dm).addBarcode(QStringLiteral("6909990001"));
+            frmMain->triggerCommand(CommandId::Stocktake);
+        });
+        return;
+    case kStocktakeStep + 1:
+        grabScreen(QStringLiteral("stocktake"));
         act(0);
         return;
     case kScanStep: {

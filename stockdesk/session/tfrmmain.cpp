@@ -320,6 +320,11 @@ QWidget *TfrmMain::openWindow(const QString &commandId, QString *why) {
     return openChild(*c, why);
 }
 
+bool TfrmMain::mayUse(const QString &commandId) const {
+    const ShellCommand *c = CommandTable::find(commandId);
+    return c && (c->code.isEmpty() || qxList_.contains(c->code));
+}
+
 QWidget *TfrmMain::openedWindow(const QString &commandId) const {
     const ShellCommand *c = CommandTable::find(commandId);
     if (!c)

@@ -58,6 +58,7 @@ public:
     QWidget *openWindow(const QString &commandId, QString *why = nullptr) override;
     QWidget *openedWindow(const QString &commandId) const override;
     QString currentAccount() const override { return CurrentAcct(); }
+    bool mayUse(const QString &commandId) const override;
     // What every window factory gets.
     WindowContext windowContext() { return {dm_, this, this}; }
     // As a click on the command: through its current handler, so refused when not granted.

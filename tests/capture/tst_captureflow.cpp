@@ -10,12 +10,12 @@
 #include "messageservice.h"
 #include "money.h"
 #include "testbook.h"
-#include "tfrmcompare.h"
 #include "tfrmcopy.h"
 #include "tfrmductin.h"
 #include "tfrmductinback.h"
 #include "tfrmmain.h"
 #include "tfrmshwerrmsg.h"
+#include "tfrmstocktake.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -254,16 +254,17 @@ void TestCaptureFlow::scanToStockAndBack() {
     QVERIFY(terminalImport(book.home(), copy, msgs,
                            scanFile({u"C01,001,6901000001,,,,,,,,,"_s, u"C01,002,6901000002,,,,,,,,,"_s,
                                      u"C01,003,X-UNKNOWN,,,,,,,,,"_s})));
-    QStringList left, right;
-    msgs.onDialog<TfrmCompare>([&](TfrmCompare &dRef) {
-        TfrmCompare *d = &dRef;
-        left = d->leftItems();
-        right = d->rightItems();
-        return 0;
-    });
     copy->tbCheck->trigger();
-    QCOMPARE(left, QStringList{u"X-UNKNOWN"_s});
-    QCOMPARE(right, (QStringList{u"6901000003"_s, u"6901000004"_s, u"6901000006"_s}));
+    auto *check = qobject_cast<TfrmStocktake *>(frm.openedWindow(u"Stocktake"_s));
+    QVERIFY(check);
+    QCOMPARE(check->foundBarcodes(), QStringList{u"X-UNKNOWN"_s});
+    QCOMPARE(check->missingBarcodes(), (QStringList{u"6901000003"_s, u"6901000004"_s, u"6901000006"_s}));
+    QStringList why;
+    for (const StocktakeStore::Difference &d : check->differences())
+        why << StocktakeStore::explanation(d);
+    QCOMPARE(why, (QStringList{u"未登记"_s, u"缺失（最后单据：入库单 "_s + inNo + u"，"_s + today + u"）"_s,
+                               u"缺失（最后单据：入库单 "_s + inNo + u"，"_s + today + u"）"_s,
+                               u"缺失（没有单据）"_s}));
 
     // 6. Stock-out of P1 and P2 from the main warehouse.
     QCOMPARE(copy->grid->model()->sourceRowCount(), 3); // X-UNKNOWN listed too, as unregistered

@@ -6,9 +6,9 @@
 #include "messageservice.h"
 #include "programwindow.h"
 #include "testbook.h"
-#include "tfrmcompare.h"
 #include "tfrmcopy.h"
 #include "tfrmmain.h"
+#include "tfrmstocktake.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -823,6 +823,18 @@ void TestTfrmCopy::onlyPaperNeedsAPrinter() {
         QCOMPARE(msgs.shown[0].title, u"错误"_s);
 }
 
+// The explained stocktake the check opens, for the warehouse chosen here.
+TfrmStocktake *stocktakeOf(TfrmMain &frm) {
+    return qobject_cast<TfrmStocktake *>(frm.openedWindow(u"Stocktake"_s));
+}
+
+QStringList explained(const TfrmStocktake *w) {
+    QStringList out;
+    for (const StocktakeStore::Difference &d : w->differences())
+        out << d.barcode + u' ' + StocktakeStore::explanation(d);
+    return out;
+}
+
 void TestTfrmCopy::stockCheckWhenAllAgree() {
     TestBook book;
     QVERIFY2(book.ok(), qPrintable(book.error()));
@@ -831,15 +843,12 @@ void TestTfrmCopy::stockCheckWhenAllAgree() {
     QVERIFY(addStock(book.dm(), u"A1"_s));
     TfrmMain frm(book.dm());
     TfrmCopy *w = openCopy(frm);
-    bool opened = false;
-    msgs.onDialog<TfrmCompare>([&](TfrmCompare &) {
-        opened = true;
-        return 0;
-    });
     w->tbCheck->trigger();
-    QCOMPARE(msgs.texts(), QStringList{u"库存的条码与采集器中的条码完全相同！"_s});
-    QCOMPARE(msgs.shown[0].icon, QMessageBox::Information);
-    QVERIFY(!opened);
+    TfrmStocktake *check = stocktakeOf(frm);
+    QVERIFY(check);
+    QCOMPARE(check->lblCounts->text(), u"库存的条码与采集器中的条码完全相同！"_s);
+    QCOMPARE(check->grid->model()->sourceRowCount(), 0);
+    QVERIFY(msgs.shown.isEmpty());
 }
 
 void TestTfrmCopy::stockCheckShowsBothSides() {
@@ -853,29 +862,37 @@ void TestTfrmCopy::stockCheckShowsBothSides() {
     for (const QString &b : {u"A1"_s, u"S9"_s, u"S3"_s})
         QVERIFY(addStock(dm, b, 1));
     QVERIFY(run(dm, u"INSERT INTO tabPlace (PlaceNo, PlaceName) VALUES ('00001', '二号仓库')"_s));
-    QVERIFY(addStock(dm, u"T1"_s, 2)); // every warehouse counts
+    QVERIFY(addStock(dm, u"T1"_s, 2)); // another warehouse: not counted in this one
     TfrmMain frm(dm);
     TfrmCopy *w = openCopy(frm);
     QCOMPARE(listed(w), (QStringList{u"A1"_s, u"B2"_s, u"UNREGISTERED"_s})); // every held barcode ...
-    QStringList left, right, title;
-    QString saved = book.home().file(u"left"_s);
-    msgs.fileAnswers.enqueue(saved);
-    msgs.onDialog<TfrmCompare>([&](TfrmCompare &dRef) {
-        TfrmCompare *d = &dRef;
-        title << d->windowTitle() << d->lblLeft->text() << d->lblRight->text() << d->btnSaveLeft->toolTip()
-              << QString::number(d->width()) + u'x' + QString::number(d->height());
-        left = d->leftItems();
-        right = d->rightItems();
-        d->btnSaveLeft->click();
-        return 0;
-    });
+    QCOMPARE(w->comboPlace->currentIndex(), 0);
     w->tbCheck->trigger();
-    QCOMPARE(title, (QStringList{u"条码对帐情况表"_s, u"采集器中有的，数据库中没有！"_s,
-                                 u"数据库中有的，采集器中没有！"_s, u"保存到文本文件中"_s, u"548x427"_s}));
-    QCOMPARE(left, (QStringList{u"B2"_s, u"UNREGISTERED"_s})); // ... and in the check
-    QCOMPARE(right, (QStringList{u"S3"_s, u"S9"_s, u"T1"_s}));
-    QCOMPARE(book.home().readFile(u"left.txt"_s), QByteArray("B2\r\nUNREGISTERED\r\n"));
+    TfrmStocktake *check = stocktakeOf(frm);
+    QVERIFY(check);
+    QCOMPARE(check->placeId(), w->placeIds.value(0));
+    // ... is in the check: the held ones not in this warehouse's stock, then its stock not held.
+    QCOMPARE(explained(check), (QStringList{u"B2 未登记"_s, u"UNREGISTERED 未登记"_s,
+                                            u"S3 缺失（没有单据）"_s, u"S9 缺失（没有单据）"_s}));
+    QCOMPARE(check->foundBarcodes(), (QStringList{u"B2"_s, u"UNREGISTERED"_s}));
+    QCOMPARE(check->missingBarcodes(), (QStringList{u"S3"_s, u"S9"_s}));
+    // Each side saved as the old lists were: one barcode a line.
+    msgs.fileAnswers.enqueue(book.home().file(u"found"_s));
+    check->toolButton(u"tbSaveFound"_s)->click();
+    msgs.fileAnswers.enqueue(book.home().file(u"missing.txt"_s));
+    check->toolButton(u"tbSaveMissing"_s)->click();
+    QCOMPARE(book.home().readFile(u"found.txt"_s), QByteArray("B2\r\nUNREGISTERED\r\n"));
+    QCOMPARE(book.home().readFile(u"missing.txt"_s), QByteArray("S3\r\nS9\r\n"));
     QVERIFY(msgs.shown.isEmpty());
+
+    // The other warehouse chosen here: A1 is found in the first, T1 is missing.
+    w->comboPlace->setCurrentIndex(1);
+    w->tbCheck->trigger();
+    QCOMPARE(stocktakeOf(frm), check); // the open window, explaining again
+    QCOMPARE(check->placeId(), w->placeIds.value(1));
+    QCOMPARE(explained(check),
+             (QStringList{u"A1 在仓库“"_s + w->comboPlace->itemText(0) + u"”中"_s, u"B2 未登记"_s,
+                          u"UNREGISTERED 未登记"_s, u"T1 缺失（没有单据）"_s}));
 }
 
 void TestTfrmCopy::stockCheckShowsAFailedLookUp() {
@@ -883,15 +900,18 @@ void TestTfrmCopy::stockCheckShowsAFailedLookUp() {
     QVERIFY2(book.ok(), qPrintable(book.error()));
     RecordingMessageService msgs;
     QVERIFY(hold(book.dm(), u"A1"_s));
-    TfrmCopy w(book.context());
+    TfrmMain frm(book.dm());
+    TfrmCopy *w = openCopy(frm);
     QVERIFY(run(book.dm(), u"DROP TABLE tabStorage"_s));
-    msgs.onDialog<TfrmCompare>([](TfrmCompare &) { return 0; });
-    w.tbCheck->trigger();
+    w->tbCheck->trigger();
     QCOMPARE(msgs.shown.size(), 1);
     QCOMPARE(msgs.shown[0].title, u"Sql语句执行错误"_s);
     QVERIFY2(msgs.shown[0].text.contains(u"tabstorage"_s, Qt::CaseInsensitive),
              qPrintable(msgs.shown[0].text));
-    QVERIFY(msgs.dialogsRun.isEmpty()); // no comparison from half the facts
+    TfrmStocktake *check = stocktakeOf(frm);
+    QVERIFY(check);
+    QCOMPARE(check->grid->model()->sourceRowCount(), 0); // no explanation from half the facts
+    QVERIFY(check->lblCounts->text() != u"库存的条码与采集器中的条码完全相同！"_s);
 }
 
 void TestTfrmCopy::pictures() {
@@ -921,41 +941,40 @@ void TestTfrmCopy::pictures() {
     const QImage window = frm.grab().toImage();
     QCOMPARE(window.size(), QSize(1366, 768) * window.devicePixelRatio());
 
-    QImage check;
-    QStringList labels;
-    msgs.onDialog<TfrmCompare>([&](TfrmCompare &d) {
-        d.show();
-        if (!QTest::qWaitForWindowExposed(&d))
-            labels << u"not shown"_s;
-        for (QLabel *l : {d.lblLeft, d.lblRight})
-            if (l->sizeHint().width() > l->width())
-                labels << l->text();
-        // Every row tall enough for its text, 4 pixels below the row's top, also a whole line
-        // with Chinese in it, which a taller font draws.
-        for (QListWidget *list : {d.lstLeft, d.lstRight}) {
-            for (int i = 0; i < list->count(); ++i) {
-                QTextLayout layout(list->item(i)->text(), list->font());
-                layout.beginLayout();
-                const QTextLine line = layout.createLine();
-                layout.endLayout();
-                if (list->visualItemRect(list->item(i)).height() < 4 + qCeil(line.height()))
-                    labels << list->item(i)->text();
-                if (list->visualItemRect(list->item(i)).height() !=
-                    list->visualItemRect(list->item(0)).height())
-                    labels << u"uneven rows"_s;
-            }
-        }
-        check = d.grab().toImage();
-        return 0;
-    });
+    // The stock check's window over it: its summary, its toolbar and every column fit.
     w->tbCheck->trigger();
-    QVERIFY(!check.isNull());
+    TfrmStocktake *st = stocktakeOf(frm);
+    QVERIFY(st);
+    QTRY_VERIFY(st->isVisible());
+    QCOMPARE(st->differences().size(), 5);
+    QStringList labels;
+    for (QWidget *part : {static_cast<QWidget *>(st->lblCounts), static_cast<QWidget *>(st->toolBar)})
+        if (part->sizeHint().width() > part->width())
+            labels << part->objectName();
+    const QImage check = frm.grab().toImage();
     QVERIFY2(labels.isEmpty(), qPrintable(labels.join(u", "_s)));
+    {
+        const ListGridModel *sm = st->grid->model();
+        const QTreeView *view = st->grid->view();
+        const QFontMetrics cellFont(view->font());
+        const QFontMetrics headFont(view->header()->font());
+        const int margin = 2 * view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 4;
+        for (int c = 0; c < sm->columnCount(); ++c) {
+            if (view->isColumnHidden(c))
+                continue;
+            const int width = view->columnWidth(c);
+            QVERIFY2(headFont.horizontalAdvance(sm->column(c).caption) + margin <= width,
+                     qPrintable(sm->column(c).caption));
+            for (int r = 0; c > 0 && r < sm->sourceRowCount(); ++r)
+                QVERIFY2(cellFont.horizontalAdvance(sm->displayText(r, c)) + margin <= width,
+                         qPrintable(sm->displayText(r, c)));
+        }
+    }
     // Pictures to look at, when asked for a folder to put them in.
     const QString folder = qEnvironmentVariable("SD_CAPTURE_PICTURES");
     if (!folder.isEmpty()) {
         QVERIFY(window.save(folder + u"/tfrmcopy.png"_s));
-        QVERIFY(check.save(folder + u"/tfrmcompare.png"_s));
+        QVERIFY(check.save(folder + u"/tfrmstocktake.png"_s));
     }
     // Nothing cut off: every caption, and every text of the rows but the barcodes themselves
     // (a whole line once held as one is as long as it is), fits its column.

@@ -5,6 +5,7 @@
 #include "printpreview.h"
 #include "testsupport.h"
 
+#include <QContextMenuEvent>
 #include <QDate>
 #include <QDir>
 #include <QFile>
@@ -558,6 +559,113 @@ private Q_SLOTS:
             QCOMPARE(names, (QStringList{QStringLiteral("条码"), QStringLiteral("产品名称"),
                                          QStringLiteral("数量")}));
         }
+    }
+
+    // The row menu's barcode action finds the barcode by the field name of a column, case-blind,
+    // the first name of barcodeFields() present winning; without such a column or action, or on an
+    // empty cell, there is no row menu.
+    void barcodeColumnByFieldName_data() {
+        QTest::addColumn<QStringList>("fields");
+        QTest::addColumn<QString>("barcode");
+        QTest::newRow("document line")
+            << QStringList{QStringLiteral("BarCode"), QStringLiteral("ProductNo")} << QStringLiteral("B-1");
+        QTest::newRow("letter case") << QStringList{QStringLiteral("x"), QStringLiteral("pbarcode")}
+                                     << QStringLiteral("P-1");
+        QTest::newRow("holding area")
+            << QStringList{QStringLiteral("BarRecNo"), QStringLiteral("ProductNO")} << QStringLiteral("B-1");
+        QTest::newRow("report caption")
+            << QStringList{QStringLiteral("仓库名称"), QStringLiteral("条形码")} << QStringLiteral("P-1");
+        QTest::newRow("registry number")
+            << QStringList{QStringLiteral("ProductNO"), QStringLiteral("name")} << QStringLiteral("B-1");
+        QTest::newRow("barcode before product number")
+            << QStringList{QStringLiteral("ProductNO"), QStringLiteral("BarCode")} << QStringLiteral("P-1");
+        QTest::newRow("none") << QStringList{QStringLiteral("code"), QStringLiteral("name")} << QString();
+    }
+    void barcodeColumnByFieldName() {
+        QFETCH(QStringList, fields);
+        QFETCH(QString, barcode);
+        ListGrid grid;
+        std::vector<QVariantList> rows;
+        rows.push_back({QStringLiteral(" B-1 "), QStringLiteral("P-1")});
+        rows.push_back({QString(), QString()});
+        grid.setRows(fields, {}, std::move(rows));
+        QCOMPARE(grid.barcodeAt(0), barcode);
+        QCOMPARE(grid.barcodeAt(1), QString());
+        QCOMPARE(grid.barcodeAt(7), QString());
+
+        QStringList asked;
+        ListGrid::setBarcodeAction(QStringLiteral("单品追溯"),
+                                   [&asked, &grid](ListGrid *from, const QString &b) {
+                                       QCOMPARE(from, &grid);
+                                       asked << b;
+                                   });
+        QMenu menu;
+        QCOMPARE(grid.fillRowMenu(&menu, 0), !barcode.isEmpty());
+        if (!barcode.isEmpty()) {
+            QCOMPARE(menu.actions().first()->text(), QStringLiteral("单品追溯"));
+            menu.actions().first()->trigger();
+            QCOMPARE(asked, QStringList{barcode});
+        } else {
+            QVERIFY(menu.actions().isEmpty());
+        }
+        QMenu empty;
+        QVERIFY(!grid.fillRowMenu(&empty, 1));
+        QVERIFY(empty.actions().isEmpty());
+        // A list whose barcodes are not items' (staff badges) offers nothing.
+        grid.setItemBarcodes(false);
+        QCOMPARE(grid.barcodeAt(0), QString());
+        QVERIFY(!grid.fillRowMenu(&empty, 0));
+        QVERIFY(empty.actions().isEmpty());
+        grid.setItemBarcodes(true);
+        // An action that cannot work from this grid is not offered.
+        ListGrid::setBarcodeAction(
+            QStringLiteral("单品追溯"), [&asked](ListGrid *, const QString &b) { asked << b; },
+            [&grid](const ListGrid *from) { return from != &grid; });
+        QVERIFY(!grid.fillRowMenu(&empty, 0));
+        QVERIFY(empty.actions().isEmpty());
+        ListGrid::setBarcodeAction({}, {});
+        QVERIFY(!grid.fillRowMenu(&empty, 0));
+    }
+
+    // A right click on a row makes it current and shows the row menu: the barcode action, then
+    // the column chooser.
+    void rightClickShowsTheRowMenu() {
+        ListGrid grid;
+        grid.resize(500, 300);
+        grid.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&grid));
+        QStringList asked;
+        ListGrid::setBarcodeAction(QStringLiteral("单品追溯"),
+                                   [&asked](ListGrid *, const QString &b) { asked << b; });
+        grid.setRows(
+            {QStringLiteral("id"), QStringLiteral("BarCode"), QStringLiteral("name"), QStringLiteral("qty")},
+            specs(), [&] {
+                std::vector<QVariantList> rows;
+                for (int i = 1; i <= 3; ++i)
+                    rows.push_back({i, QStringLiteral("690100000000%1").arg(i), QStringLiteral("线"), i});
+                return rows;
+            }());
+        const QRect second = grid.view()->visualRect(grid.model()->indexOfSourceRow(1, 1));
+        QVERIFY(second.isValid());
+        QStringList names;
+        QWidget *popup = nullptr;
+        QTimer::singleShot(100, [&] {
+            popup = QApplication::activePopupWidget();
+            if (auto *menu = qobject_cast<QMenu *>(popup)) {
+                for (QAction *a : menu->actions())
+                    names << (a->menu() ? a->menu()->title() : a->text());
+                menu->actions().first()->trigger();
+                menu->close();
+            }
+        });
+        QContextMenuEvent click(QContextMenuEvent::Mouse, second.center(),
+                                grid.view()->viewport()->mapToGlobal(second.center()));
+        QApplication::sendEvent(grid.view()->viewport(), &click);
+        QTRY_VERIFY(popup != nullptr);
+        QCOMPARE(grid.currentSourceRow(), 1);
+        QCOMPARE(names, (QStringList{QStringLiteral("单品追溯"), QString(), QStringLiteral("显示列")}));
+        QCOMPARE(asked, QStringList{QStringLiteral("6901000000002")});
+        ListGrid::setBarcodeAction({}, {});
     }
 };
 

@@ -594,6 +594,9 @@ void TstPersonnelWindow::queryPage() {
     QCOMPARE(gridColumn(w.staffGrid(), 7), (QStringList{u"本科"_s, u"高中"_s}));
     QCOMPARE(gridColumn(w.staffGrid(), 4), (QStringList{u"1,250.00"_s, u"800.00"_s}));
     QCOMPARE(w.staffCaption()->text(), u"人员列表：（生产部 组织有员工 2 名）"_s);
+    // The staff list's Barcode column holds badges, not items: no item barcode for a row menu.
+    QCOMPARE(w.staffGrid()->model()->value(0, u"Barcode"_s).toString(), u"Y0001"_s);
+    QCOMPARE(w.staffGrid()->barcodeAt(0), QString());
     w.orgGrid()->setCurrentSourceRow(1);
     QCOMPARE(gridColumn(w.staffGrid(), 1), QStringList{u"王五"_s});
     QCOMPARE(w.staffCaption()->text(), u"人员列表：（销售部 组织有员工 1 名）"_s);

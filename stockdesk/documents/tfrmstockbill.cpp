@@ -414,6 +414,11 @@ void TfrmStockBill::offerBarcodes(const QStringList &barcodes, HandOver &handOve
             handOver.refuse(c.refusal);
             break;
         case StockBillStore::Verdict::Dropped:
+            // The lookup failed: the barcode is not taken, and the clerk must hear of it rather
+            // than find it missing later.
+            handOver.refuse(c.refusal.isEmpty()
+                                ? u"条码"_s + code + u"没有检查：读取数据库失败，该条码没有导入，请重试!"_s
+                                : c.refusal);
             break;
         }
     }

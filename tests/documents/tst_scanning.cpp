@@ -259,6 +259,32 @@ private Q_SLOTS:
         QVERIFY(msgs.dialogsRun.isEmpty());
     }
 
+    // A scan whose lookup fails is refused and signalled, not counted as taken; once the book
+    // answers again the same barcode is taken.
+    void failedLookupIsRefused_data() { addEngineRows(); }
+    void failedLookupIsRefused() {
+        QFETCH(QString, engine);
+        TestBook book(engine);
+        QVERIFY2(book.ok(), qPrintable(book.error()));
+        RecordingMessageService msgs;
+        QVERIFY(addProducts(2, 0));
+        TfrmDuctIn w(ctx());
+        ScanField *scan = w.scanField();
+        scan->setSettings(quiet());
+        QCOMPARE(scan->scan(code(1)), ScanField::Outcome::Taken);
+        QVERIFY(run(u"ALTER TABLE tabProduct RENAME TO tabProductAway"_s));
+        const ScanField::Outcome outcome = scan->scan(code(2));
+        QVERIFY(run(u"ALTER TABLE tabProductAway RENAME TO tabProduct"_s));
+        QCOMPARE(outcome, ScanField::Outcome::Refused);
+        QCOMPARE(scan->refusalCount(), 1);
+        QVERIFY2(scan->refusalLines().constLast().contains(u"读取数据库失败"_s),
+                 qPrintable(scan->refusalLines().join(u'\n')));
+        QCOMPARE(w.lines().size(), 1);
+        QCOMPARE(scan->scan(code(2)), ScanField::Outcome::Taken);
+        QCOMPARE(w.lines().size(), 2);
+        QVERIFY(msgs.dialogsRun.isEmpty());
+    }
+
     // The bulk hand-over still ends with the refusal box: only a scan goes without it.
     void bulkHandOverKeepsItsBox() {
         TestBook book;

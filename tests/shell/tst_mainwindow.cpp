@@ -219,8 +219,8 @@ void TestMainWindow::qxTextGrants_data() {
     QTest::addColumn<QString>("qx");
     QTest::addColumn<QStringList>("codes");
     QTest::addColumn<bool>("users"); // 用户管理 (103) allowed
-    QTest::newRow("seeded admin") << u"110,101,102,103,104"_s
-                                  << QStringList{u"110"_s, u"101"_s, u"102"_s, u"103"_s, u"104"_s} << true;
+    QTest::newRow("old seed") << u"110,101,102,103,104"_s
+                              << QStringList{u"110"_s, u"101"_s, u"102"_s, u"103"_s, u"104"_s} << true;
     QTest::newRow("trailing comma") << u"101,102,"_s << QStringList{u"101"_s, u"102"_s} << false;
 }
 

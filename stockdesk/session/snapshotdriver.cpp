@@ -4,6 +4,7 @@
 #include "handover.h"
 #include "holdingarea.h"
 #include "listgrid.h"
+#include "messageservice.h"
 #include "scanfield.h"
 #include "stockbillstore.h"
 #include "tfrmbook.h"
@@ -12,6 +13,7 @@
 #include "tfrmmanedit.h"
 #include "tfrmproductionbill.h"
 #include "tfrmstockbill.h"
+#include "tfrmusersetup_detail.h"
 #include "tpassdlg.h"
 
 #include <QApplication>
@@ -24,6 +26,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QTabWidget>
 #include <QToolButton>
 #include <QTreeView>
 
@@ -520,6 +523,23 @@ void SnapshotDriver::tourStep() {
             return;
         waited_ = 0;
         grabScreen(QStringLiteral("scan-setup"));
+        act(5);
+        modal->close();
+        return;
+    case kScanStep + 3:
+        // The permission boxes of an account, on the tab with the later commands.
+        later([] {
+            TFrmUserSetup_Detail d(QStringLiteral("admin"), frmMain->QxText(), frmMain);
+            d.pages->setCurrentIndex(2);
+            MessageService::instance().exec(d);
+        });
+        act(5);
+        return;
+    case kScanStep + 4:
+        if (!modal || waited_++ < 10)
+            return;
+        waited_ = 0;
+        grabScreen(QStringLiteral("permissions"));
         act(5);
         modal->close();
         return;

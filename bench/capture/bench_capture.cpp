@@ -151,7 +151,8 @@ void runBook(const QString &engine, const QString &network, LatencyProxy *proxy)
 
     book.home().writeFile(u"BARCODE.txt"_s, file);
     bool againOk = false;
-    const Figure again = measure(proxy, [&] { againOk = w->importFile(path, UploadArchive::Kind::Terminal); });
+    const Figure again =
+        measure(proxy, [&] { againOk = w->importFile(path, UploadArchive::Kind::Terminal); });
 
     HoldingArea holding(*book.dm());
     QStringList left, right;

@@ -87,7 +87,8 @@ const QList<ShellCommand> &CommandTable::commands() {
         cmd(u"Movement"_s, kQuery, u"出入库明细帐..."_s, u"406"_s, u"Ctrl+Z"_s, u"TfrmStorage"_s, 1),
         cmd(u"StockBook"_s, kQuery, u"进销存储表(报表)"_s, u"407"_s, {}, u"TfrmStorage"_s, 3),
         cmd(u"OrderSum"_s, kQuery, u"订单汇总"_s, u"408"_s, {}, u"TfrmStorage"_s, 4),
-        cmd(u"ItemHistory"_s, kQuery, u"单品追溯..."_s, u"410"_s, u"Ctrl+I"_s, u"ItemHistory"_s, -1, true, sep),
+        cmd(u"ItemHistory"_s, kQuery, u"单品追溯..."_s, u"410"_s, u"Ctrl+I"_s, u"ItemHistory"_s, -1, true,
+            sep),
 
         cmd(u"TileH"_s, kWin, u"窗口水平平铺"_s, {}, {}, u"main.window"_s, 0),
         cmd(u"TileV"_s, kWin, u"窗口垂直平铺"_s, {}, {}, u"main.window"_s, 1),

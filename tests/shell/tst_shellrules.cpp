@@ -88,7 +88,8 @@ void TestShellRules::buildWritesTheSaveOrder_data() {
     QTest::addColumn<QStringList>("ticked");
     QTest::addColumn<QString>("qx");
     QTest::newRow("seeded admin, unchanged")
-        << PermissionList::parse(u"110,101,102,103,104,309,310,311,410"_s) << u"103,101,104,102,309,310,311,410,"_s;
+        << PermissionList::parse(u"110,101,102,103,104,309,310,311,410"_s)
+        << u"103,101,104,102,309,310,311,410,"_s;
     QTest::newRow("base tab order") << QStringList{u"206"_s, u"207"_s, u"201"_s} << u"201,207,206,"_s;
     QTest::newRow("ungrantable dropped") << QStringList{u"306"_s, u"307"_s, u"409"_s, u"303"_s} << u"303,"_s;
     QTest::newRow("nothing") << QStringList{} << QString();

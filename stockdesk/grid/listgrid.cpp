@@ -549,7 +549,7 @@ bool ListGrid::exportToExcel(const QString &caption, QString *writtenTo) {
 }
 
 void ListGrid::render(const ListGridModel &model, const QList<int> &columns, const QString &caption,
-                      QPrinter &printer) {
+                      QPrinter &printer, const QString &reportTitle) {
     QPainter p;
     if (!p.begin(&printer))
         return;
@@ -651,13 +651,20 @@ void ListGrid::render(const ListGridModel &model, const QList<int> &columns, con
         left << (Qt::AlignLeft | Qt::AlignVCenter);
     }
     const QList<QStringList> headCells = rowCells(head, [&](int c) { return model.column(c).caption; });
-    auto pageHead = [&]() -> double {
+    // The caption on every page; the report's title (and an empty line) on the first only.
+    auto pageHead = [&](bool first) -> double {
         const QStringList titleLines = title.wrap(caption, area.width());
-        const double titleH = title.lineHeight() * double(titleLines.size()) + 2 * pad;
-        title.draw(p, QRectF(0, 0, area.width(), titleH), Qt::AlignCenter, titleLines);
-        return titleH + drawRow(head, titleH, headCells, centred);
+        double top = title.lineHeight() * double(titleLines.size()) + 2 * pad;
+        title.draw(p, QRectF(0, 0, area.width(), top), Qt::AlignCenter, titleLines);
+        if (first && !reportTitle.isEmpty()) {
+            const QStringList reportLines = body.wrap(reportTitle, area.width());
+            const double reportH = lineH * double(reportLines.size() + 1);
+            body.draw(p, QRectF(0, top, area.width(), reportH), Qt::AlignLeft | Qt::AlignTop, reportLines);
+            top += reportH;
+        }
+        return top + drawRow(head, top, headCells, centred);
     };
-    double y = pageHead();
+    double y = pageHead(true);
     const QList<QStringList> footCells = rowCells(body, [&](int c) { return model.footerText(c); });
     for (int r : rows) {
         const QList<QStringList> cells = rowCells(body, [&](int c) { return model.displayText(r, c); });
@@ -666,7 +673,7 @@ void ListGrid::render(const ListGridModel &model, const QList<int> &columns, con
             most = qMax(most, l.size());
         if (y + lineH * double(most) + pad + lineH + pad > area.height()) {
             printer.newPage();
-            y = pageHead();
+            y = pageHead(false);
         }
         y += drawRow(body, y, cells, bodyAlign, model.rowColor(r));
     }
@@ -674,11 +681,11 @@ void ListGrid::render(const ListGridModel &model, const QList<int> &columns, con
     p.end();
 }
 
-void ListGrid::print(const QString &caption, bool preview) {
+void ListGrid::print(const QString &caption, bool preview, const QString &reportTitle) {
     const QList<int> cols = shownColumns();
-    const PrintPreview::Paint paint = [this, cols, caption](QPrinter &pr, QString *) {
+    const PrintPreview::Paint paint = [this, cols, caption, reportTitle](QPrinter &pr, QString *) {
         pr.setPageOrientation(printOrientation_);
-        render(*model_, cols, caption, pr);
+        render(*model_, cols, caption, pr, reportTitle);
         return true;
     };
     if (!preview) {

@@ -62,12 +62,14 @@ public:
                           const QString &path, QString *error);
 
     // Print or preview the list as shown under a page header with the caption centred. The
-    // preview (and its PDF) needs no printer; printing to paper asks the printer check.
-    void print(const QString &caption, bool preview);
+    // preview (and its PDF) needs no printer; printing to paper asks the printer check. A report
+    // title (when given) stands once above the rows of the first page, in the body font, followed
+    // by an empty line.
+    void print(const QString &caption, bool preview, const QString &reportTitle = QString());
     // The paper's orientation for print(); portrait unless a window asks otherwise (a wide report).
     void setPrintOrientation(QPageLayout::Orientation orientation) { printOrientation_ = orientation; }
     static void render(const ListGridModel &model, const QList<int> &columns, const QString &caption,
-                       QPrinter &printer);
+                       QPrinter &printer, const QString &reportTitle = QString());
 
     // The row menu (a right click on a row). A window above the grid layer installs one action for
     // rows that carry an item barcode (the item history); the grid finds the barcode by the field

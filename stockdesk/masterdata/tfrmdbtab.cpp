@@ -507,5 +507,10 @@ void TfrmDBTab::exportExcel() {
 }
 
 void TfrmDBTab::printList(bool preview) {
-    grid_->print(windowTitle(), preview);
+    // The journals print the range they cover as the report's title.
+    QString range;
+    if (kind_ >= 3 && kind_ <= 6 && dtpFrom && dtpTo)
+        range = u"起始日期: "_s + dtpFrom->date().toString(u"yyyy-MM-dd"_s) + u" 终止日期： "_s +
+                dtpTo->date().toString(u"yyyy-MM-dd"_s);
+    grid_->print(windowTitle(), preview, range);
 }

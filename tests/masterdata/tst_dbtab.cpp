@@ -11,6 +11,7 @@
 #include "masterdatawindows.h"
 #include "masterfixture.h"
 #include "messageservice.h"
+#include "printpreview.h"
 #include "sheetreader.h"
 #include "tfrmdbedit.h"
 #include "tfrmdbtab.h"
@@ -24,7 +25,9 @@
 #include <QDateEdit>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTest>
 #include <QToolButton>
 #include <QTreeView>
@@ -315,6 +318,47 @@ private Q_SLOTS:
         QCOMPARE(reader->cell(1, 0), u"RK-2"_s);
         QCOMPARE(reader->cell(2, 2), u"1普通供应商"_s);
         QCOMPARE(reader->cell(2, 3), u"二号库"_s);
+    }
+
+    // A journal prints the range it covers under the caption (first page); a list of records
+    // prints only its caption.
+    void printTitle_data() {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<bool>("dated");
+        QTest::newRow("stock-in journal") << 3 << true;
+        QTest::newRow("stock-out journal") << 4 << true;
+        QTest::newRow("requisition journal") << 5 << true;
+        QTest::newRow("suppliers") << 0 << false;
+    }
+    void printTitle() {
+        if (QStandardPaths::findExecutable(u"pdftotext"_s).isEmpty())
+            QSKIP("pdftotext is not installed");
+        QFETCH(int, kind);
+        QFETCH(bool, dated);
+        TestBook book;
+        QVERIFY2(book.ok(), qPrintable(book.error()));
+        RecordingMessageService msgs;
+        makeHistory(book.dm());
+        TfrmDBTab w(book.context(), kind);
+        if (dated)
+            setRange(w);
+        const QString pdf = book.home().file(u"list.pdf"_s);
+        bool saved = false;
+        msgs.onDialog<PrintPreview>([&](PrintPreview &d) {
+            QString error;
+            saved = d.savePdf(pdf, &error);
+            return 0;
+        });
+        QTest::keyClick(&w, Qt::Key_P, Qt::AltModifier);
+        QVERIFY(saved);
+        QProcess p;
+        p.start(u"pdftotext"_s, {u"-layout"_s, pdf, u"-"_s});
+        QVERIFY(p.waitForFinished(30000));
+        const QString text =
+            QString::fromUtf8(p.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
+        QVERIFY2(text.contains(w.windowTitle()), qPrintable(text));
+        QCOMPARE(text.contains(u"起始日期: 2026-03-01 终止日期: 2026-03-31"_s), dated);
+        QCOMPARE(text.contains(u"起始日期"_s), dated);
     }
 
     // The lines below a journal are those of the current document, as the document window shows

@@ -14,6 +14,7 @@ struct GridColumn {
     QString displayFormat; // numbers, e.g. ",0.00;-,0.00"; empty: the value as it stands
     Footer footer = Footer::None;
     QString footerFormat; // Count: text with "#" for the count; Sum: number pattern
+    QString countFormat;  // Count: number pattern of the count (",0" groups thousands); empty: digits
     // Sum columns: non-empty shows the group's sum on each group row as "<caption>:<sum>" in
     // this number pattern.
     QString groupFormat;

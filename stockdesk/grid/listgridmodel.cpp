@@ -236,7 +236,10 @@ QString ListGridModel::footerText(int column) const {
     case GridColumn::Footer::None:
         return {};
     case GridColumn::Footer::Count:
-        return QString(c.footerFormat).replace(u'#', QString::number(shown_.size()));
+        return QString(c.footerFormat)
+            .replace(u'#', c.countFormat.isEmpty()
+                               ? QString::number(shown_.size())
+                               : GridFormat::format(double(shown_.size()), c.countFormat));
     case GridColumn::Footer::Sum: {
         const qint64 sum = columnSum(column);
         return GridFormat::format(double(sum) / 10000.0,

@@ -106,6 +106,7 @@ QList<GridColumn> listColumns(int kind) {
                                        {u"商品名称"_s, 100},
                                        {u"商品规格"_s, 90}});
         c << quantity(u"数量"_s, 120) << column(u"类别"_s, 80);
+        c[1].countFormat = u",0;-,0"_s; // the summaries group the count's thousands
         return c;
     }
     case Journals::RequisitionSummary: {
@@ -115,6 +116,7 @@ QList<GridColumn> listColumns(int kind) {
                                        {u"商品名称"_s, 100},
                                        {u"商品规格"_s, 90}});
         c << quantity(u"重量"_s, 120) << column(u"轴数"_s, 80);
+        c[1].countFormat = u",0;-,0"_s;
         return c;
     }
     default:

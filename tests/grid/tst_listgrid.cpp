@@ -152,6 +152,30 @@ private Q_SLOTS:
             QCOMPARE(v, expected);
     }
 
+    // A count footer shows the count as typed, or in the column's count pattern.
+    void countFooterPattern_data() {
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<QString>("footer");
+        QTest::newRow("digits") << QString() << 1234 << QStringLiteral("记录为: 1234");
+        QTest::newRow("thousands") << QStringLiteral(",0;-,0") << 1234 << QStringLiteral("记录为: 1,234");
+        QTest::newRow("small") << QStringLiteral(",0;-,0") << 7 << QStringLiteral("记录为: 7");
+        QTest::newRow("none") << QStringLiteral(",0;-,0") << 0 << QStringLiteral("记录为: 0");
+    }
+    void countFooterPattern() {
+        QFETCH(QString, pattern);
+        QFETCH(int, rows);
+        QFETCH(QString, footer);
+        GridColumn counted = GridColumn::counted(QStringLiteral("单号"), 80);
+        counted.countFormat = pattern;
+        std::vector<QVariantList> data;
+        for (int i = 0; i < rows; ++i)
+            data.push_back({QString::number(i)});
+        ListGrid grid;
+        grid.setRows({QStringLiteral("No")}, {counted}, std::move(data));
+        QCOMPARE(grid.model()->footerText(0), footer);
+    }
+
     void columnsFootersAndSelection() {
         ListGrid grid;
         fill(grid);

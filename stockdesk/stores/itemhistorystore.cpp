@@ -23,6 +23,23 @@ QString quantity(const QSqlQuery &q, int column) {
     return StockBillStore::quantityText(qAbs(Money::fromVariant(q.value(column))));
 }
 
+// The columns both document readers select in the same places: 1 ID, 2 number, 3 date, 4
+// warehouse, 6 handler, 7 maker, 8 quantity, 9 remark, 10 line ID (0 and 5 differ by family).
+ItemEvent documentEvent(const QSqlQuery &q, ItemEvent::Kind kind) {
+    ItemEvent e;
+    e.kind = kind;
+    e.documentId = text(q, 1);
+    e.number = text(q, 2);
+    e.date = TdmPublic::dateText(q.value(3));
+    e.place = text(q, 4);
+    e.handler = text(q, 6);
+    e.maker = text(q, 7);
+    e.quantity = quantity(q, 8);
+    e.remark = text(q, 9);
+    e.serial = q.value(10).toLongLong();
+    return e;
+}
+
 } // namespace
 
 QString ItemHistoryStore::codeParam() const {
@@ -115,18 +132,9 @@ bool ItemHistoryStore::readStockDocuments(const QString &barcode, ItemHistory *h
     if (!dm_.run(q, sql, {barcode}, &error_))
         return false;
     while (q.next()) {
-        ItemEvent e;
-        e.kind = q.value(0).toInt() == 1 ? ItemEvent::StockOut : ItemEvent::StockIn;
-        e.documentId = text(q, 1);
-        e.number = text(q, 2);
-        e.date = TdmPublic::dateText(q.value(3));
-        e.place = text(q, 4);
+        // Handler: 交库人 / 接收人; maker: 制单人.
+        ItemEvent e = documentEvent(q, q.value(0).toInt() == 1 ? ItemEvent::StockOut : ItemEvent::StockIn);
         e.party = text(q, 5);
-        e.handler = text(q, 6); // 交库人 / 接收人
-        e.maker = text(q, 7);   // 制单人
-        e.quantity = quantity(q, 8);
-        e.remark = text(q, 9);
-        e.serial = q.value(10).toLongLong();
         history->events << e;
     }
     return true;
@@ -143,21 +151,12 @@ bool ItemHistoryStore::readProductionDocuments(const QString &barcode, ItemHisto
     if (!dm_.run(q, sql, {barcode}, &error_))
         return false;
     while (q.next()) {
-        ItemEvent e;
-        e.kind = q.value(0).toInt() == 1 ? ItemEvent::Return : ItemEvent::Requisition;
-        e.documentId = text(q, 1);
-        e.number = text(q, 2);
-        e.date = TdmPublic::dateText(q.value(3));
-        e.place = text(q, 4);
+        // Handler: 领料人 / 退料人; maker: 制单人.
+        ItemEvent e = documentEvent(q, q.value(0).toInt() == 1 ? ItemEvent::Return : ItemEvent::Requisition);
         // The project (工程编号), with the work group when there is one.
         const QString project = text(q, 5);
         const QString group = text(q, 11);
         e.party = group.isEmpty() ? project : QString(project + u" / "_s + group);
-        e.handler = text(q, 6); // 领料人 / 退料人
-        e.maker = text(q, 7);   // 制单人
-        e.quantity = quantity(q, 8);
-        e.remark = text(q, 9);
-        e.serial = q.value(10).toLongLong();
         history->events << e;
     }
     return true;

@@ -20,7 +20,10 @@ public:
         ProductionReturn = 3,
         ProductionRequisition = 4,
         BarcodeSerial = 5,
-        Order = 7
+        Order = 7,
+        // The book's movement sequence (YearNo ''), raised by MovementRule::lock() in every save
+        // and delete of a document.
+        MoveSerial = 8
     };
 
     // "RK-" for stock-in, "CK-" for stock-out and customer orders, empty for the others.

@@ -1,6 +1,7 @@
 #include "schema.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlError>
 
@@ -204,6 +205,51 @@ QStringList Schema::upgradeStatements(Engine engine) {
     return out;
 }
 
+namespace {
+
+// Columns the script adds to tables of older books, in script order: table, column, type.
+struct AddedColumn {
+    const char *table;
+    const char *column;
+    const char *sqlite;
+    const char *postgres;
+};
+constexpr AddedColumn kAddedColumns[] = {
+    {"tabDuctOutSub", "StoreID", "INTEGER", "integer"},
+    {"tabDuctOutSub", "StorePlaceID", "INTEGER", "integer"},
+    {"tabDuctOutSub", "StoreState", "INTEGER", "smallint"},
+    {"TabStoreDuct", "MoveSeq", "INTEGER", "bigint"},
+    {"tabDuctOutSub", "MoveSeq", "INTEGER", "bigint"},
+    {"tabOrderSub", "MoveSeq", "INTEGER", "bigint"},
+};
+
+bool hasColumn(TdmPublic *dm, const QString &table, const QString &column) {
+    // Never inside a transaction: a failed statement would end it on PostgreSQL.
+    QSqlQuery q = dm->storeQuery();
+    QString ignored;
+    return dm->run(q,
+                   QStringLiteral("SELECT ") + column + QStringLiteral(" FROM ") + table +
+                       QStringLiteral(" WHERE 1 = 0"),
+                   {}, &ignored);
+}
+
+} // namespace
+
+QStringList Schema::uniqueIndexStatements(Engine engine) {
+    QStringList out;
+    for (const QString &statement :
+         script(engine).split(QRegularExpression(QStringLiteral("\\n\\s*GO\\s*\\n")))) {
+        QStringList body;
+        for (const QString &line : statement.split(u'\n'))
+            if (!line.trimmed().startsWith(QStringLiteral("--")) && !line.trimmed().isEmpty())
+                body << line;
+        const QString sql = body.join(u'\n').trimmed();
+        if (sql.startsWith(QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS "), Qt::CaseInsensitive))
+            out << sql;
+    }
+    return out;
+}
+
 bool Schema::upgrade(TdmPublic *dm, QString *error) {
     if (!dm || dm->engine() == Engine::None) {
         setError(error, QStringLiteral("数据库未连接"));
@@ -212,7 +258,40 @@ bool Schema::upgrade(TdmPublic *dm, QString *error) {
     if (!missingTables(dm).isEmpty())
         return true; // nothing to bring up to date: ensureCreated() or the wizard makes the tables
     const QStringList statements = upgradeStatements(dm->engine());
-    return statements.isEmpty() || runInTransaction(dm, statements.join(QStringLiteral("\nGO\n")), error);
+    if (!statements.isEmpty() && !runInTransaction(dm, statements.join(QStringLiteral("\nGO\n")), error))
+        return false;
+    for (const AddedColumn &c : kAddedColumns) {
+        const QString table = QLatin1String(c.table), column = QLatin1String(c.column);
+        if (hasColumn(dm, table, column))
+            continue;
+        const QString sql = QStringLiteral("ALTER TABLE ") + table + QStringLiteral(" ADD COLUMN ") + column +
+                            u' ' + QLatin1String(dm->isPostgres() ? c.postgres : c.sqlite);
+        // Another workstation may have added it meanwhile.
+        if (!runInTransaction(dm, sql, error) && !hasColumn(dm, table, column))
+            return false;
+    }
+    // A unique number index goes only onto a book that holds no repeated number; the book check
+    // lists the repeats of a book that does, and the index follows once they are resolved.
+    static const QRegularExpression target(QStringLiteral("ON (\\w+) \\(([^)]*)\\)"));
+    for (const QString &sql : uniqueIndexStatements(dm->engine())) {
+        const QRegularExpressionMatch m = target.match(sql);
+        if (!m.hasMatch())
+            continue;
+        QSqlQuery q = dm->storeQuery();
+        QString failed;
+        if (!dm->run(q,
+                     QStringLiteral("SELECT 1 FROM ") + m.captured(1) + QStringLiteral(" GROUP BY ") +
+                         m.captured(2) + QStringLiteral(" HAVING COUNT(*) > 1 LIMIT 1"),
+                     {}, &failed)) {
+            setError(error, failed);
+            return false;
+        }
+        const bool repeated = q.next();
+        q.finish();
+        if (!repeated && !runInTransaction(dm, sql, error))
+            return false;
+    }
+    return true;
 }
 
 bool Schema::isValidDatabaseName(const QString &name) {

@@ -38,11 +38,16 @@ public:
     static bool ensureCreated(TdmPublic *dm, QString *error = nullptr, bool *created = nullptr);
 
     // Brings a complete book made by an older program up to the script: runs again every
-    // statement of the script written to be repeatable ("CREATE INDEX IF NOT EXISTS"). Nothing
-    // else of the book changes. `error` names the first statement that failed.
+    // statement of the script written to be repeatable ("CREATE INDEX IF NOT EXISTS"), adds the
+    // columns the script added since (movement sequence, the lines' stock columns) and the
+    // unique number indexes where no number repeats. Nothing else of the book changes. `error` names the
+    // first statement that failed.
     static bool upgrade(TdmPublic *dm, QString *error = nullptr);
     // Those statements, in script order.
     static QStringList upgradeStatements(Engine engine);
+    // The unique indexes of the script that upgrade() adds to an older book when its rows allow
+    // them ("CREATE UNIQUE INDEX IF NOT EXISTS"); columns added since books existed are added too.
+    static QStringList uniqueIndexStatements(Engine engine);
 
     // A database name the server may be asked for: letters, digits and "_", not starting with a
     // digit, at most 63 bytes. It is still quoted in every statement.

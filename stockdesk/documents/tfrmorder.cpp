@@ -277,8 +277,26 @@ bool TfrmOrder::saveBill() {
     switch (orders_.save(&h, isNewBill(), linesAsShown())) {
     case OrderStore::SaveResult::Saved:
         break;
-    case OrderStore::SaveResult::NumberTaken: // another workstation saved it meanwhile
-        return refuse(taken, numberBox());
+    case OrderStore::SaveResult::NumberTaken: {
+        // Another workstation saved an order under the number meanwhile: the order takes the
+        // counter's next number, to be saved again.
+        const QString proposed = Counters::MakeBillNo(Counters::Order, h.date, &dm());
+        if (proposed.isEmpty())
+            return refuse(taken, numberBox());
+        numberBox()->setText(proposed);
+        return refuse(u"单号"_s + h.number + u"已被其他单据使用,新的单号为"_s + proposed + u",请再保存!"_s,
+                      numberBox());
+    }
+    case OrderStore::SaveResult::Refused:
+        MessageService::warn(this, orders_.refusal());
+        return false;
+    case OrderStore::SaveResult::Gone:
+        // Another workstation deleted the order: the lines stay, to be saved as a new order.
+        MessageService::warn(this, OrderStore::goneText());
+        setNewBill(true);
+        numberBox()->setReadOnly(false);
+        setStatus(u"状态: 新建记录单"_s);
+        return false;
     case OrderStore::SaveResult::Failed:
         showStoreError(this, orders_.error());
         MessageService::warn(this, u"数据保存失败,单据没有保存!"_s);
@@ -320,12 +338,18 @@ void TfrmOrder::deleteBill() {
     const QString number = numberBox()->text();
     if (!MessageService::ask(this, u"是否确认删除单号为: "_s + number + u" 的记录?"_s))
         return;
-    if (!orders_.deleteOrder(currentId())) {
+    switch (orders_.deleteOrder(currentId())) {
+    case OrderStore::Outcome::Done:
+        NewBill();
+        return;
+    case OrderStore::Outcome::Refused:
+        MessageService::warn(this, orders_.refusal());
+        return;
+    case OrderStore::Outcome::Failed:
         showStoreError(this, orders_.error());
         MessageService::warn(this, u"删除失败,单据没有改变!"_s);
         return;
     }
-    NewBill();
 }
 
 BillPrintData TfrmOrder::printData() const {

@@ -185,6 +185,8 @@ bool TfrmProductionBill::saveBill() {
         }
         if (why.reason != DuctOutStore::SaveRefusal::None) {
             MessageService::warn(this, DuctOutStore::refusalText(why));
+            if (why.reason == DuctOutStore::SaveRefusal::Gone)
+                keepAsNew();
             return false;
         }
         showStoreError(this, ductOut_.error());

@@ -643,6 +643,11 @@ bool TfrmStockBill::saveBill() {
             BillEdtNo_->setText(why.proposedNumber);
             return refuse(text, BillEdtNo_);
         }
+        if (why.reason == StockBillStore::SaveRefusal::Gone) {
+            MessageService::warn(this, StockBillStore::refusalText(why, h.number));
+            keepAsNew();
+            return false;
+        }
         if (why.reason != StockBillStore::SaveRefusal::None)
             return refuse(StockBillStore::refusalText(why, h.number), tlSaleItem_);
         showStoreError(this, store_.error());
@@ -673,6 +678,19 @@ void TfrmStockBill::giveBackToImport() {
     NewBill();
 }
 
+void TfrmStockBill::keepAsNew() {
+    // Nothing the user scanned or typed is lost: every line becomes unsaved and the card stays,
+    // so the document can be saved again as a new one (its number is free again).
+    QList<RepairRecordsub> kept = model_.lines();
+    for (RepairRecordsub &l : kept)
+        l.state = 1;
+    newBill_ = true;
+    BillEdtNo_->setReadOnly(false);
+    model_.setLines(kept);
+    redrawLines();
+    setStatus(QStringLiteral("状态: 新建记录单"));
+}
+
 void TfrmStockBill::resetBill() {
     if (!newBill_) {
         loadBill(StockBillStore::Seek::ById, currentId_);
@@ -698,7 +716,7 @@ void TfrmStockBill::deleteBill() {
                              QStringLiteral("是否确认删除单号为: ") + number + QStringLiteral(" 的记录?")))
         return;
     QString refusal;
-    if (deleteDone(store_.deleteBill(currentHeader(), model_.lines(), &refusal), refusal))
+    if (deleteDone(store_.deleteBill(currentHeader(), &refusal), refusal))
         NewBill();
 }
 

@@ -182,6 +182,9 @@ protected:
     void setCurrentId(const QString &id) { currentId_ = id; }
     void setStatus(const QString &text);
     void setBrowseEnabled(bool prior, bool next);
+    // The saved document is gone (another workstation deleted it): the window keeps the card and
+    // every line, now unsaved, as a new document.
+    void keepAsNew();
 
 private:
     // Tells the user why a delete did not go through; true when it did.

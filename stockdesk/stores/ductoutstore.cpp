@@ -4,6 +4,7 @@
 #include "deskkit.h"
 #include "dmpublic.h"
 #include "money.h"
+#include "movementrule.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -498,13 +499,15 @@ QString DuctOutStore::refusalText(const SaveRefusal &refusal) {
         return QString(u"库存中已有相同的条码"_s + barcodes + u",单据没有保存!"_s);
     case SaveRefusal::LeftStock:
         return QString(u"条码"_s + barcodes + u"已不在库存中,单据没有保存!"_s);
+    case SaveRefusal::Gone:
+        return MovementRule::goneText();
     case SaveRefusal::None:
         break;
     }
     return {};
 }
 
-bool DuctOutStore::saveRequisitionLines(const QVariant &pid, const QStringList &barcodes) {
+bool DuctOutStore::saveRequisitionLines(const QVariant &pid, const QStringList &barcodes, qint64 seq) {
     // Each line takes what the item's stock row holds as the save finds it, in the order of the
     // document; then the stock rows go. A row another document took meanwhile refuses the save.
     QSqlQuery q = dm_.storeQuery();
@@ -517,14 +520,15 @@ bool DuctOutStore::saveRequisitionLines(const QVariant &pid, const QStringList &
             tuples << u"(CAST(? AS INTEGER), "_s + code + u')';
             params << qlonglong(from + i) << chunk.at(i);
         }
-        params << pid;
+        params << pid << seq;
         const QString sql =
             u"WITH r(pos, code) AS (VALUES "_s + tuples.join(u", "_s) +
             u") INSERT INTO tabDuctOutSub (PID, BarCode, ContractNo, DuctID, SupplyName, pNumber, InDate, "
-            u"StoreID, StorePlaceID, StoreState) SELECT CAST(? AS INTEGER), s.BarRecNo, s.ContractNo, "
+            u"StoreID, StorePlaceID, StoreState, MoveSeq) SELECT CAST(? AS INTEGER), s.BarRecNo, "
+            u"s.ContractNo, "
             u"s.ProductID, "
-            u"CAST(s.SupplyID AS VARCHAR(20)), -s.SNumber, s.CurDate, s.ID, s.PlaceID, s.isState "
-            u"FROM r INNER JOIN tabStorage s ON s.BarRecNo = r.code ORDER BY r.pos"_s;
+            u"CAST(s.SupplyID AS VARCHAR(20)), -s.SNumber, s.CurDate, s.ID, s.PlaceID, s.isState, "
+            u"CAST(? AS BIGINT) + r.pos FROM r INNER JOIN tabStorage s ON s.BarRecNo = r.code ORDER BY r.pos"_s;
         if (!exec(q, sql, params))
             return false;
     }
@@ -549,7 +553,7 @@ bool DuctOutStore::saveRequisitionLines(const QVariant &pid, const QStringList &
 }
 
 bool DuctOutStore::saveReturnLines(const QVariant &pid, const BillHeader &header,
-                                   const QList<RepairRecordsub> &lines) {
+                                   const QList<RepairRecordsub> &lines, qint64 seq) {
     QStringList barcodes;
     std::vector<QVariantList> sub, stock;
     const QString date = dateParam(header.date);
@@ -559,8 +563,9 @@ bool DuctOutStore::saveReturnLines(const QVariant &pid, const BillHeader &header
             continue;
         barcodes << l.BarCode;
         const QVariant inDate = l.inDate.isEmpty() ? QVariant() : QVariant(l.inDate);
+        // The line keeps the warehouse it put the item into, whatever the header says later.
         sub.push_back({pid, l.BarCode, l.contract, idValue(l.productId), l.supplierId,
-                       Money::toVariant(l.quantity, &dm_), inDate});
+                       Money::toVariant(l.quantity, &dm_), inDate, place, seq++});
         stock.push_back({l.BarCode, place, idValue(l.productId), Money::toVariant(l.quantity, &dm_),
                          idValue(l.supplierId), date, l.contract});
     }
@@ -591,23 +596,42 @@ bool DuctOutStore::saveReturnLines(const QVariant &pid, const BillHeader &header
         }
         return true;
     };
-    return insertRows(
-               u"INSERT INTO tabDuctOutSub (PID, BarCode, ContractNo, DuctID, SupplyName, pNumber, InDate) "
-               u"VALUES "_s,
-               u"(?, ?, ?, ?, ?, ?, ?)"_s, sub) &&
-           insertRows(u"INSERT INTO tabStorage (BarRecNo, PlaceID, ProductID, SNumber, SupplyID, CurDate, "
-                      u"ContractNo) VALUES "_s,
-                      u"(?, ?, ?, ?, ?, ?, ?)"_s, stock);
+    if (!insertRows(
+            u"INSERT INTO tabDuctOutSub (PID, BarCode, ContractNo, DuctID, SupplyName, pNumber, InDate, "
+            u"StorePlaceID, MoveSeq) VALUES "_s,
+            u"(?, ?, ?, ?, ?, ?, ?, ?, ?)"_s, sub) ||
+        !insertRows(u"INSERT INTO tabStorage (BarRecNo, PlaceID, ProductID, SNumber, SupplyID, CurDate, "
+                    u"ContractNo) VALUES "_s,
+                    u"(?, ?, ?, ?, ?, ?, ?)"_s, stock))
+        return false;
+    // An item an order holds comes back reserved.
+    MovementRule rule(dm_);
+    if (!stock.empty() && !rule.markDocument(MovementRule::Return, pid)) {
+        error_ = rule.error();
+        return false;
+    }
+    return true;
 }
 
 bool DuctOutStore::save(BillHeader *header, bool isNew, const QList<RepairRecordsub> &lines) {
     error_.clear();
     refusal_ = SaveRefusal();
-    if (kind_ == Requisition && !ensureStockColumns())
+    if (!ensureStockColumns())
         return false;
     SaveTransaction trans(&dm_);
     if (!trans.started()) {
         transactionFailed(u"BEGIN"_s);
+        return false;
+    }
+    qsizetype added = 0;
+    for (const RepairRecordsub &l : lines)
+        if (l.state == 1)
+            ++added;
+    // Before anything is read: the book's movement lock, and the sequence values of the new lines.
+    MovementRule rule(dm_);
+    qint64 seq = 0;
+    if (!rule.lock(added, &seq)) {
+        error_ = rule.error();
         return false;
     }
     const QString date = dateParam(header->date);
@@ -634,8 +658,16 @@ bool DuctOutStore::save(BillHeader *header, bool isNew, const QList<RepairRecord
                 u"RETURNING ID"_s,
                 {int(kind_), header->getDuctDept, idValue(header->placeId), header->number, date,
                  header->contractNo, header->wrkNo, header->wrkGrp, header->getMan, header->giveMan,
-                 header->remark, wholeNo.toLongLong()}))
+                 header->remark, wholeNo.toLongLong()})) {
+            // The unique number per kind: another workstation's document got it first.
+            const QString engine = error_;
+            if (numberTaken(header->number) && error_.isEmpty()) {
+                refusal_.reason = SaveRefusal::NumberTaken;
+                return false;
+            }
+            error_ = engine;
             return false;
+        }
         const bool got = q.next();
         if (got)
             newId = q.value(0).toString();
@@ -652,13 +684,20 @@ bool DuctOutStore::save(BillHeader *header, bool isNew, const QList<RepairRecord
                 dm_.RollbackTrans();
             return false;
         }
-    } else if (!exec(u"UPDATE tabDuctOut SET GetDuctDept = ?, PlaceID = ?, CurDate = ?, ContractNo = ?, "
-                     u"WrkNo = ?, "
-                     u"WrkGrp = ?, GetMan = ?, GiveMan = ?, Remark = ? WHERE ID = ? AND Flag = ?"_s,
-                     {header->getDuctDept, idValue(header->placeId), date, header->contractNo, header->wrkNo,
-                      header->wrkGrp, header->getMan, header->giveMan, header->remark, idValue(header->id),
-                      int(kind_)})) {
-        return false;
+    } else {
+        QSqlQuery q = dm_.storeQuery();
+        if (!exec(q,
+                  u"UPDATE tabDuctOut SET GetDuctDept = ?, PlaceID = ?, CurDate = ?, ContractNo = ?, "
+                  u"WrkNo = ?, WrkGrp = ?, GetMan = ?, GiveMan = ?, Remark = ? WHERE ID = ? AND Flag = ?"_s,
+                  {header->getDuctDept, idValue(header->placeId), date, header->contractNo, header->wrkNo,
+                   header->wrkGrp, header->getMan, header->giveMan, header->remark, idValue(header->id),
+                   int(kind_)}))
+            return false;
+        // Another workstation deleted the document since it was loaded.
+        if (q.numRowsAffected() < 1) {
+            refusal_.reason = SaveRefusal::Gone;
+            return false;
+        }
     }
 
     const QVariant pid = idValue(newId);
@@ -668,9 +707,9 @@ bool DuctOutStore::save(BillHeader *header, bool isNew, const QList<RepairRecord
         for (const RepairRecordsub &l : lines)
             if (l.state == 1)
                 barcodes << l.BarCode;
-        linesDone = barcodes.isEmpty() || saveRequisitionLines(pid, barcodes);
+        linesDone = barcodes.isEmpty() || saveRequisitionLines(pid, barcodes, seq);
     } else {
-        linesDone = saveReturnLines(pid, *header, lines);
+        linesDone = saveReturnLines(pid, *header, lines, seq);
     }
     if (!linesDone)
         return false;
@@ -684,16 +723,47 @@ bool DuctOutStore::save(BillHeader *header, bool isNew, const QList<RepairRecord
 
 DuctOutStore::Outcome DuctOutStore::deleteBill(const BillHeader &header, QString *refusal) {
     error_.clear();
-    const bool keeps = kind_ == Requisition && hasStockColumns();
+    if (!ensureStockColumns())
+        return Outcome::Failed;
     SaveTransaction trans(&dm_);
     if (!trans.started()) {
         transactionFailed(u"BEGIN"_s);
         return Outcome::Failed;
     }
+    MovementRule rule(dm_);
+    if (!rule.lock(0)) {
+        error_ = rule.error();
+        return Outcome::Failed;
+    }
     const QVariant id = idValue(header.id);
+    QSqlQuery q = dm_.storeQuery();
+    if (!exec(q, u"SELECT ID FROM tabDuctOut WHERE ID = ? AND Flag = ?"_s, {id, int(kind_)}))
+        return Outcome::Failed;
+    if (!q.next()) {
+        *refusal = MovementRule::goneText();
+        return Outcome::Refused;
+    }
+    q.finish();
+    // The document must be each of its items' latest movement.
+    MovementRule::Later later;
+    switch (rule.firstLater(kind_ == Requisition ? MovementRule::Requisition : MovementRule::Return, id, {},
+                            &later)) {
+    case MovementRule::Result::Failed:
+        error_ = rule.error();
+        return Outcome::Failed;
+    case MovementRule::Result::Later: {
+        const bool received = later.kind == MovementRule::StockIn || later.kind == MovementRule::Return;
+        *refusal = MovementRule::laterText(later, u"删除"_s);
+        if (kind_ == Requisition && received)
+            *refusal = StockBillStore::backInStockText(later.barcode) + u'\n' + *refusal;
+        return Outcome::Refused;
+    }
+    case MovementRule::Result::Latest:
+        break;
+    }
     if (kind_ == Requisition) {
-        // An item that is in stock again (returned meanwhile) would stand in stock twice.
-        QSqlQuery q = dm_.storeQuery();
+        // An item that is in stock again would stand in stock twice (lines written before
+        // movements were numbered are not covered by the rule above).
         if (!exec(q,
                   u"SELECT sub.BarCode FROM tabDuctOutSub sub WHERE sub.PID = ? AND EXISTS (SELECT 1 FROM "
                   u"tabStorage s WHERE s.BarRecNo = sub.BarCode) ORDER BY sub.ID"_s,
@@ -704,37 +774,23 @@ DuctOutStore::Outcome DuctOutStore::deleteBill(const BillHeader &header, QString
             return Outcome::Refused;
         }
         q.finish();
-        // Each stock row comes back as the line kept it: its ID, warehouse and reservation too
-        // where the line has them (lines of older books go back into the document's warehouse).
+        // Each stock row comes back as the line kept it: its ID and warehouse too where the line
+        // has them (lines of older books go back into the document's warehouse). The mark is the
+        // order lines' word now, not what it was when the item left.
         const QString values =
-            u"sub.BarCode, COALESCE(sub.%1, h.PlaceID), sub.DuctID, -sub.pNumber, "
-            u"CAST(NULLIF(CAST(sub.SupplyName AS VARCHAR(20)), '') AS INTEGER), sub.InDate, sub.ContractNo, "
-            u"COALESCE(sub.%2, 0) FROM tabDuctOutSub sub INNER JOIN tabDuctOut h ON h.ID = sub.PID "
-            u"WHERE sub.PID = ? "_s.arg(keeps ? u"StorePlaceID"_s : u"PlaceID"_s,
-                                        keeps ? u"StoreState"_s : u"isState"_s);
-        if (keeps) {
-            if (!exec(
-                    u"INSERT INTO tabStorage (ID, BarRecNo, PlaceID, ProductID, SNumber, SupplyID, CurDate, "
-                    u"ContractNo, isState) SELECT sub.StoreID, "_s +
-                        values + u"AND sub.StoreID IS NOT NULL ORDER BY sub.ID"_s,
-                    {id}) ||
-                !exec(u"INSERT INTO tabStorage (BarRecNo, PlaceID, ProductID, SNumber, SupplyID, CurDate, "
-                      u"ContractNo, isState) SELECT "_s +
-                          values + u"AND sub.StoreID IS NULL ORDER BY sub.ID"_s,
-                      {id}))
-                return Outcome::Failed;
-        } else {
-            const QString old =
-                u"sub.BarCode, h.PlaceID, sub.DuctID, -sub.pNumber, "
-                u"CAST(NULLIF(CAST(sub.SupplyName AS VARCHAR(20)), '') AS INTEGER), sub.InDate, "
-                u"sub.ContractNo, 0 FROM tabDuctOutSub sub INNER JOIN tabDuctOut h ON h.ID = sub.PID "
-                u"WHERE sub.PID = ? ORDER BY sub.ID"_s;
-            if (!exec(u"INSERT INTO tabStorage (BarRecNo, PlaceID, ProductID, SNumber, SupplyID, CurDate, "
-                      u"ContractNo, isState) SELECT "_s +
-                          old,
-                      {id}))
-                return Outcome::Failed;
-        }
+            u"sub.BarCode, COALESCE(sub.StorePlaceID, h.PlaceID), sub.DuctID, -sub.pNumber, "
+            u"CAST(NULLIF(CAST(sub.SupplyName AS VARCHAR(20)), '') AS INTEGER), sub.InDate, sub.ContractNo, "_s +
+            MovementRule::markOf(u"sub.BarCode"_s) +
+            u" FROM tabDuctOutSub sub INNER JOIN tabDuctOut h ON h.ID = sub.PID WHERE sub.PID = ? "_s;
+        if (!exec(u"INSERT INTO tabStorage (ID, BarRecNo, PlaceID, ProductID, SNumber, SupplyID, CurDate, "
+                  u"ContractNo, isState) SELECT sub.StoreID, "_s +
+                      values + u"AND sub.StoreID IS NOT NULL ORDER BY sub.ID"_s,
+                  {id}) ||
+            !exec(u"INSERT INTO tabStorage (BarRecNo, PlaceID, ProductID, SNumber, SupplyID, CurDate, "
+                  u"ContractNo, isState) SELECT "_s +
+                      values + u"AND sub.StoreID IS NULL ORDER BY sub.ID"_s,
+                  {id}))
+            return Outcome::Failed;
     } else if (
         !exec(u"DELETE FROM tabStorage WHERE BarRecNo IN (SELECT BarCode FROM tabDuctOutSub WHERE PID = ?)"_s,
               {id})) {

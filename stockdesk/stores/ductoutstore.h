@@ -66,21 +66,23 @@ public:
 
     // Why a save was refused (another workstation got there between the hand-over and the save).
     struct SaveRefusal {
-        enum Reason { None, NumberTaken, AlreadyInStock, LeftStock };
+        enum Reason { None, NumberTaken, AlreadyInStock, LeftStock, Gone };
         Reason reason = None;
         QStringList barcodes;
     };
     // New document: header row, counter of the year, the lines; sets header->id. Saved document:
-    // the header row and any new lines. Requisition lines take their values from the stock rows,
-    // which go; return lines put their stock rows in. One transaction; nothing is written when a
-    // statement fails (error()) or a check refuses (refusal()).
+    // the header row and any new lines (Gone when another workstation deleted it). Requisition
+    // lines take their values from the stock rows, which go; return lines put their stock rows
+    // in. One transaction; nothing is written when a statement fails (error()) or a check
+    // refuses (refusal()).
     bool save(BillHeader *header, bool isNew, const QList<RepairRecordsub> &lines);
     const SaveRefusal &refusal() const { return refusal_; }
     static QString refusalText(const SaveRefusal &refusal);
 
-    // Deletes a saved document by its header ID. Requisition: refused when an item is in stock
-    // again, otherwise each stock row comes back as the line kept it. Return: the items' stock
-    // rows go, in whichever warehouse. One transaction.
+    // Deletes a saved document by its header ID, when it is each of its items' latest movement
+    // and still there (else Refused with `refusal`). Requisition: each stock row comes back as
+    // the line kept it, reserved while an order holds the item. Return: the stock rows it made
+    // go. One transaction.
     Outcome deleteBill(const BillHeader &header, QString *refusal);
 
     // The refusal texts of the hand-over.
@@ -95,8 +97,10 @@ private:
     bool exec(const QString &statement, const QVariantList &params = {});
     void transactionFailed(const QString &what);
     bool hasStockColumns();
-    bool saveRequisitionLines(const QVariant &pid, const QStringList &barcodes);
-    bool saveReturnLines(const QVariant &pid, const BillHeader &header, const QList<RepairRecordsub> &lines);
+    // The new lines, taking the movement sequence from `seq` on.
+    bool saveRequisitionLines(const QVariant &pid, const QStringList &barcodes, qint64 seq);
+    bool saveReturnLines(const QVariant &pid, const BillHeader &header, const QList<RepairRecordsub> &lines,
+                         qint64 seq);
 
     // Batch lookups of the return's checks: one value per asked text, in a hash by the text.
     bool suppliers(const QStringList &codes, QHash<QString, QPair<QString, QString>> *found);

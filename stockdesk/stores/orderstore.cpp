@@ -1,6 +1,7 @@
 #include "orderstore.h"
 
 #include "dmpublic.h"
+#include "movementrule.h"
 
 #include <QHash>
 #include <QSet>
@@ -55,6 +56,10 @@ bool OrderStore::forEachChunk(const QString &head, const QString &tail, const QS
             return false;
     }
     return true;
+}
+
+QString OrderStore::goneText() {
+    return MovementRule::goneText();
 }
 
 bool OrderStore::nextId(QString *id) {
@@ -193,24 +198,27 @@ bool OrderStore::lineBarcodes(const QVariant &id, QStringList *barcodes) {
     return true;
 }
 
-bool OrderStore::releaseUnheld(const QStringList &barcodes) {
-    return forEachChunk(u"UPDATE tabStorage SET isState = 0 WHERE isState <> 0 AND NOT EXISTS "
-                        u"(SELECT 1 FROM tabOrderSub o WHERE o.BarCode = tabStorage.BarRecNo) "
-                        u"AND BarRecNo IN "_s,
-                        {}, barcodes);
-}
-
 OrderStore::SaveResult OrderStore::save(OrderHeader *header, bool isNew, const QList<OrderRec> &lines) {
     error_.clear();
+    refusal_.clear();
     SaveTransaction trans(&dm_);
     if (!trans.started()) {
         transactionFailed(u"BEGIN"_s);
         return SaveResult::Failed;
     }
+    // Before anything is read: the book's movement lock and sequence values for the lines that
+    // may be new (a kept line keeps its place in the sequence).
+    MovementRule rule(dm_);
+    qint64 seq = 0;
+    if (!rule.lock(lines.size(), &seq)) {
+        error_ = rule.error();
+        return SaveResult::Failed;
+    }
     const QString date = header->date.toString(u"yyyy-MM-dd"_s);
     QSqlQuery q = dm_.storeQuery();
     QVariant id;
-    QStringList before;
+    QHash<QString, QVariant> keptSeq; // saved lines by barcode: their MoveSeq
+    QStringList removed;
     if (isNew) {
         if (numberTaken(header->number))
             return error_.isEmpty() ? SaveResult::NumberTaken : SaveResult::Failed;
@@ -220,8 +228,15 @@ OrderStore::SaveResult OrderStore::save(OrderHeader *header, bool isNew, const Q
                 q,
                 u"INSERT INTO tabOrder (OrderNo, OrderDate, Man, ClientName, ReMark) VALUES (?, ?, ?, ?, ?) "
                 u"RETURNING ID"_s,
-                {header->number, date, header->man, header->clientName, header->remark}) ||
-            !q.next())
+                {header->number, date, header->man, header->clientName, header->remark})) {
+            // The unique number: another workstation's order got it first.
+            const QString engine = error_;
+            if (numberTaken(header->number) && error_.isEmpty())
+                return SaveResult::NumberTaken;
+            error_ = engine;
+            return SaveResult::Failed;
+        }
+        if (!q.next())
             return SaveResult::Failed;
         id = q.value(0).toLongLong();
         q.finish();
@@ -232,48 +247,72 @@ OrderStore::SaveResult OrderStore::save(OrderHeader *header, bool isNew, const Q
                   u"WHERE ID = ?"_s,
                   {header->number, date, header->man, header->clientName, header->remark, id}))
             return SaveResult::Failed;
-        if (!lineBarcodes(id, &before))
+        if (q.numRowsAffected() < 1)
+            return SaveResult::Gone; // another workstation deleted it; rolled back on leaving
+        q.finish();
+        if (!exec(q, u"SELECT BarCode, MoveSeq FROM tabOrderSub WHERE Pid = ? ORDER BY ID"_s, {id}))
             return SaveResult::Failed;
+        QStringList before;
+        while (q.next()) {
+            before << q.value(0).toString();
+            keptSeq.insert(caseKey(q.value(0).toString()), q.value(1));
+        }
+        q.finish();
+        QSet<QString> shown;
+        for (const OrderRec &l : lines)
+            shown.insert(caseKey(l.BarCode));
+        for (const QString &b : std::as_const(before))
+            if (!shown.contains(caseKey(b)))
+                removed << b;
+        // A line that goes away must be its item's latest movement.
+        if (!removed.isEmpty()) {
+            MovementRule::Later later;
+            switch (rule.firstLater(MovementRule::Order, id, removed, &later)) {
+            case MovementRule::Result::Failed:
+                error_ = rule.error();
+                return SaveResult::Failed;
+            case MovementRule::Result::Later:
+                refusal_ = MovementRule::laterText(later, u"修改"_s);
+                return SaveResult::Refused;
+            case MovementRule::Result::Latest:
+                break;
+            }
+        }
         if (!exec(q, u"DELETE FROM tabOrderSub WHERE Pid = ?"_s, {id}))
             return SaveResult::Failed;
     }
 
-    // Every line, in list order, many rows a statement.
-    QStringList barcodes;
-    barcodes.reserve(lines.size());
+    // Every line, in list order, many rows a statement; a line saved before keeps its place in
+    // the movement sequence.
     QString statement;
     int statementRows = 0;
     for (qsizetype from = 0; from < lines.size(); from += kChunk) {
         const int rows = int(qMin<qsizetype>(kChunk, lines.size() - from));
         if (rows != statementRows) {
             statementRows = rows;
-            const QStringList tuples(rows, u"(?, ?, ?)"_s);
-            statement = u"INSERT INTO tabOrderSub (PID, BarCode, Remark) VALUES "_s + tuples.join(u", "_s);
+            const QStringList tuples(rows, u"(?, ?, ?, ?)"_s);
+            statement =
+                u"INSERT INTO tabOrderSub (PID, BarCode, Remark, MoveSeq) VALUES "_s + tuples.join(u", "_s);
         }
         QVariantList params;
-        params.reserve(3 * rows);
+        params.reserve(4 * rows);
         for (int i = 0; i < rows; ++i) {
             const OrderRec &l = lines[from + i];
-            params << id << l.BarCode << l.Remark;
-            barcodes << l.BarCode;
+            const auto kept = keptSeq.constFind(caseKey(l.BarCode));
+            const QVariant moveSeq = kept != keptSeq.constEnd()
+                                         ? (kept->isNull() ? QVariant(QMetaType::fromType<qlonglong>())
+                                                           : QVariant(kept->toLongLong()))
+                                         : QVariant(seq++);
+            params << id << l.BarCode << l.Remark << moveSeq;
         }
         if (!exec(q, statement, params))
             return SaveResult::Failed;
     }
-    if (!forEachChunk(u"UPDATE tabStorage SET isState = 1 WHERE BarRecNo IN "_s, {}, barcodes))
+    // The marks follow the order lines: the items of this order are held, those of lines that
+    // went away only while another order holds them.
+    if (!rule.markDocument(MovementRule::Order, id) || !rule.deriveMarks(removed)) {
+        error_ = rule.error();
         return SaveResult::Failed;
-    // Lines that went away (a product row deleted meanwhile hides its line, and the save rewrites
-    // what is shown) give up their reservation.
-    if (!before.isEmpty()) {
-        QSet<QString> kept;
-        for (const QString &b : std::as_const(barcodes))
-            kept.insert(caseKey(b));
-        QStringList gone;
-        for (const QString &b : std::as_const(before))
-            if (!kept.contains(caseKey(b)))
-                gone << b;
-        if (!gone.isEmpty() && !releaseUnheld(gone))
-            return SaveResult::Failed;
     }
     if (!trans.commit()) {
         transactionFailed(u"COMMIT"_s);
@@ -283,22 +322,50 @@ OrderStore::SaveResult OrderStore::save(OrderHeader *header, bool isNew, const Q
     return SaveResult::Saved;
 }
 
-bool OrderStore::deleteOrder(const QString &id) {
+OrderStore::Outcome OrderStore::deleteOrder(const QString &id) {
     error_.clear();
+    refusal_.clear();
     SaveTransaction trans(&dm_);
     if (!trans.started()) {
         transactionFailed(u"BEGIN"_s);
-        return false;
+        return Outcome::Failed;
+    }
+    MovementRule rule(dm_);
+    if (!rule.lock(0)) {
+        error_ = rule.error();
+        return Outcome::Failed;
     }
     const QVariant key = idValue(id);
-    QStringList barcodes;
     QSqlQuery q = dm_.storeQuery();
-    if (!lineBarcodes(key, &barcodes) || !exec(q, u"DELETE FROM tabOrder WHERE ID = ?"_s, {key}) ||
-        !exec(q, u"DELETE FROM tabOrderSub WHERE Pid = ?"_s, {key}) || !releaseUnheld(barcodes))
-        return false;
+    if (!exec(q, u"SELECT ID FROM tabOrder WHERE ID = ?"_s, {key}))
+        return Outcome::Failed;
+    if (!q.next()) {
+        refusal_ = goneText();
+        return Outcome::Refused;
+    }
+    q.finish();
+    MovementRule::Later later;
+    switch (rule.firstLater(MovementRule::Order, key, {}, &later)) {
+    case MovementRule::Result::Failed:
+        error_ = rule.error();
+        return Outcome::Failed;
+    case MovementRule::Result::Later:
+        refusal_ = MovementRule::laterText(later, u"删除"_s);
+        return Outcome::Refused;
+    case MovementRule::Result::Latest:
+        break;
+    }
+    QStringList barcodes;
+    if (!lineBarcodes(key, &barcodes) || !exec(q, u"DELETE FROM tabOrderSub WHERE Pid = ?"_s, {key}) ||
+        !exec(q, u"DELETE FROM tabOrder WHERE ID = ?"_s, {key}))
+        return Outcome::Failed;
+    if (!rule.deriveMarks(barcodes)) {
+        error_ = rule.error();
+        return Outcome::Failed;
+    }
     if (!trans.commit()) {
         transactionFailed(u"COMMIT"_s);
-        return false;
+        return Outcome::Failed;
     }
-    return true;
+    return Outcome::Done;
 }

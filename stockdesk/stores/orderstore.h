@@ -21,11 +21,15 @@ class OrderStore {
 public:
     enum class Verdict { Accepted, Refused, Dropped };
     enum class Seek { ById, Prior, Next };
-    enum class SaveResult { Saved, NumberTaken, Failed };
+    enum class SaveResult { Saved, NumberTaken, Gone, Refused, Failed };
+    enum class Outcome { Done, Refused, Failed };
 
     explicit OrderStore(TdmPublic &dm) : dm_(dm) {}
 
     QString error() const { return error_; }
+    // Why the last save or delete was refused (Refused), as the window shows it.
+    QString refusal() const { return refusal_; }
+    static QString goneText();
 
     // Largest ID of tabOrder plus one ("1" on an empty table); false when the lookup failed.
     bool nextId(QString *id);
@@ -51,15 +55,18 @@ public:
     bool numberTaken(const QString &number);
 
     // New order: the header row and every line, header->id set from the new row. Saved order:
-    // the header row updated and its lines written anew. Every item of the lines is marked
-    // reserved; items whose lines went away lose the mark unless another order holds them.
-    // One transaction: NumberTaken (a new order whose number another order has) and Failed
-    // write nothing.
+    // the header row updated and its lines written anew (a kept line keeps its place in the
+    // movement sequence). Every item of the lines is marked reserved; items whose lines went away
+    // lose the mark unless another order holds them. One transaction; nothing is written unless
+    // Saved: NumberTaken (a new order whose number another order has), Gone (another
+    // workstation deleted the saved order), Refused (a line that went away is not its item's
+    // latest movement; refusal() says which), Failed (error()).
     SaveResult save(OrderHeader *header, bool isNew, const QList<OrderRec> &lines);
 
-    // Deletes the order with its lines and clears the mark of the items no other order holds.
-    // One transaction; false with error() set when it failed and nothing changed.
-    bool deleteOrder(const QString &id);
+    // Deletes the order with its lines and clears the mark of the items no other order holds,
+    // when the order is each of its items' latest movement (else Refused with refusal()), and
+    // still there. One transaction; Failed with error() when a statement failed.
+    Outcome deleteOrder(const QString &id);
 
     // Rows a multi-row statement carries.
     static constexpr int kChunk = 250;
@@ -70,10 +77,9 @@ private:
     bool forEachChunk(const QString &head, const QString &tail, const QStringList &values);
     // The barcodes of an order's saved lines.
     bool lineBarcodes(const QVariant &id, QStringList *barcodes);
-    // Clears the mark of those items that no order line holds.
-    bool releaseUnheld(const QStringList &barcodes);
     void transactionFailed(const QString &what);
 
     TdmPublic &dm_;
     QString error_;
+    QString refusal_;
 };

@@ -3,6 +3,7 @@
 #include "counters.h"
 #include "dmpublic.h"
 #include "money.h"
+#include "movementrule.h"
 
 #include <QHash>
 #include <QSet>
@@ -350,6 +351,8 @@ QString StockBillStore::refusalText(const SaveRefusal &refusal, const QString &n
         return QString(u"库存中已有相同的条码"_s + barcodes + u",单据没有保存!"_s);
     case SaveRefusal::LeftStock:
         return QString(u"条码"_s + barcodes + u"已被其他单据出库,单据没有保存!"_s);
+    case SaveRefusal::Gone:
+        return MovementRule::goneText();
     case SaveRefusal::None:
         break;
     }
@@ -440,6 +443,17 @@ bool StockBillStore::save(BillHeader *header, bool isNew, const QList<RepairReco
         refusal_.barcodes = barcodes;
         return false;
     };
+    qsizetype added = 0;
+    for (const RepairRecordsub &line : lines)
+        if (line.state == 1)
+            ++added;
+    // Before anything is read: the book's movement lock, and the sequence values of the new lines.
+    MovementRule rule(dm_);
+    qint64 seq = 0;
+    if (!rule.lock(added, &seq)) {
+        error_ = rule.error();
+        return false;
+    }
     const QString date = dateParam(header->date);
     QString newId = header->id;
     if (isNew) {
@@ -494,12 +508,15 @@ bool StockBillStore::save(BillHeader *header, bool isNew, const QList<RepairReco
         QString sql =
             QStringLiteral("UPDATE tabDuctIn SET SupplyID = ?, PlaceID = ?, CurDate = ?, ContractNo = ?, "
                            "TestNo = ?, GiveMan = ?, GetMan = ?, Remark = ? WHERE ID = ?");
-        if (kind_ == StockIn)
-            sql += QStringLiteral(" AND Flag = 0");
-        if (!exec(sql,
+        sql += kind_ == StockIn ? QStringLiteral(" AND Flag = 0") : QStringLiteral(" AND Flag = 1");
+        QSqlQuery q = dm_.storeQuery();
+        if (!exec(q, sql,
                   {idValue(header->supplyId), idValue(header->placeId), date, header->contractNo,
                    header->testNo, header->giveMan, header->getMan, header->remark, idValue(header->id)}))
             return false;
+        // Another workstation deleted the document since it was loaded.
+        if (q.numRowsAffected() < 1)
+            return refuse(SaveRefusal::Gone, {});
     }
 
     const QVariant pid = idValue(newId);
@@ -514,8 +531,8 @@ bool StockBillStore::save(BillHeader *header, bool isNew, const QList<RepairReco
         if (line.state != 1)
             continue;
         const qint64 q = kind_ == StockIn ? line.quantity : -line.quantity;
-        duct.push_back(
-            {pid, line.BarCode, idValue(line.productId), place, Money::toVariant(q, &dm_), date, int(kind_)});
+        duct.push_back({pid, line.BarCode, idValue(line.productId), place, Money::toVariant(q, &dm_), date,
+                        int(kind_), seq++});
         if (kind_ == StockIn)
             stock.push_back({line.BarCode, place, idValue(line.productId),
                              Money::toVariant(line.quantity, &dm_), supplier, date});
@@ -533,15 +550,20 @@ bool StockBillStore::save(BillHeader *header, bool isNew, const QList<RepairReco
     }
     if (!insertRows(
             QStringLiteral("INSERT INTO TabStoreDuct (PID, BarCode, DuctID, PlaceID, pNumber, RecDate, "
-                           "StoreFlag) VALUES "),
-            QStringLiteral("(?, ?, ?, ?, ?, ?, ?)"), duct))
+                           "StoreFlag, MoveSeq) VALUES "),
+            QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?)"), duct))
         return false;
     if (kind_ == StockIn) {
+        // An item an order holds comes in reserved.
         if (!insertRows(
                 QStringLiteral("INSERT INTO tabStorage (BarRecNo, PlaceID, ProductID, SNumber, SupplyID, "
                                "CurDate, ContractNo) VALUES "),
                 QStringLiteral("(?, ?, ?, ?, ?, ?, '')"), stock))
             return false;
+        if (!stock.empty() && !rule.markDocument(MovementRule::StockIn, pid)) {
+            error_ = rule.error();
+            return false;
+        }
     } else {
         const QStringList &wanted = codes;
         QStringList removed;
@@ -570,111 +592,134 @@ QString StockBillStore::backInStockText(const QString &barcode) {
     return QStringLiteral("条码") + barcode + QStringLiteral("已经重新入库,不能删除!");
 }
 
-bool StockBillStore::putBack(const BillHeader &header, const QList<RepairRecordsub> &lines) {
-    // The items come back under the customer and the stock-out's date.
-    const QVariant place = idValue(header.placeId);
-    const QVariant supplier = idValue(header.supplyId);
-    const QString date = dateParam(header.date);
-    std::vector<QVariantList> rows;
-    rows.reserve(size_t(lines.size()));
-    QVariantList barcodes;
-    for (const RepairRecordsub &line : lines) {
-        rows.push_back({line.BarCode, place, idValue(line.productId), Money::toVariant(line.quantity, &dm_),
-                        supplier, date});
-        barcodes << line.BarCode;
+bool StockBillStore::putBack(const BillHeader &header, const QString &barcode) {
+    // The items come back into the warehouse they were issued from, under the customer and the
+    // stock-out's date, reserved while an order holds them.
+    QString where = u"m.PID = ? AND m.StoreFlag = 1"_s;
+    QVariantList params{idValue(header.id)};
+    if (!barcode.isNull()) {
+        where += u" AND m.BarCode = ?"_s;
+        params << barcode;
     }
-    return insertRows(QStringLiteral("INSERT INTO tabStorage (BarRecNo, PlaceID, ProductID, SNumber, "
-                                     "SupplyID, CurDate, ContractNo) VALUES "),
-                      QStringLiteral("(?, ?, ?, ?, ?, ?, '')"), rows) &&
-           forEachChunk(QStringLiteral("UPDATE tabProduct SET isOut = 0 WHERE ProductNO IN "), barcodes);
+    const QString date = dm_.isPostgres() ? u"CAST(? AS date)"_s : u"?"_s;
+    const QVariant customer = header.supplyId.trimmed().isEmpty() ? QVariant(QMetaType::fromType<qlonglong>())
+                                                                  : idValue(header.supplyId);
+    return exec(u"INSERT INTO tabStorage (BarRecNo, PlaceID, ProductID, SNumber, SupplyID, CurDate, "
+                u"ContractNo, "
+                u"isState) SELECT m.BarCode, m.PlaceID, m.DuctID, -m.pNumber, CAST(? AS INTEGER), "_s +
+                    date + u", '', "_s + MovementRule::markOf(u"m.BarCode"_s) +
+                    u" FROM TabStoreDuct m WHERE "_s + where + u" ORDER BY m.ID"_s,
+                QVariantList{customer, dateParam(header.date)} + params) &&
+           exec(u"UPDATE tabProduct SET isOut = 0 WHERE ProductNO IN (SELECT m.BarCode FROM TabStoreDuct m "
+                u"WHERE "_s +
+                    where + u')',
+                params);
 }
 
-StockBillStore::Outcome StockBillStore::checkDeletable(const QList<RepairRecordsub> &lines,
+StockBillStore::Outcome StockBillStore::checkDeletable(const QVariant &id, const QString &barcode,
                                                        QString *refusal) {
-    // A stock-in's items must all still be in stock; a stock-out's must none be in stock again.
-    // One look at the stock per chunk of lines; the refusal names the first line in document order.
-    QStringList barcodes;
-    barcodes.reserve(lines.size());
-    for (const RepairRecordsub &line : lines)
-        barcodes << line.BarCode;
-    QStringList found;
-    if (!barcodesInStock(barcodes, &found))
+    // The document must be each of its items' latest movement: then a stock-in's items are still
+    // where it put them and a stock-out's are still out. The stock is looked at as well, for
+    // lines written before movements were numbered. The refusal names the first line.
+    MovementRule rule(dm_);
+    MovementRule::Later later;
+    const QStringList only = barcode.isNull() ? QStringList() : QStringList{barcode};
+    const MovementRule::Result r =
+        rule.firstLater(kind_ == StockIn ? MovementRule::StockIn : MovementRule::StockOut, id, only, &later);
+    if (r == MovementRule::Result::Failed) {
+        error_ = rule.error();
         return Outcome::Failed;
-    const QSet<QString> inStock = foldedSet(found);
-    for (const QString &b : std::as_const(barcodes)) {
-        const bool there = inStock.contains(b.toCaseFolded());
-        if (kind_ == StockIn && !there) {
-            *refusal = leftStockText();
-            return Outcome::Refused;
-        }
-        if (kind_ == StockOut && there) {
-            *refusal = backInStockText(b);
-            return Outcome::Refused;
-        }
+    }
+    if (r == MovementRule::Result::Later) {
+        const bool issued = later.kind == MovementRule::StockOut || later.kind == MovementRule::Requisition;
+        const bool received = later.kind == MovementRule::StockIn || later.kind == MovementRule::Return;
+        QString text = MovementRule::laterText(later, u"删除"_s);
+        if (kind_ == StockIn && issued)
+            text = leftStockText() + u'\n' + text;
+        else if (kind_ == StockOut && received)
+            text = backInStockText(later.barcode) + u'\n' + text;
+        *refusal = text;
+        return Outcome::Refused;
+    }
+    QString sql = u"SELECT m.BarCode FROM TabStoreDuct m WHERE m.PID = ? AND m.StoreFlag = ? AND "_s +
+                  (kind_ == StockIn ? u"NOT "_s : QString()) +
+                  u"EXISTS (SELECT 1 FROM tabStorage s WHERE s.BarRecNo = m.BarCode)"_s;
+    QVariantList params{id, int(kind_)};
+    if (!barcode.isNull()) {
+        sql += u" AND m.BarCode = ?"_s;
+        params << barcode;
+    }
+    QSqlQuery q = dm_.storeQuery();
+    if (!exec(q, sql + u" ORDER BY m.ID"_s, params))
+        return Outcome::Failed;
+    if (q.next()) {
+        *refusal = kind_ == StockIn ? leftStockText() : backInStockText(q.value(0).toString());
+        return Outcome::Refused;
     }
     return Outcome::Done;
 }
 
-StockBillStore::Outcome StockBillStore::deleteBill(const BillHeader &header,
-                                                   const QList<RepairRecordsub> &lines, QString *refusal) {
+StockBillStore::Outcome StockBillStore::deleteRows(const BillHeader &header, const QString &barcode,
+                                                   QString *refusal) {
     error_.clear();
-    // Every check runs before anything is deleted.
-    if (const Outcome check = checkDeletable(lines, refusal); check != Outcome::Done)
-        return check;
     SaveTransaction trans(&dm_);
     if (!trans.started()) {
         transactionFailed(QStringLiteral("BEGIN"));
         return Outcome::Failed;
     }
-    if (kind_ == StockIn) {
-        QVariantList barcodes;
-        barcodes.reserve(lines.size());
-        for (const RepairRecordsub &line : lines)
-            barcodes << line.BarCode;
-        if (!forEachChunk(QStringLiteral("DELETE FROM tabStorage WHERE BarRecNo IN "), barcodes))
-            return Outcome::Failed;
+    MovementRule rule(dm_);
+    if (!rule.lock(0)) {
+        error_ = rule.error();
+        return Outcome::Failed;
     }
-    // By the document's ID: a book from before the unique number may hold two documents under
-    // one number.
-    if (!exec(QStringLiteral("DELETE FROM TabStoreDuct WHERE StoreFlag = ? AND PID = ?"),
-              {int(kind_), idValue(header.id)}))
+    const QVariant id = idValue(header.id);
+    {
+        QSqlQuery q = dm_.storeQuery();
+        if (!exec(q, u"SELECT ID FROM tabDuctIn WHERE ID = ? AND Flag = ?"_s, {id, int(kind_)}))
+            return Outcome::Failed;
+        if (!q.next()) {
+            *refusal = MovementRule::goneText();
+            return Outcome::Refused;
+        }
+    }
+    if (const Outcome check = checkDeletable(id, barcode, refusal); check != Outcome::Done)
+        return check;
+    // By the document's ID and its own lines: a book from before the unique number may hold two
+    // documents under one number.
+    QString lines = u"PID = ? AND StoreFlag = ?"_s;
+    QVariantList params{id, int(kind_)};
+    if (!barcode.isNull()) {
+        lines += u" AND BarCode = ?"_s;
+        params << barcode;
+    }
+    if (kind_ == StockIn) {
+        if (!exec(u"DELETE FROM tabStorage WHERE BarRecNo IN (SELECT BarCode FROM TabStoreDuct WHERE "_s +
+                      lines + u')',
+                  params))
+            return Outcome::Failed;
+    } else if (!putBack(header, barcode)) {
         return Outcome::Failed;
-    if (!exec(QStringLiteral("DELETE FROM tabDuctIn WHERE ID = ? AND Flag = ?"),
-              {idValue(header.id), int(kind_)}))
+    }
+    if (!exec(u"DELETE FROM TabStoreDuct WHERE "_s + lines, params))
         return Outcome::Failed;
-    if (kind_ == StockOut && !putBack(header, lines))
+    if (barcode.isNull() &&
+        !exec(QStringLiteral("DELETE FROM tabDuctIn WHERE ID = ? AND Flag = ?"), {id, int(kind_)}))
         return Outcome::Failed;
     if (!trans.commit()) {
         transactionFailed(QStringLiteral("COMMIT"));
         return Outcome::Failed;
     }
     return Outcome::Done;
+}
+
+StockBillStore::Outcome StockBillStore::deleteBill(const BillHeader &header, QString *refusal) {
+    return deleteRows(header, QString(), refusal);
 }
 
 StockBillStore::Outcome StockBillStore::deleteLine(const BillHeader &header, const RepairRecordsub &line,
                                                    QString *refusal) {
-    error_.clear();
-    if (const Outcome check = checkDeletable({line}, refusal); check != Outcome::Done)
-        return check;
-    SaveTransaction trans(&dm_);
-    if (!trans.started()) {
-        transactionFailed(QStringLiteral("BEGIN"));
-        return Outcome::Failed;
-    }
-    if (kind_ == StockIn) {
-        if (!exec(QStringLiteral("DELETE FROM tabStorage WHERE BarRecNo = ?"), {line.BarCode}))
-            return Outcome::Failed;
-    } else if (!putBack(header, {line})) {
-        return Outcome::Failed;
-    }
-    if (!exec(QStringLiteral("DELETE FROM TabStoreDuct WHERE StoreFlag = ? AND BarCode = ? AND PID = ?"),
-              {int(kind_), line.BarCode, idValue(header.id)}))
-        return Outcome::Failed;
-    if (!trans.commit()) {
-        transactionFailed(QStringLiteral("COMMIT"));
-        return Outcome::Failed;
-    }
-    return Outcome::Done;
+    // A line's barcode is never null: an empty one still names the line.
+    return deleteRows(header, line.BarCode.isNull() ? u""_s : line.BarCode, refusal);
 }
 
 QString StockBillStore::quantityText(qint64 tenThousandths) {

@@ -75,7 +75,7 @@ public:
 
     // Why a save was refused: another workstation got there between the hand-over and the save.
     struct SaveRefusal {
-        enum Reason { None, NumberTaken, AlreadyInStock, LeftStock };
+        enum Reason { None, NumberTaken, AlreadyInStock, LeftStock, Gone };
         Reason reason = None;
         QStringList barcodes;   // AlreadyInStock / LeftStock: the barcodes another document took
         QString proposedNumber; // NumberTaken: the next free number of the document's year
@@ -84,7 +84,8 @@ public:
     // New document: header row, counter of the year, every line; sets header->id. Saved
     // document: the header row only, plus any new lines. One transaction, which checks again
     // what the hand-over checked: the number is free (new document), no new stock-in item is in
-    // stock, every stock-out item is still in stock. False with refusal() set when one is not,
+    // stock, every stock-out item is still in stock, a saved document still exists (Gone when
+    // another workstation deleted it). False with refusal() set when one is not,
     // with error() set when a statement failed; nothing is written either way.
     bool save(BillHeader *header, bool isNew, const QList<RepairRecordsub> &lines);
     const SaveRefusal &refusal() const { return refusal_; }
@@ -94,10 +95,12 @@ public:
     // The first number of the kind's sequence of that year that no document uses.
     QString freeNumber(const QDate &date);
 
-    // Deletes a saved document: stock-in when every item is still in stock, stock-out when no
-    // item is in stock again (it would stand in stock twice). `placeId`, `clientId` and `date`
-    // are what the window shows (the stock-out puts its items back there). `refusal` tells why.
-    Outcome deleteBill(const BillHeader &header, const QList<RepairRecordsub> &lines, QString *refusal);
+    // Deletes a saved document by its ID with the lines it saved, when it is each of its items'
+    // latest movement (then a stock-in's items are still in stock, a stock-out's still out); a
+    // stock-out puts its items back into the warehouse each line issued them from, under the
+    // customer and date of `header` (what the window shows). Refused with `refusal` when a later
+    // document moved an item or another workstation deleted the document. One transaction.
+    Outcome deleteBill(const BillHeader &header, QString *refusal);
     // Deletes one saved line at once, under the same rules.
     Outcome deleteLine(const BillHeader &header, const RepairRecordsub &line, QString *refusal);
 
@@ -127,15 +130,18 @@ public:
     static QString codeTable(const TdmPublic &dm, qsizetype count);
 
 private:
-    // Done when the lines may be deleted, Refused with the reason, Failed when a lookup failed.
-    Outcome checkDeletable(const QList<RepairRecordsub> &lines, QString *refusal);
+    // Inside the delete's transaction: Done when the document's lines (or its line of `barcode`,
+    // when not null) may be deleted, Refused with the reason, Failed when a lookup failed.
+    Outcome checkDeletable(const QVariant &id, const QString &barcode, QString *refusal);
+    // The whole document (null `barcode`) or its one line.
+    Outcome deleteRows(const BillHeader &header, const QString &barcode, QString *refusal);
     bool exec(const QString &statement, const QVariantList &params = {});
     bool exec(QSqlQuery &query, const QString &statement, const QVariantList &params = {});
     // The product checks of the barcodes whose checks are still Dropped: Accepted with the line,
     // or Refused; a failed lookup leaves them Dropped.
     void productChecks(const QStringList &barcodes, QList<Check> *checks);
-    // A deleted stock-out's items back in stock, in a few statements.
-    bool putBack(const BillHeader &header, const QList<RepairRecordsub> &lines);
+    // A deleted stock-out's items (or its one of `barcode`) back in stock, in two statements.
+    bool putBack(const BillHeader &header, const QString &barcode);
     bool insertRows(const QString &head, const QString &tuple, const std::vector<QVariantList> &rows);
     bool forEachChunk(const QString &head, const QVariantList &values);
     // Records why a transaction could not begin or end.

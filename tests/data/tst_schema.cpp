@@ -20,7 +20,7 @@ const TableColumns kTables[] = {
     {"TabRule", "TypeID MyCode RuleFlg Remark"},
     {"TabStoreDuct",
      "ID PID PlaceID DuctID RecDate Remark pNumber CostPrice CostMoney WinFlag WholeNo StrikeFlag "
-     "BillNo hasOutNo BarCode StoreFlag"},
+     "BillNo hasOutNo BarCode StoreFlag MoveSeq"},
     {"tabAuthor", "ID AuthorNum YearNo"},
     {"tabCheck",
      "ID ChkNo ChkDate PlaceID ProductID CNumber CostPrice TolMoney Remark WholeNo StrikeFlag PUnit "
@@ -37,7 +37,7 @@ const TableColumns kTables[] = {
      "ManID OrgID ManName Age Sex Learn CardNo Address ZIP Tel Remark TypeID Barcode basePay PrizePay "
      "otherPay Tolpay pPath jobs pImage"},
     {"tabOrder", "ID OrderNo OrderDate Man ClientName Remark"},
-    {"tabOrderSub", "ID Pid BarCode Remark"},
+    {"tabOrderSub", "ID Pid BarCode Remark MoveSeq"},
     {"tabOrg", "OrgID POrgID GradeNo OrgName MangerID State Remark ChdNum"},
     {"tabPlace",
      "ID PlaceNo PlaceName Remark ManName Tel Fax PosUseFlag StoreCost PlaceType PlaceFlag IsMaster"},
@@ -51,7 +51,7 @@ const TableColumns kTables[] = {
      "ID Flag GetDuctDept PlaceID OutComeNo CurDate ContractNo WrkNo WrkGrp GetMan GiveMan Remark "
      "WholeNo"},
     {"tabDuctOutSub",
-     "ID PID BarCode ContractNo DuctID SupplyName pNumber InDate StoreID StorePlaceID StoreState"},
+     "ID PID BarCode ContractNo DuctID SupplyName pNumber InDate StoreID StorePlaceID StoreState MoveSeq"},
     {"TabIntro", "ID IntroID IntroedID IntrTime Remark"},
 };
 

@@ -345,6 +345,63 @@ private Q_SLOTS:
         }
     }
 
+    // Another workstation deleted the shown document: the save writes nothing, says so, and the
+    // window keeps every line as a new document that saves again.
+    void documentDeletedElsewhereKeepsLines_data() {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<int>("kind");
+        for (const QString &e : testsupport::engines())
+            for (int kind : {0, 1})
+                QTest::newRow(qPrintable(e + (kind ? u":out"_s : u":in"_s))) << e << kind;
+    }
+    void documentDeletedElsewhereKeepsLines() {
+        QFETCH(QString, engine);
+        QFETCH(int, kind);
+        TestBook book(engine);
+        QVERIFY2(book.ok(), qPrintable(book.error()));
+        RecordingMessageService msgs;
+        TdmPublic other;
+        QVERIFY(other.ConnectDB(book.connString()));
+        QVERIFY(addMan());
+        for (const QString &b : {u"Y1"_s, u"Y2"_s, u"Y3"_s}) {
+            QVERIFY(addProduct(b));
+            if (kind == 1)
+                QVERIFY(run(u"INSERT INTO tabStorage (BarRecNo, PlaceID, ProductID, SNumber) "
+                            "SELECT ProductNO, 1, ID, 100 FROM tabProduct WHERE ProductNO = ?"_s,
+                            {b}));
+        }
+        std::unique_ptr<TfrmStockBill> w;
+        if (kind == 0)
+            w = std::make_unique<TfrmDuctIn>(ctx());
+        else
+            w = std::make_unique<TfrmDuctInBack>(ctx());
+        for (const QString &code : {u"Y1"_s, u"Y2"_s})
+            offer(w.get(), code);
+        endHandOver(*w);
+        QVERIFY(w->saveBill());
+        const QString number = w->numberBox()->text();
+        StockBillStore elsewhere(other, kind ? StockBillStore::StockOut : StockBillStore::StockIn);
+        BillHeader saved;
+        QVERIFY(elsewhere.loadHeader(StockBillStore::Seek::ById, w->currentId(), &saved));
+        QString why;
+        QCOMPARE(elsewhere.deleteBill(saved, &why), StockBillStore::Outcome::Done);
+        // The clerk corrects the remark of the shown document and saves.
+        w->remarkBox()->setText(u"改过"_s);
+        msgs.clear();
+        QVERIFY(!w->saveBill());
+        QCOMPARE(msgs.texts(), QStringList{u"单据已被其他用户删除，没有保存！"_s});
+        QCOMPARE(count(u"tabDuctIn"_s), 0);
+        QCOMPARE(count(u"TabStoreDuct"_s), 0);
+        QVERIFY(w->isNewBill());
+        QCOMPARE(w->lines().size(), 2);
+        for (const RepairRecordsub &l : w->lines())
+            QCOMPARE(l.state, 1);
+        QVERIFY(w->saveBill());
+        QCOMPARE(count(u"tabDuctIn"_s, u"InComeNo = ? AND Remark = '改过'"_s, {number}), 1);
+        QCOMPARE(count(u"TabStoreDuct"_s), 2);
+        QCOMPARE(count(u"tabStorage"_s), kind ? 1 : 2);
+    }
+
     // A whole hand-over checked in batches gives the lines and refusals, in the same order and
     // with the same texts, that single scans give.
     void batchHandOverMatchesSingleScans_data() {
@@ -602,7 +659,7 @@ private Q_SLOTS:
         QCOMPARE(count(u"tabDuctIn"_s, u"Flag = 0"_s), 1);
         msgs.clear();
         w.deleteBill(); // default answer: yes
-        QCOMPARE(msgs.texts().last(), u"已经出库不能删除"_s);
+        QVERIFY(msgs.texts().last().startsWith(u"已经出库不能删除\n"_s));
         QCOMPARE(msgs.shown.last().icon, QMessageBox::Question);
         QCOMPARE(msgs.shown.last().buttons, QMessageBox::Yes | QMessageBox::No);
         QCOMPARE(count(u"tabDuctIn"_s, u"Flag = 0"_s), 1);
@@ -811,7 +868,7 @@ private Q_SLOTS:
         QCOMPARE(count(u"tabStorage"_s), 1);
         msgs.clear();
         out.deleteBill();
-        QCOMPARE(msgs.texts().last(), u"条码Y1已经重新入库,不能删除!"_s);
+        QVERIFY(msgs.texts().last().startsWith(u"条码Y1已经重新入库,不能删除!\n"_s));
         QCOMPARE(msgs.shown.last().icon, QMessageBox::Warning);
         out.deleteLine();
         QCOMPARE(msgs.shown.size(), 3);

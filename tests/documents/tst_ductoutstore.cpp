@@ -184,7 +184,11 @@ private Q_SLOTS:
         // The counters of typed numbers are raised where the year has a row.
         QVERIFY(
             run(u"INSERT INTO tabAuthor (ID, AuthorNum, YearNo) VALUES (3, 0, '2026'), (4, 0, '2026')"_s));
-        // One stock row with a contract and a reservation of its own, which must come back too.
+        // One stock row with a contract of its own and reserved by an order, which must come back
+        // too.
+        QVERIFY(run(u"INSERT INTO tabOrder (ID, OrderNo, OrderDate, ClientName) VALUES (50, 'DD-1', "
+                    u"'2026-03-09', '1普通客户')"_s));
+        QVERIFY(run(u"INSERT INTO tabOrderSub (Pid, BarCode) VALUES (50, ?)"_s, {items[4]}));
         QVERIFY(run(u"UPDATE tabStorage SET ContractNo = 'HT-OLD', isState = 1 WHERE BarRecNo = ?"_s,
                     {items[4]}));
         const QStringList six = items.mid(0, 6);
@@ -289,7 +293,7 @@ private Q_SLOTS:
         // The requisition cannot be deleted now: three of its items are in stock again.
         const QList<int> before = footprint();
         QCOMPARE(req.deleteBill(h2, &why), DuctOutStore::Outcome::Refused);
-        QCOMPARE(why, StockBillStore::backInStockText(items[0]));
+        QVERIFY2(why.startsWith(StockBillStore::backInStockText(items[0]) + u"\n"_s), qPrintable(why));
         QCOMPARE(footprint(), before);
 
         // Deleting the return takes its items' stock rows out again.
@@ -479,6 +483,8 @@ private Q_SLOTS:
         QVERIFY(addProduct(u"O1"_s));
         QVERIFY(addProduct(u"O2"_s));
         QVERIFY(stockIn({u"O1"_s, u"O2"_s}, u"1"_s, QDate(2026, 1, 5), u"RK-1"_s));
+        // The older program numbered no movement either.
+        QVERIFY(run(u"UPDATE TabStoreDuct SET MoveSeq = NULL"_s));
         // A requisition of the older program: no stock row ID kept.
         QVERIFY(
             run(u"INSERT INTO tabDuctOut (Flag, PlaceID, OutComeNo, CurDate, WholeNo) VALUES (0, 1, 'OLD', "

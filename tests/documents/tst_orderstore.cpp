@@ -177,12 +177,17 @@ private Q_SLOTS:
         }
         OrderStore store(dm());
         OrderHeader a = orderHeader(u"A"_s), b = orderHeader(u"B"_s);
-        QCOMPARE(store.save(&a, true, linesOf({u"P1"_s, u"P2"_s, u"P3"_s})), OrderStore::SaveResult::Saved);
         QCOMPARE(store.save(&b, true, linesOf({u"P2"_s})), OrderStore::SaveResult::Saved);
+        QCOMPARE(store.save(&a, true, linesOf({u"P1"_s, u"P2"_s, u"P3"_s})), OrderStore::SaveResult::Saved);
         QCOMPARE(marks({u"P1"_s, u"P2"_s, u"P3"_s}), u"1 1 1"_s);
-        if (change == u"deleteA"_s || change == u"deleteB"_s) {
-            QVERIFY2(store.deleteOrder(change == u"deleteA"_s ? a.id : b.id), qPrintable(store.error()));
+        if (change == u"deleteA"_s) {
+            QCOMPARE(store.deleteOrder(a.id), OrderStore::Outcome::Done);
             QCOMPARE(count(u"tabOrder"_s), 1);
+        } else if (change == u"deleteB"_s) {
+            // A's line of P2 came after B's: B is no longer P2's latest movement.
+            QCOMPARE(store.deleteOrder(b.id), OrderStore::Outcome::Refused);
+            QVERIFY2(store.refusal().contains(u"订单 A"_s), qPrintable(store.refusal()));
+            QCOMPARE(count(u"tabOrder"_s), 2);
         } else {
             if (change == u"lostP3"_s)
                 QVERIFY(run(u"DELETE FROM tabProduct WHERE ProductNO = 'P3'"_s));
@@ -232,7 +237,7 @@ private Q_SLOTS:
         else
             QVERIFY(injectFailure(u"tabOrderSub"_s, u"INSERT"_s, u"BarCode"_s, u"P3"_s));
         if (what == u"delete"_s) {
-            QVERIFY(!store.deleteOrder(saved.id));
+            QCOMPARE(store.deleteOrder(saved.id), OrderStore::Outcome::Failed);
         } else {
             OrderHeader h = what == u"resave"_s ? saved : orderHeader(u"NEW"_s);
             h.remark = u"changed"_s;

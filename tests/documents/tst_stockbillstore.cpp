@@ -225,17 +225,17 @@ private Q_SLOTS:
         QCOMPARE(loaded.size(), 1);
         QCOMPARE(loaded[0].quantity, qint64(1000000)); // positive in the window
 
-        // Deleting puts the item back in the warehouse shown now, under the customer and the date.
+        // Deleting puts the item back into the warehouse it was issued from (whatever the window
+        // shows now), under the customer and the date.
         BillHeader shown = hout;
         shown.placeId = other;
         QString why;
-        QCOMPARE(out.deleteBill(shown, loaded, &why), StockBillStore::Outcome::Done);
+        QCOMPARE(out.deleteBill(shown, &why), StockBillStore::Outcome::Done);
         QCOMPARE(count(u"tabDuctIn"_s, u"Flag = 1"_s), 0);
         QCOMPARE(count(u"TabStoreDuct"_s, u"StoreFlag = 1"_s), 0);
-        QCOMPARE(count(u"tabStorage"_s,
-                       u"BarRecNo = 'C1' AND PlaceID = ? AND SupplyID = 2 AND ContractNo = ''"_s,
-                       {other.toInt()}),
-                 1);
+        QCOMPARE(
+            count(u"tabStorage"_s, u"BarRecNo = 'C1' AND PlaceID = 1 AND SupplyID = 2 AND ContractNo = ''"_s),
+            1);
         QCOMPARE(TdmPublic::dateText(scalar(u"SELECT CurDate FROM tabStorage WHERE BarRecNo = 'C1'"_s)),
                  u"2026-02-07"_s);
         QCOMPARE(count(u"tabProduct"_s, u"isOut = 1"_s), 0);
@@ -263,8 +263,10 @@ private Q_SLOTS:
         QVERIFY(out.loadLines(h2.id, &lines));
         const QList<int> before = footprint();
         QString why;
-        QCOMPARE(out.deleteBill(h2, lines, &why), StockBillStore::Outcome::Refused);
-        QCOMPARE(why, StockBillStore::backInStockText(u"D2"_s));
+        QCOMPARE(out.deleteBill(h2, &why), StockBillStore::Outcome::Refused);
+        QVERIFY2(
+            why.startsWith(StockBillStore::backInStockText(u"D2"_s) + u"\n条码D2已有后续单据：入库单 RK-2"_s),
+            qPrintable(why));
         QCOMPARE(out.deleteLine(h2, lines[1], &why), StockBillStore::Outcome::Refused);
         QCOMPARE(footprint(), before);
         // The line of the item still issued can go.
@@ -292,8 +294,8 @@ private Q_SLOTS:
         QVERIFY(in.loadLines(h1.id, &lines));
         const QList<int> before = footprint();
         QString why;
-        QCOMPARE(in.deleteBill(h1, lines, &why), StockBillStore::Outcome::Refused);
-        QCOMPARE(why, u"已经出库不能删除"_s);
+        QCOMPARE(in.deleteBill(h1, &why), StockBillStore::Outcome::Refused);
+        QVERIFY2(why.startsWith(u"已经出库不能删除\n条码E2已有后续单据：出库单 CK-1"_s), qPrintable(why));
         QCOMPARE(in.deleteLine(h1, lines[1], &why), StockBillStore::Outcome::Refused);
         QCOMPARE(footprint(), before);
         // A line still in stock goes at once, with its stock row.
@@ -303,10 +305,10 @@ private Q_SLOTS:
         // Without the issued item the document can be deleted, stock and all.
         QList<RepairRecordsub> issued;
         QVERIFY(out.loadLines(h2.id, &issued));
-        QCOMPARE(out.deleteBill(h2, issued, &why), StockBillStore::Outcome::Done);
+        QCOMPARE(out.deleteBill(h2, &why), StockBillStore::Outcome::Done);
         QVERIFY(in.loadLines(h1.id, &lines));
         QCOMPARE(lines.size(), 2);
-        QCOMPARE(in.deleteBill(h1, lines, &why), StockBillStore::Outcome::Done);
+        QCOMPARE(in.deleteBill(h1, &why), StockBillStore::Outcome::Done);
         QCOMPARE(count(u"tabDuctIn"_s), 0);
         QCOMPARE(count(u"TabStoreDuct"_s), 0);
         QCOMPARE(count(u"tabStorage"_s), 0);
@@ -345,14 +347,14 @@ private Q_SLOTS:
         QCOMPARE(outLines.size(), 600);
         QList<int> before = footprint();
         QString why;
-        QCOMPARE(out.deleteBill(h2, outLines, &why), StockBillStore::Outcome::Refused);
-        QCOMPARE(why, StockBillStore::backInStockText(u"L0300"_s));
+        QCOMPARE(out.deleteBill(h2, &why), StockBillStore::Outcome::Refused);
+        QVERIFY2(why.startsWith(StockBillStore::backInStockText(u"L0300"_s)), qPrintable(why));
         QCOMPARE(footprint(), before);
 
         QList<RepairRecordsub> back;
         QVERIFY(in.loadLines(h3.id, &back));
-        QCOMPARE(in.deleteBill(h3, back, &why), StockBillStore::Outcome::Done);
-        QCOMPARE(out.deleteBill(h2, outLines, &why), StockBillStore::Outcome::Done);
+        QCOMPARE(in.deleteBill(h3, &why), StockBillStore::Outcome::Done);
+        QCOMPARE(out.deleteBill(h2, &why), StockBillStore::Outcome::Done);
         QCOMPARE(count(u"tabStorage"_s, u"SupplyID = 2"_s), 600);
         QCOMPARE(count(u"tabProduct"_s, u"isOut = 1"_s), 0);
 
@@ -362,13 +364,13 @@ private Q_SLOTS:
         QList<RepairRecordsub> inLines;
         QVERIFY(in.loadLines(h1.id, &inLines));
         before = footprint();
-        QCOMPARE(in.deleteBill(h1, inLines, &why), StockBillStore::Outcome::Refused);
-        QCOMPARE(why, StockBillStore::leftStockText());
+        QCOMPARE(in.deleteBill(h1, &why), StockBillStore::Outcome::Refused);
+        QVERIFY2(why.startsWith(StockBillStore::leftStockText()), qPrintable(why));
         QCOMPARE(footprint(), before);
         QList<RepairRecordsub> last;
         QVERIFY(out.loadLines(h4.id, &last));
-        QCOMPARE(out.deleteBill(h4, last, &why), StockBillStore::Outcome::Done);
-        QCOMPARE(in.deleteBill(h1, inLines, &why), StockBillStore::Outcome::Done);
+        QCOMPARE(out.deleteBill(h4, &why), StockBillStore::Outcome::Done);
+        QCOMPARE(in.deleteBill(h1, &why), StockBillStore::Outcome::Done);
         QCOMPARE(count(u"tabStorage"_s), 0);
         QCOMPARE(count(u"TabStoreDuct"_s), 0);
     }
@@ -530,8 +532,7 @@ private Q_SLOTS:
         QVERIFY(in.loadLines(h.id, &lines));
         QCOMPARE(lines.size(), 1);
         QString why;
-        const auto outcome =
-            wholeDocument ? in.deleteBill(h, lines, &why) : in.deleteLine(h, lines.first(), &why);
+        const auto outcome = wholeDocument ? in.deleteBill(h, &why) : in.deleteLine(h, lines.first(), &why);
         QCOMPARE(outcome, StockBillStore::Outcome::Done);
         QCOMPARE(count(u"tabDuctIn"_s, u"ID = ?"_s, {twin}), 1);
         QCOMPARE(count(u"TabStoreDuct"_s, u"PID = ?"_s, {twin}), 1);
@@ -664,17 +665,17 @@ private Q_SLOTS:
             QVERIFY(!out.save(&h, true, outLines));
             failed = &out;
         } else if (step == QLatin1String("stock-in delete")) {
-            QVERIFY(out.deleteBill(hout, savedOut, &why) == StockBillStore::Outcome::Done);
+            QVERIFY(out.deleteBill(hout, &why) == StockBillStore::Outcome::Done);
             const QList<int> afterOutDelete = footprint();
             QVERIFY(injectFailure(u"tabDuctIn"_s, u"DELETE"_s));
-            QCOMPARE(in.deleteBill(hin, savedIn, &why), StockBillStore::Outcome::Failed);
+            QCOMPARE(in.deleteBill(hin, &why), StockBillStore::Outcome::Failed);
             QCOMPARE(footprint(), afterOutDelete);
             QVERIFY2(in.error().contains(u"injected failure"_s), qPrintable(in.error()));
             QVERIFY(msgs.shown.isEmpty());
             return;
         } else {
             QVERIFY(injectFailure(u"tabDuctIn"_s, u"DELETE"_s));
-            QCOMPARE(out.deleteBill(hout, savedOut, &why), StockBillStore::Outcome::Failed);
+            QCOMPARE(out.deleteBill(hout, &why), StockBillStore::Outcome::Failed);
             failed = &out;
         }
         QCOMPARE(footprint(), before);
@@ -758,7 +759,7 @@ private Q_SLOTS:
             BillHeader again = h;
             failed = !in.save(&again, false, fresh);
         } else if (call == QLatin1String("delete document")) {
-            failed = in.deleteBill(h, saved, &why) == StockBillStore::Outcome::Failed;
+            failed = in.deleteBill(h, &why) == StockBillStore::Outcome::Failed;
         } else {
             failed = in.deleteLine(h, saved.first(), &why) == StockBillStore::Outcome::Failed;
         }

@@ -384,8 +384,6 @@ CREATE INDEX ix_tabDuctOutSub_BarCode ON tabDuctOutSub (BarCode)
 GO
 CREATE INDEX ix_tabDuctOutSub_DuctID ON tabDuctOutSub (DuctID)
 GO
-CREATE INDEX ix_tabOrder_OrderNo ON tabOrder (OrderNo)
-GO
 CREATE INDEX ix_tabOrderSub_Pid ON tabOrderSub (Pid)
 GO
 CREATE INDEX ix_tabOrderSub_BarCode ON tabOrderSub (BarCode)
@@ -420,6 +418,24 @@ GO
 ALTER TABLE tabDuctOutSub ADD COLUMN StorePlaceID integer
 GO
 ALTER TABLE tabDuctOutSub ADD COLUMN StoreState smallint
+GO
+-- Every movement line (stock documents, production documents, order lines) takes its place in
+-- the book's one movement sequence (counter 8 of tabAuthor) when it is written: an item's latest
+-- movement is the line with the highest MoveSeq, whichever table holds it. Lines written before
+-- the sequence existed have none and count as older than every line that has one. Return lines
+-- keep in StorePlaceID the warehouse they put the item into. Schema::upgrade() adds the columns
+-- to books made before them.
+ALTER TABLE TabStoreDuct ADD COLUMN MoveSeq bigint
+GO
+ALTER TABLE tabDuctOutSub ADD COLUMN MoveSeq bigint
+GO
+ALTER TABLE tabOrderSub ADD COLUMN MoveSeq bigint
+GO
+-- One number a kind: orders, and production documents per kind, as stock documents already are.
+-- Schema::upgrade() adds them to older books that hold no repeated number.
+CREATE UNIQUE INDEX IF NOT EXISTS ux_tabOrder_OrderNo ON tabOrder (OrderNo)
+GO
+CREATE UNIQUE INDEX IF NOT EXISTS ux_tabDuctOut_Flag_OutComeNo ON tabDuctOut (Flag, OutComeNo)
 GO
 CREATE FUNCTION ClearData() RETURNS void LANGUAGE sql AS $$
     DELETE FROM tabAuthor;

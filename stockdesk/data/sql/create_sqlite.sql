@@ -379,8 +379,6 @@ CREATE INDEX ix_tabDuctOutSub_BarCode ON tabDuctOutSub (BarCode)
 GO
 CREATE INDEX ix_tabDuctOutSub_DuctID ON tabDuctOutSub (DuctID)
 GO
-CREATE INDEX ix_tabOrder_OrderNo ON tabOrder (OrderNo)
-GO
 CREATE INDEX ix_tabOrderSub_Pid ON tabOrderSub (Pid)
 GO
 CREATE INDEX ix_tabOrderSub_BarCode ON tabOrderSub (BarCode)
@@ -415,6 +413,24 @@ GO
 ALTER TABLE tabDuctOutSub ADD COLUMN StorePlaceID INTEGER
 GO
 ALTER TABLE tabDuctOutSub ADD COLUMN StoreState INTEGER
+GO
+-- Every movement line (stock documents, production documents, order lines) takes its place in
+-- the book's one movement sequence (counter 8 of tabAuthor) when it is written: an item's latest
+-- movement is the line with the highest MoveSeq, whichever table holds it. Lines written before
+-- the sequence existed have none and count as older than every line that has one. Return lines
+-- keep in StorePlaceID the warehouse they put the item into. Schema::upgrade() adds the columns
+-- to books made before them.
+ALTER TABLE TabStoreDuct ADD COLUMN MoveSeq INTEGER
+GO
+ALTER TABLE tabDuctOutSub ADD COLUMN MoveSeq INTEGER
+GO
+ALTER TABLE tabOrderSub ADD COLUMN MoveSeq INTEGER
+GO
+-- One number a kind: orders, and production documents per kind, as stock documents already are.
+-- Schema::upgrade() adds them to older books that hold no repeated number.
+CREATE UNIQUE INDEX IF NOT EXISTS ux_tabOrder_OrderNo ON tabOrder (OrderNo)
+GO
+CREATE UNIQUE INDEX IF NOT EXISTS ux_tabDuctOut_Flag_OutComeNo ON tabDuctOut (Flag, OutComeNo)
 GO
 -- BEGIN GROUP ClearData
 DELETE FROM tabAuthor

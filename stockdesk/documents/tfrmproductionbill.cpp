@@ -2,6 +2,7 @@
 
 #include "listgrid.h"
 #include "messageservice.h"
+#include "movementrule.h"
 #include "storeerror.h"
 
 #include <QComboBox>
@@ -208,8 +209,11 @@ void TfrmProductionBill::deleteBill() {
     if (!MessageService::ask(this, u"是否确认删除单号为: "_s + number + u" 的记录?"_s))
         return;
     // The document as saved, not as edited since.
-    if (!reloadBill())
+    if (!reloadBill()) {
+        if (ductOut_.error().isEmpty()) // gone: another workstation deleted it
+            MessageService::warn(this, MovementRule::deletedText());
         return;
+    }
     QString refusal;
     switch (ductOut_.deleteBill(currentHeader(), &refusal)) {
     case DuctOutStore::Outcome::Done:

@@ -740,7 +740,7 @@ DuctOutStore::Outcome DuctOutStore::deleteBill(const BillHeader &header, QString
     if (!exec(q, u"SELECT ID FROM tabDuctOut WHERE ID = ? AND Flag = ?"_s, {id, int(kind_)}))
         return Outcome::Failed;
     if (!q.next()) {
-        *refusal = MovementRule::goneText();
+        *refusal = MovementRule::deletedText();
         return Outcome::Refused;
     }
     q.finish();

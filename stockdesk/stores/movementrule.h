@@ -81,8 +81,10 @@ public:
     // written as %1 (for example "%1 IN (SELECT code FROM mine)"); empty for every line.
     static QString movements(const QString &where = QString());
 
-    // Error text shown when a header update or delete hits no row.
+    // The refusal of a save whose document another workstation deleted meanwhile, and of such a
+    // delete.
     static QString goneText() { return QStringLiteral("单据已被其他用户删除，没有保存！"); }
+    static QString deletedText() { return QStringLiteral("单据已被其他用户删除！"); }
 
 private:
     bool exec(QSqlQuery &query, const QString &statement, const QVariantList &params);

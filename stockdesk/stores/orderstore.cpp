@@ -340,7 +340,7 @@ OrderStore::Outcome OrderStore::deleteOrder(const QString &id) {
     if (!exec(q, u"SELECT ID FROM tabOrder WHERE ID = ?"_s, {key}))
         return Outcome::Failed;
     if (!q.next()) {
-        refusal_ = goneText();
+        refusal_ = MovementRule::deletedText();
         return Outcome::Refused;
     }
     q.finish();

@@ -678,7 +678,7 @@ StockBillStore::Outcome StockBillStore::deleteRows(const BillHeader &header, con
         if (!exec(q, u"SELECT ID FROM tabDuctIn WHERE ID = ? AND Flag = ?"_s, {id, int(kind_)}))
             return Outcome::Failed;
         if (!q.next()) {
-            *refusal = MovementRule::goneText();
+            *refusal = MovementRule::deletedText();
             return Outcome::Refused;
         }
     }

@@ -970,6 +970,7 @@ void TfrmManager::deleteOrg() {
         return;
     }
     delete item;
+    dropGoneIntros();
 }
 
 // ---- staff ------------------------------------------------------------------------------------
@@ -1152,6 +1153,7 @@ void TfrmManager::deletePerson() {
         return;
     }
     delete item;
+    dropGoneIntros();
 }
 
 void TfrmManager::importPicture() {
@@ -1284,6 +1286,12 @@ void TfrmManager::editPersonOfRow() {
 }
 
 // ---- recommendations --------------------------------------------------------------------------
+
+// The recommendations of or by a deleted person went with the person.
+void TfrmManager::dropGoneIntros() {
+    if (shown_[IntroPage])
+        reloadIntros();
+}
 
 void TfrmManager::reloadIntros() {
     const int keep = gridIntro_->currentSourceRow();

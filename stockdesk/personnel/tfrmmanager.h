@@ -136,6 +136,8 @@ private:
     QWidget *buildQueryPage();
     QWidget *buildIntroPage();
     void pageShown(int page);
+    // After a delete: the recommendations list, when shown, loses the rows that went with it.
+    void dropGoneIntros();
     void loadTree();
     void nodeExpanded(QTreeWidgetItem *item);
     void loadStaff(QTreeWidgetItem *item);

@@ -74,18 +74,22 @@ const CategoryList::Category *CategoryList::find(int id) const {
 }
 
 bool CategoryList::insert(int parent, const QString &name, Category *added) {
+    // The row comes back from the insert itself: reading "the last row" afterwards could return
+    // a row another workstation inserted in between.
     QSqlQuery q = dm_->storeQuery();
     if (!dm_->run(q,
                   QStringLiteral("INSERT INTO ") + table_.table + QStringLiteral(" (") + table_.parent +
-                      QStringLiteral(", ") + table_.name + QStringLiteral(") VALUES (?, ?)"),
+                      QStringLiteral(", ") + table_.name + QStringLiteral(") VALUES (?, ?) RETURNING ") +
+                      table_.id + QStringLiteral(", ") + table_.parent + QStringLiteral(", ") + table_.name,
                   {parent, name}, &error_))
         return false;
-    if (!dm_->run(
-            q, selectColumns() + QStringLiteral(" ORDER BY ") + table_.id + QStringLiteral(" DESC LIMIT 1"),
-            {}, &error_) ||
-        !q.next())
+    if (!q.next()) {
+        q.finish();
+        error_ = table_.table + QStringLiteral(": no ID returned");
         return false;
+    }
     *added = {q.value(0).toInt(), q.value(1).toInt(), q.value(2).toString()};
+    q.finish();
     return true;
 }
 

@@ -52,7 +52,7 @@ public:
     void removeSubtree(int id);
     const Category *find(int id) const;
 
-    // Inserts a category and reads it back (the last row of the table); false when that failed.
+    // Inserts a category; `added` is the row the insert itself returned. False when that failed.
     bool insert(int parent, const QString &name, Category *added);
     bool updateName(int id, const QString &name);
 

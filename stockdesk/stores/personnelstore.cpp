@@ -50,6 +50,25 @@ void readRows(QSqlQuery &q, PersonnelRows *out) {
     }
 }
 
+// IDs bound in one statement: far below every engine's limit on bound values.
+constexpr qsizetype kIdsPerStatement = 500;
+
+QString marks(qsizetype n) {
+    QString s;
+    s.reserve(n * 3);
+    for (qsizetype i = 0; i < n; ++i)
+        s += i == 0 ? u"?"_s : u", ?"_s;
+    return s;
+}
+
+// The organisation bound first and every organisation below it, walked by parent code (blanks
+// removed, as the tree reads it), never by code prefix: an organisation's code followed by a
+// person's three digits can read as a sub-organisation's code followed by one digit (staff 001010
+// of 001 begins like sub-organisation 00101). UNION, not UNION ALL, ends a cycle of parents.
+const QString kSubtree =
+    u"WITH RECURSIVE sub(OrgID) AS (SELECT OrgID FROM tabOrg WHERE OrgID = ? "
+    "UNION SELECT o.OrgID FROM tabOrg o JOIN sub ON REPLACE(o.POrgID, ' ', '') = sub.OrgID) "_s;
+
 QString transactionError(TdmPublic &dm) {
     const QString why = dm.database().lastError().text();
     return why.isEmpty() ? u"事务处理失败"_s : why;
@@ -131,9 +150,9 @@ bool PersonnelStore::headCandidates(const QString &orgId, const QString &except,
     error_.clear();
     QSqlQuery q = dm_.storeQuery();
     if (!dm_.run(q,
-                 u"SELECT ManID, ManName FROM tabMan WHERE substr(ManID, 1, ?) = ? AND ManID <> ? "
-                 "ORDER BY ManID"_s,
-                 {int(orgId.size()), orgId, except}, &error_))
+                 kSubtree + u"SELECT ManID, ManName FROM tabMan WHERE OrgID IN (SELECT OrgID FROM sub) "
+                            "AND ManID <> ? ORDER BY ManID"_s,
+                 {orgId, except.isNull() ? u""_s : except}, &error_))
         return false;
     while (q.next())
         out->append(text(q, 1) + u'(' + text(q, 0) + u')');
@@ -228,17 +247,39 @@ bool PersonnelStore::deleteOrg(const QString &id, const QString &nodeText, const
         error_ = u"没有组织编号"_s;
         return false;
     }
+    // The queries before the transaction: leaving early rolls back first, and a server refuses to
+    // free a prepared statement inside an aborted transaction.
     QSqlQuery lg = dm_.storeQuery();
-    QSqlQuery orgs = dm_.storeQuery();
+    QSqlQuery tree = dm_.storeQuery();
+    QSqlQuery heads = dm_.storeQuery();
+    QSqlQuery intros = dm_.storeQuery();
     QSqlQuery staff = dm_.storeQuery();
+    QSqlQuery orgs = dm_.storeQuery();
     SaveTransaction tx(&dm_);
     if (!begin(tx))
         return false;
-    const QVariantList prefix = {int(id.size()), id};
-    if (!dm_.run(lg, kLogInsert, logValues(dm_, u"删除"_s, winFlag, u"删除组织"_s + nodeText), &error_) ||
-        !dm_.run(staff, u"DELETE FROM tabMan WHERE substr(ManID, 1, ?) = ?"_s, prefix, &error_) ||
-        !dm_.run(orgs, u"DELETE FROM tabOrg WHERE substr(OrgID, 1, ?) = ?"_s, prefix, &error_))
+    // The subtree is read once, in the transaction of the deletes, and every delete works on it.
+    if (!dm_.run(tree, kSubtree + u"SELECT OrgID FROM sub"_s, {id}, &error_))
         return false;
+    QVariantList gone;
+    while (tree.next())
+        gone << tree.value(0);
+    tree.finish();
+    if (!dm_.run(lg, kLogInsert, logValues(dm_, u"删除"_s, winFlag, u"删除组织"_s + nodeText), &error_))
+        return false;
+    for (qsizetype from = 0; from < gone.size(); from += kIdsPerStatement) {
+        const QVariantList chunk = gone.mid(from, kIdsPerStatement);
+        const QString in = u" IN ("_s + marks(chunk.size()) + u')';
+        const QString people = u" IN (SELECT ManID FROM tabMan WHERE OrgID"_s + in + u')';
+        // Nothing may name a removed person afterwards: heads elsewhere are cleared, and the
+        // recommendations of or by them go.
+        if (!dm_.run(heads, u"UPDATE tabOrg SET MangerID = '' WHERE MangerID"_s + people, chunk, &error_) ||
+            !dm_.run(intros, u"DELETE FROM TabIntro WHERE IntroID"_s + people + u" OR IntroedID"_s + people,
+                     chunk + chunk, &error_) ||
+            !dm_.run(staff, u"DELETE FROM tabMan WHERE OrgID"_s + in, chunk, &error_) ||
+            !dm_.run(orgs, u"DELETE FROM tabOrg WHERE OrgID"_s + in, chunk, &error_))
+            return false;
+    }
     return finish(tx);
 }
 
@@ -452,11 +493,17 @@ bool PersonnelStore::savePerson(const QString &previousId, const PersonRecord &p
 bool PersonnelStore::deletePerson(const QString &id, const QString &nodeText, const QString &winFlag) {
     error_.clear();
     QSqlQuery lg = dm_.storeQuery();
+    QSqlQuery head = dm_.storeQuery();
+    QSqlQuery intros = dm_.storeQuery();
     QSqlQuery del = dm_.storeQuery();
     SaveTransaction tx(&dm_);
     if (!begin(tx))
         return false;
+    // Nothing may name the person afterwards: as head the organisation is left without one, and
+    // the recommendations of or by the person go.
     if (!dm_.run(lg, kLogInsert, logValues(dm_, u"删除"_s, winFlag, u"删除人员"_s + nodeText), &error_) ||
+        !dm_.run(head, u"UPDATE tabOrg SET MangerID = '' WHERE MangerID = ?"_s, {id}, &error_) ||
+        !dm_.run(intros, u"DELETE FROM TabIntro WHERE IntroID = ? OR IntroedID = ?"_s, {id, id}, &error_) ||
         !dm_.run(del, u"DELETE FROM tabMan WHERE ManID = ?"_s, {id}, &error_))
         return false;
     return finish(tx);

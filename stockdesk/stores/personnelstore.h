@@ -80,13 +80,16 @@ public:
     bool staffOf(const QString &orgId, QList<QPair<QString, QString>> *out);
     // False also when the row is gone (error() empty then).
     bool loadOrg(const QString &id, OrgRecord *out);
-    // "name(code)" of every staff member whose code begins with the organisation's, except `except`.
+    // "name(code)" of every staff member of the organisation and of the organisations below it,
+    // except `except`.
     bool headCandidates(const QString &orgId, const QString &except, QStringList *out);
 
     // A child organisation "新部门" under `parentId`, with `state` as its 所在地.
     bool addOrg(const QString &parentId, const QString &state, const QString &winFlag, OrgRecord *created);
     bool saveOrg(const OrgRecord &org, const QString &winFlag);
-    // The organisation with every organisation and staff member whose code begins with its code.
+    // The organisation with every organisation below it (by parent, never by code prefix) and
+    // the staff of them all, in one transaction. Heads and recommendations naming a removed person
+    // are cleared: MangerID is left blank, the TabIntro rows go.
     bool deleteOrg(const QString &id, const QString &nodeText, const QString &winFlag);
 
     // A staff member "新员工" under `orgId` with the age, sex, education and category given.
@@ -104,6 +107,8 @@ public:
     // transaction with the log row "修改" "人员名称改成<name>".
     bool savePerson(const QString &previousId, const PersonRecord &person, bool pictureChosen,
                     const QString &winFlag);
+    // Deletes the person, leaves blank the MangerID of an organisation the person heads and
+    // deletes the recommendations of or by the person, in one transaction.
     bool deletePerson(const QString &id, const QString &nodeText, const QString &winFlag);
     bool personPicture(const QString &id, QByteArray *bytes, QString *path);
 

@@ -190,17 +190,21 @@ bool ProductStore::insert(const ProductRecord &r, int *id) {
             q,
             QStringLiteral("INSERT INTO tabProduct (ProductNO, ProductName, CUnit, specs, Ply, dnumber, "
                            "ColorText, typeNO, PImageExt, PImageExt2, chishu, sellPrice, inDate, PImage, "
-                           "PImage2) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                           "PImage2) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING ID"),
             {r.productNo.trimmed(), r.name.trimmed(), r.unit, r.specs, r.ply, r.dNumber, r.color, r.typeNo,
              r.pictureExt1, r.pictureExt2, r.chishu, Money::toVariant(r.sellPrice, &dm_),
              QDate::currentDate(), pictureValue(r.picture1), pictureValue(r.picture2)},
             &error_))
         return false;
-    if (!dm_.run(q, QStringLiteral("SELECT ID FROM tabProduct WHERE ProductNO = ? ORDER BY ID DESC"),
-                 {r.productNo.trimmed()}, &error_) ||
-        !q.next())
+    // The ID comes back from the insert itself: another workstation may register the same number
+    // at the same time, and a look-up by number could return its row.
+    if (!q.next()) {
+        q.finish();
+        error_ = QStringLiteral("tabProduct: no ID returned");
         return false;
+    }
     *id = q.value(0).toInt();
+    q.finish();
     return true;
 }
 

@@ -1,6 +1,7 @@
 // The product registry window, the product editor and the pictures, on a real book.
 #include "testbook.h"
 
+#include "clientstore.h"
 #include "commandtable.h"
 #include "documentwindows.h"
 #include "gbk.h"
@@ -11,6 +12,7 @@
 #include "money.h"
 #include "productpicture.h"
 #include "productpicturepanel.h"
+#include "productstore.h"
 #include "producttextexport.h"
 #include "tfrm_product.h"
 #include "tfrmductin.h"
@@ -67,6 +69,25 @@ QString writeImage(const QString &path, const char *format, QSize size = {50, 40
     return path;
 }
 
+// Another workstation's insert landing right after this workstation inserts a row whose
+// `column` holds `text`, before it reads anything back: a trigger runs `insert` (which may name
+// the new row as NEW) right after that row's insert.
+bool interleave(TdmPublic *dm, const QString &table, const QString &column, const QString &text,
+                const QString &insert) {
+    if (dm->isPostgres()) {
+        return run(dm,
+                   QStringLiteral("CREATE FUNCTION interleave() RETURNS trigger AS $$ BEGIN "
+                                  "IF NEW.%1 = '%2' THEN %3; END IF; RETURN NULL; END $$ LANGUAGE plpgsql")
+                       .arg(column, text, insert)) &&
+               run(dm, QStringLiteral("CREATE TRIGGER interleave AFTER INSERT ON %1 FOR EACH ROW "
+                                      "EXECUTE FUNCTION interleave()")
+                           .arg(table));
+    }
+    return run(dm, QStringLiteral("CREATE TRIGGER interleave AFTER INSERT ON %1 WHEN NEW.%2 = '%3' "
+                                  "BEGIN %4; END")
+                       .arg(table, column, text, insert));
+}
+
 } // namespace
 
 class TstProductRegistry : public QObject {
@@ -97,6 +118,10 @@ private Q_SLOTS:
     void editorValidationOrder();
     void categories();
     void categoryDialogsFromTheRegistry();
+    void categoryAddsFromTwoWorkstations_data();
+    void categoryAddsFromTwoWorkstations();
+    void productAddFromTwoWorkstations_data();
+    void productAddFromTwoWorkstations();
     void handsOverToStockIn();
     void editorReadsCurrencyInput_data();
     void editorReadsCurrencyInput();
@@ -776,6 +801,85 @@ void TstProductRegistry::categoryDialogsFromTheRegistry() {
     w.reloadCategories();
     QCOMPARE(tree->topLevelItem(0)->child(0)->text(0), QStringLiteral("大线轴"));
     QVERIFY(messages.shown.isEmpty());
+}
+
+void TstProductRegistry::categoryAddsFromTwoWorkstations_data() {
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<bool>("clients");
+    for (const QString &e : testsupport::engines()) {
+        QTest::newRow(qPrintable(e + u" product categories"_s)) << e << false;
+        QTest::newRow(qPrintable(e + u" client categories"_s)) << e << true;
+    }
+}
+
+// Two workstations on one book add a category each, the second one's insert landing between the
+// first one's insert and what it reads next: each gets its own row back.
+void TstProductRegistry::categoryAddsFromTwoWorkstations() {
+    QFETCH(QString, engine);
+    QFETCH(bool, clients);
+    TestBook book(engine);
+    QVERIFY2(book.ok(), qPrintable(book.error()));
+    TdmPublic *dm = book.dm();
+    TdmPublic other;
+    QVERIFY(other.ConnectDB(book.connString()));
+    const CategoryList::Table t = clients ? ClientCategories(*dm).table() : ProductCategories(*dm).table();
+    CategoryList here(*dm, t), there(other, t);
+    QVERIFY(here.load());
+    const int root = here.rootId();
+    QVERIFY(root > 0);
+    QVERIFY(interleave(
+        dm, t.table, t.name, u"甲"_s,
+        QStringLiteral("INSERT INTO %1 (%2, %3) VALUES (NEW.%2, '乙')").arg(t.table, t.parent, t.name)));
+
+    auto idOf = [&](const QString &name) {
+        return value(dm, QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?").arg(t.id, t.table, t.name), {name})
+            .toInt();
+    };
+    CategoryList::Category mine, theirs;
+    QVERIFY2(here.insert(root, u"甲"_s, &mine), qPrintable(here.error()));
+    QVERIFY2(there.insert(root, u"丙"_s, &theirs), qPrintable(there.error()));
+    QVERIFY(idOf(u"乙"_s) > 0); // the row that came in between is there
+    QCOMPARE(mine.id, idOf(u"甲"_s));
+    QCOMPARE(mine.name, u"甲"_s);
+    QCOMPARE(mine.parent, root);
+    QCOMPARE(theirs.id, idOf(u"丙"_s));
+    QCOMPARE(theirs.name, u"丙"_s);
+    QCOMPARE(theirs.parent, root);
+    other.CloseDB();
+}
+
+void TstProductRegistry::productAddFromTwoWorkstations_data() {
+    QTest::addColumn<QString>("engine");
+    for (const QString &e : testsupport::engines())
+        QTest::newRow(qPrintable(e)) << e;
+}
+
+// Two workstations register a product under the same number at the same moment (the editor's
+// check for a taken number ran on both before either saved): each gets the ID of its own row.
+void TstProductRegistry::productAddFromTwoWorkstations() {
+    QFETCH(QString, engine);
+    TestBook book(engine);
+    QVERIFY2(book.ok(), qPrintable(book.error()));
+    TdmPublic *dm = book.dm();
+    TdmPublic other;
+    QVERIFY(other.ConnectDB(book.connString()));
+    QVERIFY(interleave(dm, u"tabProduct"_s, u"ProductName"_s, u"甲"_s,
+                       u"INSERT INTO tabProduct (ProductNO, ProductName) VALUES (NEW.ProductNO, '乙')"_s));
+    ProductRecord r;
+    r.productNo = u"P-1"_s;
+    r.name = u"甲"_s;
+    int mine = 0, theirs = 0;
+    ProductStore here(*dm), there(other);
+    QVERIFY2(here.insert(r, &mine), qPrintable(here.error()));
+    r.name = u"丙"_s;
+    QVERIFY2(there.insert(r, &theirs), qPrintable(there.error()));
+    auto idOf = [&](const QString &name) {
+        return value(dm, u"SELECT ID FROM tabProduct WHERE ProductName = ?"_s, {name}).toInt();
+    };
+    QVERIFY(idOf(u"乙"_s) > 0);
+    QCOMPARE(mine, idOf(u"甲"_s));
+    QCOMPARE(theirs, idOf(u"丙"_s));
+    other.CloseDB();
 }
 
 void TstProductRegistry::handsOverToStockIn() {

@@ -6,6 +6,7 @@
 #include "personnelstore.h"
 #include "testbook.h"
 
+#include <QSqlQuery>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -19,11 +20,65 @@ void engineRows() {
         QTest::newRow(qPrintable(e)) << e;
 }
 
+QStringList sorted(QStringList list) {
+    list.sort();
+    return list;
+}
+
 QStringList firstColumn(const PersonnelRows &rows) {
     QStringList out;
     for (const auto &r : rows.rows)
         out << r.value(0).toString();
     return out;
+}
+
+// Beyond the seed: codes from one counter that read like each other's, heads and recommendations
+// across organisations.
+//
+//   001       staff 001001 001002 001010 001011 (ChdNum 11)
+//   00101     staff 00101001, heads 002
+//   0010101   below 00101 (its parent code written with a trailing blank), staff 0010101001,
+//             head 001010
+// Recommendations 001001>002001, 00101001>001010, 002001>0010101001, 001011>001002.
+bool seedTangled(TdmPublic *dm) {
+    const QString person = u"INSERT INTO tabMan (ManID, OrgID, ManName, Barcode) VALUES (?, ?, ?, ?)"_s;
+    const QString intro =
+        u"INSERT INTO TabIntro (IntroID, IntroedID, IntrTime, Remark) VALUES (?, ?, '2026-01-05', '')"_s;
+    return seed(dm) && run(dm, u"UPDATE tabOrg SET ChdNum = 11 WHERE OrgID = '001'"_s) &&
+           run(dm, u"UPDATE tabOrg SET ChdNum = 2 WHERE OrgID = '00101'"_s) &&
+           run(dm, u"UPDATE tabOrg SET MangerID = '00101001' WHERE OrgID = '002'"_s) &&
+           run(dm, u"INSERT INTO tabOrg (OrgID, POrgID, GradeNo, OrgName, MangerID, State, Remark, ChdNum) "
+                   "VALUES ('0010101', '00101 ', 3, '一班', '001010', '', '', 1)"_s) &&
+           run(dm, person, {u"001010"_s, u"001"_s, u"赵十"_s, u"Y0010"_s}) &&
+           run(dm, person, {u"001011"_s, u"001"_s, u"钱十一"_s, u"Y0011"_s}) &&
+           run(dm, person, {u"00101001"_s, u"00101"_s, u"孙一"_s, u"Y0101"_s}) &&
+           run(dm, person, {u"0010101001"_s, u"0010101"_s, u"周一"_s, u"Y1011"_s}) &&
+           run(dm, intro, {u"001001"_s, u"002001"_s}) && run(dm, intro, {u"00101001"_s, u"001010"_s}) &&
+           run(dm, intro, {u"002001"_s, u"0010101001"_s}) && run(dm, intro, {u"001011"_s, u"001002"_s});
+}
+
+// Adds `count` organisations below 002 with one staff member each, who heads 001 and recommends
+// 001001 (the last one only).
+bool seedWide(TdmPublic *dm, int count) {
+    if (!dm->database().transaction())
+        return false;
+    for (int i = 1; i <= count; ++i) {
+        const QString org = u"002"_s + QString::number(i).rightJustified(5, u'0');
+        const QString man = org + u"001"_s;
+        if (!run(dm,
+                 u"INSERT INTO tabOrg (OrgID, POrgID, GradeNo, OrgName, MangerID, State, Remark, ChdNum) "
+                 "VALUES (?, '002', 2, ?, '', '', '', 1)"_s,
+                 {org, org}) ||
+            !run(dm, u"INSERT INTO tabMan (ManID, OrgID, ManName, Barcode) VALUES (?, ?, ?, ?)"_s,
+                 {man, org, man, man}))
+            return false;
+    }
+    const QString last = u"002"_s + QString::number(count).rightJustified(5, u'0') + u"001"_s;
+    return run(dm, u"UPDATE tabOrg SET MangerID = ? WHERE OrgID = '001'"_s, {last}) &&
+           run(dm,
+               u"INSERT INTO TabIntro (IntroID, IntroedID, IntrTime, Remark) VALUES (?, '001001', '2026-01-05', '')"_s,
+               {last}) &&
+           dm->database().commit();
 }
 
 } // namespace
@@ -35,6 +90,10 @@ private Q_SLOTS:
     void codesShareOneCounter();
     void deleteOrgTakesEverythingBelow_data() { engineRows(); }
     void deleteOrgTakesEverythingBelow();
+    void deletesTakeOnlyTheirOwn_data();
+    void deletesTakeOnlyTheirOwn();
+    void headCandidatesFollowTheTree_data() { engineRows(); }
+    void headCandidatesFollowTheTree();
     void checksInOrder_data();
     void checksInOrder();
     void saveWithPictureIsOneTransaction_data() { engineRows(); }
@@ -114,6 +173,109 @@ void TstPersonnelStore::deleteOrgTakesEverythingBelow() {
     QVERIFY(!store.deleteOrg(u"002"_s, u"销售部"_s, u"人事管理"_s));
     QVERIFY(store.error().contains(u"log refused"_s));
     QCOMPARE(column(dm, u"SELECT OrgID FROM tabOrg ORDER BY OrgID"_s), (QStringList{u"0"_s, u"002"_s}));
+}
+
+void TstPersonnelStore::deletesTakeOnlyTheirOwn_data() {
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<QString>("org");    // deleted when not empty
+    QTest::addColumn<QString>("person"); // deleted when not empty
+    QTest::addColumn<int>("wide");       // organisations added below 002 first
+    QTest::addColumn<QStringList>("orgs");
+    QTest::addColumn<QStringList>("staff");
+    QTest::addColumn<QStringList>("heads");  // OrgID=MangerID of the organisations left
+    QTest::addColumn<QStringList>("intros"); // IntroID>IntroedID
+    const QStringList allOrgs = {u"0"_s, u"001"_s, u"00101"_s, u"0010101"_s, u"002"_s};
+    const QStringList allStaff = {u"001001"_s,   u"001002"_s,     u"001010"_s, u"001011"_s,
+                                  u"00101001"_s, u"0010101001"_s, u"002001"_s};
+    const QStringList allIntros = {u"001001>002001"_s, u"00101001>001010"_s, u"002001>0010101001"_s,
+                                   u"001011>001002"_s};
+    auto without = [](QStringList list, const QStringList &gone) {
+        for (const QString &g : gone)
+            list.removeAll(g);
+        return list;
+    };
+    for (const QString &e : testsupport::engines()) {
+        auto row = [&](const char *name) -> QTestData & {
+            return QTest::newRow(qPrintable(e + u' ' + QLatin1String(name)));
+        };
+        // 001's staff 001010 and 001011 begin like 00101's codes and stay.
+        row("sub-organisation") << e << u"00101"_s << QString() << 0
+                                << QStringList{u"0"_s, u"001"_s, u"002"_s}
+                                << without(allStaff, {u"00101001"_s, u"0010101001"_s})
+                                << QStringList{u"0="_s, u"001=001001"_s, u"002="_s}
+                                << QStringList{u"001001>002001"_s, u"001011>001002"_s};
+        row("organisation with a sub-organisation")
+            << e << u"001"_s << QString() << 0 << QStringList{u"0"_s, u"002"_s} << QStringList{u"002001"_s}
+            << QStringList{u"0="_s, u"002="_s} << QStringList();
+        row("head of an organisation")
+            << e << QString() << u"001001"_s << 0 << allOrgs << without(allStaff, {u"001001"_s})
+            << QStringList{u"0="_s, u"001="_s, u"00101="_s, u"0010101=001010"_s, u"002=00101001"_s}
+            << without(allIntros, {u"001001>002001"_s});
+        row("head of another organisation's")
+            << e << QString() << u"00101001"_s << 0 << allOrgs << without(allStaff, {u"00101001"_s})
+            << QStringList{u"0="_s, u"001=001001"_s, u"00101="_s, u"0010101=001010"_s, u"002="_s}
+            << without(allIntros, {u"00101001>001010"_s});
+        row("recommended only") << e << QString() << u"001002"_s << 0 << allOrgs
+                                << without(allStaff, {u"001002"_s})
+                                << QStringList{u"0="_s, u"001=001001"_s, u"00101="_s, u"0010101=001010"_s,
+                                               u"002=00101001"_s}
+                                << without(allIntros, {u"001011>001002"_s});
+        // More organisations than one statement binds; the last one's staff member heads 001.
+        row("organisation with 1203 below")
+            << e << u"002"_s << QString() << 1203 << QStringList{u"0"_s, u"001"_s, u"00101"_s, u"0010101"_s}
+            << without(allStaff, {u"002001"_s})
+            << QStringList{u"0="_s, u"001="_s, u"00101="_s, u"0010101=001010"_s}
+            << QStringList{u"00101001>001010"_s, u"001011>001002"_s};
+    }
+}
+
+// A delete takes the organisation's own subtree by parent, never what only shares a code prefix,
+// and leaves no head and no recommendation naming a removed person.
+void TstPersonnelStore::deletesTakeOnlyTheirOwn() {
+    QFETCH(QString, engine);
+    QFETCH(QString, org);
+    QFETCH(QString, person);
+    QFETCH(int, wide);
+    QFETCH(QStringList, orgs);
+    QFETCH(QStringList, staff);
+    QFETCH(QStringList, heads);
+    QFETCH(QStringList, intros);
+    TestBook book(engine);
+    QVERIFY2(book.ok(), qPrintable(book.error()));
+    TdmPublic *dm = book.dm();
+    QVERIFY(seedTangled(dm));
+    if (wide > 0)
+        QVERIFY(seedWide(dm, wide));
+    PersonnelStore store(*dm);
+    if (!org.isEmpty())
+        QVERIFY2(store.deleteOrg(org, u"部门"_s, u"人事管理"_s), qPrintable(store.error()));
+    else
+        QVERIFY2(store.deletePerson(person, u"某人"_s, u"人事管理"_s), qPrintable(store.error()));
+    QCOMPARE(sorted(column(dm, u"SELECT OrgID FROM tabOrg"_s)), sorted(orgs));
+    QCOMPARE(sorted(column(dm, u"SELECT ManID FROM tabMan"_s)), sorted(staff));
+    QCOMPARE(sorted(column(dm, u"SELECT OrgID || '=' || COALESCE(MangerID, '') FROM tabOrg"_s)),
+             sorted(heads));
+    QCOMPARE(column(dm, u"SELECT IntroID || '>' || IntroedID FROM TabIntro ORDER BY ID"_s), intros);
+    QCOMPARE(operLog(dm, u"删除"_s),
+             QStringList{org.isEmpty() ? u"人事管理|删除人员某人"_s : u"人事管理|删除组织部门"_s});
+}
+
+// The head list of an organisation offers the staff of its own subtree only.
+void TstPersonnelStore::headCandidatesFollowTheTree() {
+    QFETCH(QString, engine);
+    TestBook book(engine);
+    QVERIFY2(book.ok(), qPrintable(book.error()));
+    TdmPublic *dm = book.dm();
+    QVERIFY(seedTangled(dm));
+    PersonnelStore store(*dm);
+    QStringList heads;
+    QVERIFY2(store.headCandidates(u"00101"_s, QString(), &heads), qPrintable(store.error()));
+    QCOMPARE(heads, (QStringList{u"孙一(00101001)"_s, u"周一(0010101001)"_s}));
+    QVERIFY(store.headCandidates(u"00101"_s, u"00101001"_s, &heads));
+    QCOMPARE(heads, QStringList{u"周一(0010101001)"_s});
+    QVERIFY(store.headCandidates(u"001"_s, u"001001"_s, &heads));
+    QCOMPARE(heads, (QStringList{u"李四(001002)"_s, u"赵十(001010)"_s, u"孙一(00101001)"_s,
+                                 u"周一(0010101001)"_s, u"钱十一(001011)"_s}));
 }
 
 void TstPersonnelStore::checksInOrder_data() {

@@ -782,6 +782,14 @@ void TstPersonnelWindow::recommendations() {
     ed->remove();
     QCOMPARE(w.introGrid()->model()->sourceRowCount(), 1);
     QCOMPARE(operLog(dm, u"删除"_s).size(), 1);
+
+    // Deleting a person takes the recommendations naming them, and the list shown follows.
+    QCOMPARE(gridColumn(w.introGrid(), 3), QStringList{u"002001"_s});
+    QVERIFY(w.selectPerson(u"002001"_s));
+    msgs.answers.enqueue(QMessageBox::Yes);
+    w.deletePerson();
+    QCOMPARE(value(dm, u"SELECT COUNT(*) FROM TabIntro"_s).toInt(), 0);
+    QCOMPARE(w.introGrid()->model()->sourceRowCount(), 0);
 }
 
 void TstPersonnelWindow::staffPickList() {

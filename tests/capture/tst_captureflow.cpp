@@ -300,9 +300,10 @@ void TestCaptureFlow::scanToStockAndBack() {
     const QString customer = out->chosenClientId();
     QVERIFY(!customer.isEmpty());
 
-    // 7. Delete the stock-out: the items come back into the warehouse the window shows now,
-    //    under the customer.
-    out->placeBox()->setCurrentIndex(1);
+    // 7. Delete the stock-out: the items come back into the warehouse they were issued from
+    //    (whatever the window shows now), under the customer.
+    const QString issuedFrom = out->placeIds().value(out->placeBox()->currentIndex());
+    out->placeBox()->setCurrentIndex(out->placeBox()->currentIndex() == 0 ? 1 : 0);
     msgs.clear();
     msgs.answers.enqueue(QMessageBox::Yes);
     out->deleteBill();
@@ -311,7 +312,7 @@ void TestCaptureFlow::scanToStockAndBack() {
     QCOMPARE(s.size(), 5);
     for (const QString &b : {u"6901000001"_s, u"6901000002"_s}) {
         QVERIFY2(s.contains(b), qPrintable(b));
-        QCOMPARE(s[b].placeId, out->placeIds().value(1));
+        QCOMPARE(s[b].placeId, issuedFrom);
         QCOMPARE(s[b].supplyId, customer);
         QCOMPARE(s[b].curDate, today);
         QCOMPARE(isOut(dm, b), u"0"_s);

@@ -20,21 +20,27 @@ QVariant idValue(const QString &text) {
 // each as `lastmv` (code, kind, num, dt, party). The kind is the DocumentKind: 1 stock-in,
 // 2 stock-out, 3 requisition, 4 return. Movements of one day keep no time, so a tie goes to the
 // documents the item's state says came last: issues for an item out of stock, receipts for one
-// in stock. A movement without a date is older than any with one.
+// in stock. A movement without a date is older than any with one. Before all that comes the
+// book's movement sequence: a line written later is the later movement whatever its date (lines
+// written before the sequence existed have none and count as older).
 QString lastMovements(bool issuesLast) {
     return QString(
         u"mv AS ("
         u"SELECT c.code, CASE WHEN d.Flag = 1 THEN 2 ELSE 1 END AS kind, d.InComeNo AS num, d.CurDate AS dt, "
-        u"cl.ClientName AS party, t.ID AS seq FROM codes c "
+        u"cl.ClientName AS party, t.ID AS seq, COALESCE(t.MoveSeq, 0) AS ms FROM codes c "
         u"INNER JOIN TabStoreDuct t ON t.BarCode = c.code INNER JOIN tabDuctIn d ON d.ID = t.PID "
         u"LEFT JOIN tabClient cl ON cl.ID = d.SupplyID "
         u"UNION ALL "
-        u"SELECT c.code, CASE WHEN o.Flag = 1 THEN 4 ELSE 3 END, o.OutComeNo, o.CurDate, o.GetDuctDept, u.ID "
+        u"SELECT c.code, CASE WHEN o.Flag = 1 THEN 4 ELSE 3 END, o.OutComeNo, o.CurDate, o.GetDuctDept, "
+        u"u.ID, "
+        u"COALESCE(u.MoveSeq, 0) "
         u"FROM codes c INNER JOIN tabDuctOutSub u ON u.BarCode = c.code "
         u"INNER JOIN tabDuctOut o ON o.ID = u.PID), "
         u"lastmv AS (SELECT code, kind, num, dt, party FROM (SELECT mv.code, mv.kind, mv.num, mv.dt, "
         u"mv.party, "
-        u"ROW_NUMBER() OVER (PARTITION BY mv.code ORDER BY CASE WHEN mv.dt IS NULL THEN 0 ELSE 1 END DESC, "
+        u"ROW_NUMBER() OVER (PARTITION BY mv.code ORDER BY mv.ms DESC, CASE WHEN mv.dt IS NULL THEN 0 ELSE 1 "
+        u"END "
+        u"DESC, "
         u"mv.dt DESC, CASE WHEN mv.kind IN ("_s +
         (issuesLast ? u"2, 3"_s : u"1, 4"_s) +
         u") THEN 1 ELSE 0 END DESC, mv.seq DESC) AS rn FROM mv) ranked WHERE rn = 1) "_s);

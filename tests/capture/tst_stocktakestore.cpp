@@ -112,6 +112,14 @@ void TestStocktakeStore::explanations_data() {
                     addStockDocument(b.dm, false, u"RK-2026-00001"_s, u"2026-01-05"_s, u"1"_s, kItem);
          },
          int(Kind::Issued), u"已由出库单 CK-2026-00001 发给客户“华东纺织”"_s, DK::StockOut},
+        {"issued on a stock-out dated before its receipt, written after it",
+         [](const Book &b) {
+             return hold(b.dm, kItem) && addProduct(b.dm, kItem) &&
+                    addStockDocument(b.dm, false, u"RK-2026-00001"_s, u"2026-03-05"_s, u"1"_s, kItem) &&
+                    addStockDocument(b.dm, true, u"CK-2026-00001"_s, u"2026-02-01"_s, b.client, kItem) &&
+                    run(b.dm, u"UPDATE TabStoreDuct SET MoveSeq = StoreFlag + 1"_s);
+         },
+         int(Kind::Issued), u"已由出库单 CK-2026-00001 发给客户“华东纺织”"_s, DK::StockOut},
         {"issued on a requisition",
          [](const Book &b) {
              return hold(b.dm, kItem) && addProduct(b.dm, kItem) &&

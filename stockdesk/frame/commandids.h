@@ -28,5 +28,6 @@ inline const QString ItemHistory = QStringLiteral("ItemHistory");
 inline const QString ScanSetup = QStringLiteral("ScanSetup");
 inline const QString Stocktake = QStringLiteral("Stocktake");
 inline const QString Uploads = QStringLiteral("Uploads");
+inline const QString BookCheck = QStringLiteral("BookCheck");
 inline const QString Exit = QStringLiteral("Exit");
 } // namespace CommandId

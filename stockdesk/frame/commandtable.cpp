@@ -51,6 +51,8 @@ const QList<ShellCommand> &CommandTable::commands() {
         cmd(u"Password"_s, kSys, u"重设密码..."_s, u"101"_s, u"Ctrl+M"_s, u"main.password"_s),
         cmd(u"ReLogin"_s, kSys, u"重新登录..."_s, u"102"_s, u"Ctrl+L"_s, u"main.relogin"_s),
         cmd(u"UserSetup"_s, kSys, u"用户管理"_s, u"103"_s, {}, u"main.users"_s),
+        // The administrator's code: who manages the users may also check the whole book.
+        cmd(u"BookCheck"_s, kSys, u"帐套检查..."_s, u"103"_s, {}, u"TfrmBookCheck"_s),
         cmd(u"Exit"_s, kSys, u"退出"_s, {}, u"Ctrl+Q"_s, u"main.exit"_s, -1, true, sep),
 
         cmd(u"CodeGround"_s, kBase, u"地色定义"_s, u"201"_s, {}, u"TfrmCode"_s, 0, hidden, false,

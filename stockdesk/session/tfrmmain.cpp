@@ -80,10 +80,10 @@ TfrmMain::TfrmMain(TdmPublic *dm, QWidget *parent) : QMainWindow(parent), dm_(dm
     buildStatusBar();
 
     // Saved handlers: the handler every command with a code has now, so that a later login can
-    // give back what an earlier one refused.
+    // give back what an earlier one refused. By command: two commands may share one code.
     for (const ShellCommand &c : CommandTable::commands()) {
         if (!c.code.isEmpty())
-            savedHandlers_.append({c.code, handlers_.value(actions_.value(c.id))});
+            savedHandlers_.append({c.id, handlers_.value(actions_.value(c.id))});
     }
 
     clockTimer.setInterval(1000);
@@ -272,7 +272,7 @@ void TfrmMain::ApplyPermissions(const QString &qx, const QString &acct) {
             continue;
         }
         for (const auto &saved : std::as_const(savedHandlers_)) {
-            if (saved.first == c.code) {
+            if (saved.first == c.id) {
                 handlers_.insert(a, saved.second);
                 break;
             }

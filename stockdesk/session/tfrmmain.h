@@ -148,7 +148,7 @@ private:
 
     QHash<QString, QAction *> actions_;            // by command id
     QHash<QAction *, Handler> handlers_;           // current handler of every command item
-    QList<QPair<QString, Handler>> savedHandlers_; // (code, handler) as at creation
+    QList<QPair<QString, Handler>> savedHandlers_; // (command, handler) as at creation
     QList<QPair<QAction *, QString>> toolButtons_; // toolbar action, command it follows
     QStringList qxList_;
     QString qxText_;

@@ -184,7 +184,7 @@ void TestMainWindow::frameMenusToolbarAndStatusBar() {
     for (QAction *a : system->actions())
         systemEntries << (a->isSeparator() ? u"-"_s : a->text());
     QCOMPARE(systemEntries, (QStringList{u"数据库备份"_s, u"数据库恢复"_s, u"重设密码..."_s, u"重新登录..."_s,
-                                         u"用户管理"_s, u"-"_s, u"退出"_s}));
+                                         u"用户管理"_s, u"帐套检查..."_s, u"-"_s, u"退出"_s}));
 
     for (const CommandTable::ToolButton &b : CommandTable::toolbar())
         QVERIFY2(frm.toolAction(b.caption), qPrintable(b.caption));

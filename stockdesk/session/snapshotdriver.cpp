@@ -121,6 +121,9 @@ constexpr int kStocktakeStep = kHistoryStep + 3;
 // Scanning into a stock-in, then the scanner's settings.
 constexpr int kScanStep = kStocktakeStep + 2;
 
+// The book check, then a delete the movement rule refuses, after the scanning steps.
+constexpr int kBookCheckStep = kScanStep + 5;
+
 // Types a barcode and Enter into the field as a scanner does.
 void typeScan(QWidget *field, const QString &barcode) {
     for (const QChar c : barcode) {
@@ -540,6 +543,43 @@ void SnapshotDriver::tourStep() {
             return;
         waited_ = 0;
         grabScreen(QStringLiteral("permissions"));
+        act(5);
+        modal->close();
+        return;
+    case kBookCheckStep:
+        if (modal) {
+            modal->close();
+            return;
+        }
+        act(10);
+        later([] { frmMain->triggerCommand(CommandId::BookCheck); });
+        return;
+    case kBookCheckStep + 1:
+        grabScreen(QStringLiteral("bookcheck"));
+        act(0);
+        // The stock-in of the month, two of whose items a stock-out issued since: its delete is
+        // refused as the stock-in window shows it.
+        later([] {
+            TdmPublic &dm = *frmMain->windowContext().dm;
+            StockBillStore in(dm, StockBillStore::StockIn);
+            BillHeader h;
+            QString id, refusal;
+            if (!in.nextId(&id) || !in.loadHeader(StockBillStore::Seek::Prior, id, &h))
+                return;
+            while (h.number != QStringLiteral("RK-TOUR-01"))
+                if (!in.loadHeader(StockBillStore::Seek::Prior, h.id, &h))
+                    return;
+            if (in.deleteBill(h, &refusal) == StockBillStore::Outcome::Refused)
+                MessageService::instance().show(frmMain, MessageService::defaultTitle(), refusal,
+                                                QMessageBox::Question, QMessageBox::Yes | QMessageBox::No,
+                                                QMessageBox::Yes);
+        });
+        return;
+    case kBookCheckStep + 2:
+        if (!modal || waited_++ < 10)
+            return;
+        waited_ = 0;
+        grabScreen(QStringLiteral("delete-refused"));
         act(5);
         modal->close();
         return;

@@ -4,7 +4,8 @@
 # window, the registry, the import window, a stock-in with its print preview, the tiled windows, the
 # question asked when quitting, the browsing, order and personnel windows, the movement report with
 # its print preview, the clients, a code list, the stock-in journal, the suppliers, and a production
-# requisition and return with their print previews, and the upload archive.
+# requisition and return with their print previews, the upload archive, the book check and a delete
+# the movement rule refuses.
 # Usage: screenshot-tour.sh <stockdesk> <Config.ini> <out-dir>
 set -euo pipefail
 exe=$1 config=$2 out=$3

@@ -507,7 +507,8 @@ QString DuctOutStore::refusalText(const SaveRefusal &refusal) {
     return {};
 }
 
-bool DuctOutStore::saveRequisitionLines(const QVariant &pid, const QStringList &barcodes, qint64 seq) {
+bool DuctOutStore::saveRequisitionLines(const QVariant &pid, const QString &placeId,
+                                        const QStringList &barcodes, qint64 seq) {
     // Each line takes what the item's stock row holds as the save finds it, in the order of the
     // document; then the stock rows go. A row another document took meanwhile refuses the save.
     QSqlQuery q = dm_.storeQuery();
@@ -520,7 +521,7 @@ bool DuctOutStore::saveRequisitionLines(const QVariant &pid, const QStringList &
             tuples << u"(CAST(? AS INTEGER), "_s + code + u')';
             params << qlonglong(from + i) << chunk.at(i);
         }
-        params << pid << seq;
+        params << pid << seq << idValue(placeId);
         const QString sql =
             u"WITH r(pos, code) AS (VALUES "_s + tuples.join(u", "_s) +
             u") INSERT INTO tabDuctOutSub (PID, BarCode, ContractNo, DuctID, SupplyName, pNumber, InDate, "
@@ -528,12 +529,14 @@ bool DuctOutStore::saveRequisitionLines(const QVariant &pid, const QStringList &
             u"s.ContractNo, "
             u"s.ProductID, "
             u"CAST(s.SupplyID AS VARCHAR(20)), -s.SNumber, s.CurDate, s.ID, s.PlaceID, s.isState, "
-            u"CAST(? AS BIGINT) + r.pos FROM r INNER JOIN tabStorage s ON s.BarRecNo = r.code ORDER BY r.pos"_s;
+            u"CAST(? AS BIGINT) + r.pos FROM r INNER JOIN tabStorage s ON s.BarRecNo = r.code AND s.PlaceID "
+            u"= ? "
+            u"ORDER BY r.pos"_s;
         if (!exec(q, sql, params))
             return false;
     }
     QStringList removed;
-    if (!stock_.removeStock(barcodes, &removed)) {
+    if (!stock_.removeStock(barcodes, placeId, &removed)) {
         error_ = stock_.error();
         return false;
     }
@@ -707,7 +710,7 @@ bool DuctOutStore::save(BillHeader *header, bool isNew, const QList<RepairRecord
         for (const RepairRecordsub &l : lines)
             if (l.state == 1)
                 barcodes << l.BarCode;
-        linesDone = barcodes.isEmpty() || saveRequisitionLines(pid, barcodes, seq);
+        linesDone = barcodes.isEmpty() || saveRequisitionLines(pid, header->placeId, barcodes, seq);
     } else {
         linesDone = saveReturnLines(pid, *header, lines, seq);
     }

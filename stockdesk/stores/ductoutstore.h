@@ -98,7 +98,8 @@ private:
     void transactionFailed(const QString &what);
     bool hasStockColumns();
     // The new lines, taking the movement sequence from `seq` on.
-    bool saveRequisitionLines(const QVariant &pid, const QStringList &barcodes, qint64 seq);
+    bool saveRequisitionLines(const QVariant &pid, const QString &placeId, const QStringList &barcodes,
+                              qint64 seq);
     bool saveReturnLines(const QVariant &pid, const BillHeader &header, const QList<RepairRecordsub> &lines,
                          qint64 seq);
 

@@ -411,17 +411,18 @@ bool StockBillStore::barcodesInStock(const QStringList &barcodes, QStringList *f
     return true;
 }
 
-bool StockBillStore::removeStock(const QStringList &barcodes, QStringList *removed) {
+bool StockBillStore::removeStock(const QStringList &barcodes, const QString &placeId, QStringList *removed) {
     // The rows the delete actually hit: a row another document removed meanwhile is not among
     // them (on PostgreSQL the delete waits for that document's transaction to end).
     QSqlQuery q = dm_.storeQuery();
     for (qsizetype from = 0; from < barcodes.size(); from += kChunk) {
         const QStringList chunk = barcodes.mid(from, kChunk);
         const QStringList marks(chunk.size(), u"?"_s);
+        // An item another document moved to another warehouse meanwhile is not there any more.
         if (!exec(q,
-                  QString(u"DELETE FROM tabStorage WHERE BarRecNo IN ("_s + marks.join(u", "_s) +
-                          u") RETURNING BarRecNo"_s),
-                  variants(chunk)))
+                  QString(u"DELETE FROM tabStorage WHERE PlaceID = ? AND BarRecNo IN ("_s +
+                          marks.join(u", "_s) + u") RETURNING BarRecNo"_s),
+                  QVariantList{idValue(placeId)} + variants(chunk)))
             return false;
         while (q.next())
             *removed << q.value(0).toString();
@@ -567,7 +568,7 @@ bool StockBillStore::save(BillHeader *header, bool isNew, const QList<RepairReco
     } else {
         const QStringList &wanted = codes;
         QStringList removed;
-        if (!removeStock(wanted, &removed))
+        if (!removeStock(wanted, header->placeId, &removed))
             return false;
         if (removed.size() != wanted.size()) {
             const QSet<QString> hit = foldedSet(removed);

@@ -121,8 +121,9 @@ public:
     // The barcodes that have a stock row (any warehouse), a chunk at a time; inside a save's
     // transaction too.
     bool barcodesInStock(const QStringList &barcodes, QStringList *found);
-    // Inside a save's transaction: removes the stock rows, collecting the barcodes removed.
-    bool removeStock(const QStringList &barcodes, QStringList *removed);
+    // Inside a save's transaction: removes the stock rows (in that warehouse only), collecting the
+    // barcodes removed.
+    bool removeStock(const QStringList &barcodes, const QString &placeId, QStringList *removed);
     // Barcodes one batch lookup takes at once, and the head of such a lookup: a table r(code) of
     // `count` bound barcodes ("WITH r(code) AS (VALUES (?), (?), ...)"), compared as the barcode
     // columns compare (without letter case) on either engine.

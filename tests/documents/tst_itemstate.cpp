@@ -336,6 +336,50 @@ private Q_SLOTS:
         QCOMPARE(findings(dm()), QString());
     }
 
+    // Checked in one warehouse, saved after another workstation moved the item to another one:
+    // the save is refused and the item stays where it is.
+    void saveFindsTheItemMoved_data() {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<bool>("requisition");
+        for (const QString &e : testsupport::engines())
+            for (bool r : {false, true})
+                QTest::newRow(qPrintable(e + (r ? u": requisition"_s : u": stock-out"_s))) << e << r;
+    }
+    void saveFindsTheItemMoved() {
+        QFETCH(QString, engine);
+        QFETCH(bool, requisition);
+        TestBook book(engine);
+        QVERIFY2(book.ok(), qPrintable(book.error()));
+        RecordingMessageService msgs;
+        TdmPublic other;
+        QVERIFY(other.ConnectDB(book.connString()));
+        const QString x = addItem(u"P1"_s), y = addItem(u"P2"_s);
+        const QString second = addPlace(u"二号仓库"_s);
+        Desk a(dm()), b(other);
+        a.stockIn({x, y}, u"RK-1"_s, 1);
+        // B checks both out of 主仓库; meanwhile A issues X and takes it in again elsewhere.
+        const QList<RepairRecordsub> lines =
+            requisition ? Desk::accepted(b.req.checkRequisition({x, y}, u"1"_s, u"主仓库"_s), 2)
+                        : Desk::accepted(b.out.checkStockOut({x, y}, u"1"_s, u"主仓库"_s), 2);
+        a.stockOut({x}, u"CK-1"_s, 2);
+        BillHeader moved = Desk::header(u"RK-2"_s, 3);
+        moved.placeId = second;
+        QVERIFY(a.in.save(&moved, true, Desk::accepted(a.in.checkStockIn({x}), 1)));
+        BillHeader h = Desk::header(u"X-1"_s, 4, u"2"_s);
+        if (requisition) {
+            QVERIFY(!b.req.save(&h, true, lines));
+            QCOMPARE(b.req.refusal().reason, DuctOutStore::SaveRefusal::LeftStock);
+            QCOMPARE(b.req.refusal().barcodes, QStringList{x});
+        } else {
+            QVERIFY(!b.out.save(&h, true, lines));
+            QCOMPARE(b.out.refusal().reason, StockBillStore::SaveRefusal::LeftStock);
+            QCOMPARE(b.out.refusal().barcodes, QStringList{x});
+        }
+        QCOMPARE(where(x), second);
+        QCOMPARE(where(y), u"1"_s);
+        QCOMPARE(findings(dm()), QString());
+    }
+
     // Two workstations at once: one deletes an order while the other saves an order holding
     // the same item; the item stays marked exactly while an order holds it.
     void concurrentOrdersKeepTheMark_data() { addEngineRows(); }

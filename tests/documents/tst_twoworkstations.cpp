@@ -187,9 +187,9 @@ private Q_SLOTS:
             QTest::newRow(qPrintable(e + u":ordered item comes in reserved"_s))
                 << e << orderedComesIn << QString();
             QTest::newRow(qPrintable(e + u":stock-out, item moved to another warehouse"_s))
-                << e << movedOut << u"the save takes the item out of the other warehouse"_s;
+                << e << movedOut << QString();
             QTest::newRow(qPrintable(e + u":requisition, item moved to another warehouse"_s))
-                << e << movedRequisition << u"the save takes the item out of the other warehouse"_s;
+                << e << movedRequisition << QString();
             QTest::newRow(qPrintable(e + u":stock-out, customer deleted"_s))
                 << e << clientGone << u"the stock-out is saved naming a customer that is gone"_s;
             QTest::newRow(qPrintable(e + u":client into a deleted category"_s))

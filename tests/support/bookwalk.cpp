@@ -1,5 +1,7 @@
 #include "bookwalk.h"
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace bookwalk {
@@ -136,25 +138,38 @@ bool Model::accepts(DocKind kind, int item, int place) const {
     return false;
 }
 
+namespace {
+
+// Numbers are unique among stock documents of both kinds, among production documents of both
+// kinds, and among orders; letter case aside.
+QString numberKey(DocKind kind, const QString &number) {
+    switch (kind) {
+    case DocKind::StockIn:
+    case DocKind::StockOut:
+        return u"stock:"_s + number.toCaseFolded();
+    case DocKind::Requisition:
+    case DocKind::Return:
+        return u"production:"_s + number.toCaseFolded();
+    case DocKind::Order:
+        break;
+    }
+    return u"order:"_s + number.toCaseFolded();
+}
+
+// `tags` kept in ascending order.
+void insertSorted(QList<int> &tags, int tag) {
+    tags.insert(std::lower_bound(tags.begin(), tags.end(), tag) - tags.begin(), tag);
+}
+void removeSorted(QList<int> &tags, int tag) {
+    const auto it = std::lower_bound(tags.begin(), tags.end(), tag);
+    if (it != tags.end() && *it == tag)
+        tags.erase(it);
+}
+
+} // namespace
+
 bool Model::numberTaken(DocKind kind, const QString &number) const {
-    const auto group = [](DocKind k) {
-        switch (k) {
-        case DocKind::StockIn:
-        case DocKind::StockOut:
-            return 0;
-        case DocKind::Requisition:
-        case DocKind::Return:
-            return 1;
-        case DocKind::Order:
-            return 2;
-        }
-        return 0;
-    };
-    const QString folded = number.toCaseFolded();
-    for (const Doc &d : docs)
-        if (d.exists && group(d.kind) == group(kind) && d.number.toCaseFolded() == folded)
-            return true;
-    return false;
+    return numbers.value(numberKey(kind, number)) > 0;
 }
 
 Expected Model::laterAmong(int tag, const QList<int> &lines) const {
@@ -266,12 +281,17 @@ void Model::saved(int tag, const Doc &doc) {
         }
         history[item].append(tag);
     }
+    ++numbers[numberKey(d.kind, d.number)];
+    insertSorted(existingTags, tag);
     docs.insert(tag, d);
 }
 
 void Model::deleted(int tag) {
     Doc &d = docs[tag];
     d.exists = false;
+    --numbers[numberKey(d.kind, d.number)];
+    removeSorted(existingTags, tag);
+    insertSorted(goneTags, tag);
     for (int item : std::as_const(d.items)) {
         history[item].removeOne(tag);
         switch (d.kind) {
@@ -378,9 +398,8 @@ Step Generator::next(const Model &m, int tag) {
         return s;
     }
 
-    QList<int> existingDocs, goneDocs;
-    for (auto it = m.docs.cbegin(); it != m.docs.cend(); ++it)
-        (it->exists ? existingDocs : goneDocs) << it.key();
+    const QList<int> &existingDocs = m.existingTags;
+    const QList<int> &goneDocs = m.goneTags;
     QList<int> customers, goneCustomers;
     for (auto it = m.clients.cbegin(); it != m.clients.cend(); ++it)
         (it->exists ? customers : goneCustomers) << it.key();

@@ -182,6 +182,10 @@ public:
     QHash<QPair<int, int>, DocView> views;    // (workstation, document tag)
     QList<QList<int>> history;                // per item: the tags of its movements, oldest first
     QList<QString> stockSupplier;             // per item: the stock row's SupplyID
+    // Kept by saved() and deleted(): the tags of the documents that exist and of those deleted,
+    // ascending, and how many existing documents carry each number (see numberTaken()).
+    QList<int> existingTags, goneTags;
+    QHash<QString, int> numbers;
 
     int rootCategory() const;
     Whereabouts where(int item) const;

@@ -1,13 +1,28 @@
 #include "xlsreader.h"
 
+#include <QElapsedTimer>
 #include <QFile>
+#include <QList>
 
 #include <freexl.h>
 
+#include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <vector>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace {
+
+// How long the child reading an .xls may take, and how much more address space than the
+// program's own it may use.
+constexpr int kChildSeconds = 60;
+constexpr rlim_t kChildExtraBytes = rlim_t(1) << 30;
 
 // The compound file (the container of an .xls) as FreeXL reads it. FreeXL trusts the file's
 // numbers: sector numbers pointing past the end, stream sizes larger than their chains,
@@ -243,34 +258,165 @@ bool XlsReader::read(const QString &path, int columns) {
             return fail(why);
     }
 
-    const void *handle = nullptr;
-    const QByteArray name = QFile::encodeName(path);
-    int rc = freexl_open(name.constData(), &handle);
-    if (rc != FREEXL_OK) {
-        if (handle)
-            freexl_close(handle);
-        return fail(QStringLiteral("freexl_open failed (%1)").arg(rc));
-    }
-    struct Closer {
-        const void *h;
-        ~Closer() { freexl_close(h); }
-    } closer{handle};
+    return readInChild(QFile::encodeName(path), columns);
+}
 
+// FreeXL has freed pointers it never allocated on files that pass every check above: it runs in
+// a child process of its own, under a time and an address-space limit, and sends the cells
+// back through a pipe. A crash there costs the import, not the user's open windows.
+bool XlsReader::readInChild(const QByteArray &name, int columns) {
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0)
+        return fail(QStringLiteral("cannot start the .xls reader: %1").arg(qt_error_string(errno)));
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+        const int err = errno;
+        ::close(fds[0]);
+        ::close(fds[1]);
+        return fail(QStringLiteral("cannot start the .xls reader: %1").arg(qt_error_string(err)));
+    }
+    if (pid == 0) {
+        ::close(fds[0]);
+        ::_exit(readCells(fds[1], name, columns));
+    }
+    ::close(fds[1]);
+
+    QByteArray out;
+    bool timedOut = false;
+    QElapsedTimer clock;
+    clock.start();
+    for (;;) {
+        pollfd p{fds[0], POLLIN, 0};
+        const qint64 left = (kChildSeconds + 5) * 1000 - clock.elapsed();
+        const int ready = left > 0 ? ::poll(&p, 1, int(left)) : 0;
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0) {
+            timedOut = true;
+            ::kill(pid, SIGKILL);
+            break;
+        }
+        char chunk[65536];
+        const ssize_t got = ::read(fds[0], chunk, sizeof chunk);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        out.append(chunk, got);
+    }
+    ::close(fds[0]);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+
+    // Cells arrive row by row; a row counts once its end mark came, so a failure keeps only the
+    // whole rows before it.
+    struct Cell {
+        int row, column;
+        QString text;
+    };
+    QList<Cell> pending;
+    QString error;
+    bool finished = false;
+    qsizetype at = 0;
+    const auto u32 = [&out](qsizetype i) {
+        quint32 v;
+        std::memcpy(&v, out.constData() + i, 4);
+        return v;
+    };
+    while (at < out.size() && !finished && error.isEmpty()) {
+        const char tag = out[at];
+        if (tag == 'C' && at + 13 <= out.size() && at + 13 + qsizetype(u32(at + 9)) <= out.size()) {
+            const quint32 length = u32(at + 9);
+            pending.append(
+                {int(u32(at + 1)), int(u32(at + 5)), QString::fromUtf8(out.constData() + at + 13, length)});
+            at += 13 + length;
+        } else if (tag == 'R') {
+            for (const Cell &c : std::as_const(pending))
+                setCell(c.row, c.column, c.text);
+            pending.clear();
+            at += 1;
+        } else if (tag == 'E' && at + 5 <= out.size() && at + 5 + qsizetype(u32(at + 1)) <= out.size()) {
+            error = QString::fromUtf8(out.constData() + at + 5, u32(at + 1));
+        } else if (tag == 'K') {
+            finished = true;
+        } else {
+            break; // cut off by the child's end
+        }
+    }
+    if (!error.isEmpty())
+        return fail(error);
+    if (timedOut)
+        return fail(
+            QStringLiteral("the .xls reader took longer than %1 s and was stopped").arg(kChildSeconds));
+    // A sanitizer in the child reports FreeXL's faults with an exit status rather than a signal.
+    if (WIFSIGNALED(status))
+        return fail(QStringLiteral("the .xls reader stopped on this file (signal %1)").arg(WTERMSIG(status)));
+    if (!finished || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return fail(
+            QStringLiteral("the .xls reader stopped on this file (exit status %1)").arg(WEXITSTATUS(status)));
+    return true;
+}
+
+// The child's side: FreeXL's cells onto `fd`, then the process ends.
+int XlsReader::readCells(int fd, const QByteArray &name, int columns) {
+    // The parent's crash handlers (a test runner's, say) are not the child's business.
+    for (const int sig : {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGALRM})
+        ::signal(sig, SIG_DFL);
+    sigset_t all;
+    sigfillset(&all);
+    ::sigprocmask(SIG_UNBLOCK, &all, nullptr);
+    ::alarm(kChildSeconds);
+    // The address space FreeXL may take on top of the forked copy of the parent's.
+    if (QFile statm(QStringLiteral("/proc/self/statm")); statm.open(QIODevice::ReadOnly)) {
+        const rlim_t pages = statm.readLine().split(' ').value(0).toULongLong();
+        const rlim_t limit = pages * rlim_t(::sysconf(_SC_PAGESIZE)) + kChildExtraBytes;
+        const rlimit r{limit, limit};
+        ::setrlimit(RLIMIT_AS, &r);
+    }
+
+    QByteArray buffer;
+    const auto flush = [&]() {
+        const char *p = buffer.constData();
+        qsizetype left = buffer.size();
+        while (left > 0) {
+            const ssize_t n = ::write(fd, p, size_t(left));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                return false;
+            p += n;
+            left -= n;
+        }
+        buffer.clear();
+        return true;
+    };
+    const auto put32 = [&](quint32 v) { buffer.append(reinterpret_cast<const char *>(&v), 4); };
+    const auto failWith = [&](const QString &why) {
+        const QByteArray text = why.toUtf8();
+        buffer.append('E');
+        put32(quint32(text.size()));
+        buffer.append(text);
+        return flush() ? 0 : 1;
+    };
+
+    const void *handle = nullptr;
+    int rc = freexl_open(name.constData(), &handle);
+    if (rc != FREEXL_OK)
+        return failWith(QStringLiteral("freexl_open failed (%1)").arg(rc));
+    // The process ends right after, so the handle is left to it rather than to freexl_close.
     if ((rc = freexl_select_active_worksheet(handle, 0)) != FREEXL_OK)
-        return fail(QStringLiteral("no first sheet (%1)").arg(rc));
+        return failWith(QStringLiteral("no first sheet (%1)").arg(rc));
     unsigned int rows = 0;
     unsigned short cols = 0;
     if ((rc = freexl_worksheet_dimensions(handle, &rows, &cols)) != FREEXL_OK)
-        return fail(QStringLiteral("sheet dimensions unreadable (%1)").arg(rc));
+        return failWith(QStringLiteral("sheet dimensions unreadable (%1)").arg(rc));
     const int use = qMin(int(cols), columns);
     for (unsigned int r = 0; r < rows; ++r) {
         for (int c = 0; c < use; ++c) {
             FreeXL_CellValue v;
-            if ((rc = freexl_get_cell_value(handle, r, static_cast<unsigned short>(c), &v)) != FREEXL_OK) {
-                if (rows_.size() > r)
-                    rows_.resize(r); // the damaged row is dropped whole
-                return fail(QStringLiteral("cell %1/%2 unreadable (%3)").arg(r + 1).arg(c + 1).arg(rc));
-            }
+            if ((rc = freexl_get_cell_value(handle, r, static_cast<unsigned short>(c), &v)) != FREEXL_OK)
+                return failWith(QStringLiteral("cell %1/%2 unreadable (%3)").arg(r + 1).arg(c + 1).arg(rc));
             QString text;
             switch (v.type) {
             case FREEXL_CELL_INT:
@@ -289,9 +435,19 @@ bool XlsReader::read(const QString &path, int columns) {
             default:
                 break;
             }
-            if (!text.isEmpty())
-                setCell(int(r), c, text);
+            if (!text.isEmpty()) {
+                const QByteArray utf8 = text.toUtf8();
+                buffer.append('C');
+                put32(r);
+                put32(quint32(c));
+                put32(quint32(utf8.size()));
+                buffer.append(utf8);
+            }
         }
+        buffer.append('R');
+        if (buffer.size() > 60000 && !flush())
+            return 1;
     }
-    return true;
+    buffer.append('K');
+    return flush() ? 0 : 1;
 }

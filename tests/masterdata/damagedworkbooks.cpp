@@ -123,6 +123,10 @@ void addRows() {
     // outside the file or its buffers.
     QTest::newRow("directory name of 65535 bytes")
         << damaged(u"directory-name-65535.xls"_qs) << u"xls"_qs << u"directory entry name damaged"_qs << 0;
+    // This one passes every check of the compound file and still makes FreeXL free a pointer
+    // it never allocated: the reader's child process dies, the program does not.
+    QTest::newRow("FreeXL frees an invalid pointer")
+        << damaged(u"xls-crashes-freexl.xls"_qs) << u"xls"_qs << u"stopped on this file"_qs << 0;
     const QByteArray xls = fileBytes(fixture(u"products.xls"_qs));
     const quint32 sector = 512, firstFat = u32At(xls, 76), firstDir = u32At(xls, 48);
     const qsizetype dir = (firstDir + 1) * sector; // Root Entry, then the workbook stream

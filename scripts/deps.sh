@@ -3,11 +3,12 @@
 set -euo pipefail
 pkgs=(
     build-essential cmake ninja-build pkg-config git ccache
-    qt6-base-dev libqt6sql6-sqlite libqt6sql6-psql qt6-serialport-dev libgl-dev
+    qt6-base-dev libqt6sql6-sqlite libqt6sql6-psql qt6-serialport-dev qt6-charts-dev libqt6opengl6-dev libgl-dev
     libzint-dev libfreexl-dev libminizip-dev libxlsxwriter-dev libvips-dev libjpeg-dev
     qtkeychain-qt6-dev libsqlite3-dev libcups2-dev libpq-dev libbenchmark-dev
     postgresql postgresql-contrib
     xvfb xauth fonts-noto-cjk poppler-utils qt6-translations-l10n openbox python3 zbar-tools
+    dpkg-dev fakeroot file librsvg2-bin
 )
 missing=()
 for p in "${pkgs[@]}"; do

@@ -84,6 +84,64 @@ private Q_SLOTS:
                  home.file(QStringLiteral("load")));
     }
 
+    // The layouts the programs meet: a build folder, a folder of one's own, an installed
+    // program in <prefix>/bin with its files in <prefix>/share/stockdesk.
+    void programFolderOfInstalledPrograms() {
+        QTemporaryDir root;
+        const QString top = root.path() + u'/';
+        const QByteArray oldData = qgetenv("XDG_DATA_HOME");
+        qputenv("XDG_DATA_HOME", QFile::encodeName(top + QStringLiteral("data")));
+        const auto write = [&](const QString &name, const QByteArray &bytes) {
+            QDir().mkpath(QFileInfo(top + name).absolutePath());
+            QFile f(top + name);
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(bytes);
+        };
+        const auto read = [&](const QString &name) {
+            QFile f(top + name);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+        };
+        write(QStringLiteral("usr/share/stockdesk/Config.ini"), "shipped");
+        write(QStringLiteral("usr/share/stockdesk/DB/订单.frf"), "layout");
+        QDir().mkpath(top + QStringLiteral("usr/bin"));
+
+        bool seeded = false;
+        QString why;
+        const QString user = top + QStringLiteral("data/stockdesk/");
+        QCOMPARE(kit::ProgramFolder::forExecutableFolder(top + QStringLiteral("usr/bin"), &seeded, &why),
+                 user);
+        QVERIFY2(seeded, qPrintable(why));
+        QCOMPARE(read(QStringLiteral("data/stockdesk/Config.ini")), QByteArray("shipped"));
+        QCOMPARE(read(QStringLiteral("data/stockdesk/DB/订单.frf")), QByteArray("layout"));
+
+        // What the user changed stays; what a newer package ships is added.
+        write(QStringLiteral("data/stockdesk/Config.ini"), "mine");
+        write(QStringLiteral("usr/share/stockdesk/DB/出库单.frf"), "new layout");
+        QCOMPARE(kit::ProgramFolder::forExecutableFolder(top + QStringLiteral("usr/bin"), &seeded, &why),
+                 user);
+        QVERIFY2(seeded, qPrintable(why));
+        QCOMPARE(read(QStringLiteral("data/stockdesk/Config.ini")), QByteArray("mine"));
+        QCOMPARE(read(QStringLiteral("data/stockdesk/DB/出库单.frf")), QByteArray("new layout"));
+        QVERIFY(!QFileInfo::exists(top + QStringLiteral("data/stockdesk/DB/出库单.frf.part")));
+
+        // A folder with its own Config.ini (a build folder, an unpacked copy) is used as it is.
+        write(QStringLiteral("opt/desk/Config.ini"), "own");
+        QCOMPARE(kit::ProgramFolder::forExecutableFolder(top + QStringLiteral("opt/desk")),
+                 top + QStringLiteral("opt/desk/"));
+        QDir().mkpath(top + QStringLiteral("build/bin"));
+        QCOMPARE(kit::ProgramFolder::forExecutableFolder(top + QStringLiteral("build/bin")),
+                 top + QStringLiteral("build/bin/"));
+
+        // A user folder that cannot be made is reported, not taken for a seeded one.
+        write(QStringLiteral("blocked"), "a file where the data folder should be");
+        qputenv("XDG_DATA_HOME", QFile::encodeName(top + QStringLiteral("blocked")));
+        QCOMPARE(kit::ProgramFolder::forExecutableFolder(top + QStringLiteral("usr/bin"), &seeded, &why),
+                 top + QStringLiteral("blocked/stockdesk/"));
+        QVERIFY(!seeded);
+        QVERIFY(why.contains(QStringLiteral("cannot create")));
+        qputenv("XDG_DATA_HOME", oldData);
+    }
+
     void portNames() {
         testsupport::ScratchHome home;
         QCOMPARE(kit::PortNames::devicePath(QStringLiteral("COM2")), QStringLiteral("/dev/ttyS1"));

@@ -7,12 +7,20 @@ include(GNUInstallDirs)
 set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY TRUE)
 
 set(SD_INSTALLED_PROGRAMS stockdesk scanlink scanrecv)
-if(TARGET stockdesk-admin)
-    list(APPEND SD_INSTALLED_PROGRAMS stockdesk-admin)
-endif()
+foreach(program stockdesk-admin scanserve)
+    if(TARGET ${program})
+        list(APPEND SD_INSTALLED_PROGRAMS ${program})
+    endif()
+endforeach()
 install(TARGETS ${SD_INSTALLED_PROGRAMS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(TARGETS sharedkit LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/stockdesk/files/ DESTINATION ${CMAKE_INSTALL_DATADIR}/stockdesk)
+# The scanning server's page, and its service unit (one instance a book: scanserve@<book>).
+if(TARGET scanserve)
+    install(DIRECTORY ${CMAKE_BINARY_DIR}/bin/scanserve-web DESTINATION ${CMAKE_INSTALL_DATADIR}/stockdesk)
+    install(FILES ${PROJECT_SOURCE_DIR}/scanserve/scanserve.service DESTINATION lib/systemd/system
+            RENAME scanserve@.service)
+endif()
 
 set(SD_DESKTOP_PROGRAMS stockdesk scanlink scanrecv)
 foreach(program ${SD_DESKTOP_PROGRAMS})

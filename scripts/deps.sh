@@ -9,11 +9,15 @@ pkgs=(
     postgresql postgresql-contrib
     xvfb xauth fonts-noto-cjk poppler-utils qt6-translations-l10n openbox python3 zbar-tools
     dpkg-dev fakeroot file librsvg2-bin
+    libcpp-httplib-dev libssl-dev chromium
 )
 missing=()
 for p in "${pkgs[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
+# Node.js and npm (the browser test's driver comes from the npm registry): Debian's only where the
+# machine has none, since a Node.js of its own ships npm and conflicts with Debian's.
+command -v npm >/dev/null || missing+=(nodejs npm)
 if ((${#missing[@]})); then
     echo "installing: ${missing[*]}"
     sudo=""

@@ -4,7 +4,7 @@
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$top/build}
-"$top/scripts/build.sh" stockdesk stockdesk-admin scanlink scanrecv sharedkit icons
+"$top/scripts/build.sh" stockdesk stockdesk-admin scanlink scanrecv scanserve sharedkit icons
 rm -f "$build"/stockdesk_*.deb
 (cd "$build" && cpack -G DEB >/dev/null)
 ls "$build"/stockdesk_*.deb

@@ -1,9 +1,11 @@
-#include "bookcheck.h"
+#include "admincommands.h"
 #include "bookconfig.h"
-#include "connectionstring.h"
+#include "bookcreation.h"
+#include "databasebackup.h"
 #include "demobook.h"
 #include "dmpublic.h"
 #include "messageservice.h"
+#include "programinfo.h"
 #include "qttranslation.h"
 #include "schema.h"
 #include "shellwindows.h"
@@ -14,8 +16,11 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QHash>
+#include <QLocale>
 #include <QStyle>
 #include <QTextStream>
+#include <QTranslator>
 
 #include <cstring>
 
@@ -40,77 +45,70 @@ int checkBook(int argc, char *argv[]) {
         err << "用法：stockdesk --check-book <帐套代号>\n";
         return 2;
     }
-    BookConfig config;
-    if (config.load() != BookConfig::Status::Ok) {
-        err << (config.status() == BookConfig::Status::Missing
-                    ? QStringLiteral("找不到帐套配置文件 %1").arg(BookConfig::filePath())
-                    : config.errorString())
-            << "\n";
-        return 2;
+    // The administrator's command line's check, with its exit codes folded into these three.
+    AdminCommands commands(out, err, {}, false);
+    const int result = commands.run({QStringLiteral("check"), code});
+    return result == AdminCommands::Done ? 0 : result == AdminCommands::Findings ? 1 : 2;
+}
+
+// Qt texts its shipped Chinese translations leave in English (the file dialog's type column).
+class MissingQtTexts : public QTranslator {
+public:
+    using QTranslator::QTranslator;
+    bool isEmpty() const override { return false; }
+    QString translate(const char *context, const char *source, const char *, int) const override {
+        if (qstrcmp(context, "QAbstractFileIconProvider") != 0)
+            return {};
+        static const QHash<QByteArray, QString> texts = {{"Folder", QStringLiteral("文件夹")},
+                                                         {"File", QStringLiteral("文件")},
+                                                         {"%1 File", QStringLiteral("%1 文件")},
+                                                         {"Drive", QStringLiteral("驱动器")}};
+        return texts.value(QByteArray(source));
     }
-    const RecBook *book = nullptr;
-    for (const RecBook &b : config.books())
-        if (b.BookNo == code) {
-            book = &b;
-            break;
-        }
-    if (!book) {
-        err << QStringLiteral("帐套配置文件 %1 中没有代号为 %2 的帐套").arg(BookConfig::filePath(), code)
-            << "\n";
-        return 2;
-    }
-    const QString connString = config.connectionString(*book);
-    if (connString.isEmpty()) {
-        err << QStringLiteral("帐套 %1 的连接信息含有连接串的关键字，不能连接。").arg(code) << "\n";
-        return 2;
-    }
-    // An embedded book is a file the check must find; opening a missing one would make it.
-    const ConnectionString parts = ConnectionString::parse(connString);
-    if (parts.isEmbedded() && !QFileInfo::exists(TdmPublic::bookFilePath(parts.database))) {
-        err << QStringLiteral("帐套 %1 的数据库文件 %2 不存在")
-                   .arg(code, TdmPublic::bookFilePath(parts.database))
-            << "\n";
-        return 2;
-    }
-    TdmPublic dm;
-    dm.ConnString = connString;
-    dm.DBName = book->SvrDB;
-    dm.Connected = dm.ConnectDB(connString);
-    if (!dm.Connected) {
-        err << QStringLiteral("无法打开帐套数据库 %1：%2").arg(code, dm.lastError()) << "\n";
-        return 2;
-    }
-    // As at start: a book made by an older program gets the columns and indexes added since.
-    Schema::upgrade(&dm);
-    BookCheck check(dm);
-    QList<BookCheck::Finding> findings;
-    const bool ok = check.run(&findings);
-    for (const BookCheck::Finding &f : std::as_const(findings))
-        out << f.text << "\n";
-    out.flush();
-    if (!ok) {
-        err << QStringLiteral("帐套检查没有完成：%1").arg(check.error()) << "\n";
-        return 2;
-    }
-    out << BookCheck::countText(findings.size()) << "\n";
-    return findings.isEmpty() ? 0 : 1;
+};
+
+// The program speaks Chinese whatever LANG is: month and day names, numbers and Qt's own texts
+// (buttons, file, print and preview dialogs). The program's own C library locale stays as the
+// desktop set it (QApplication has set it by now); the environment read for Qt's system locale,
+// and inherited by the programs started from here, names Chinese.
+void useChinese(QApplication &app) {
+    qputenv("LC_ALL", "zh_CN.UTF-8");
+    qputenv("LANGUAGE", "zh_CN:zh");
+    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
+    kit::installQtTranslations(app);
+    QCoreApplication::installTranslator(new MissingQtTexts(&app));
 }
 
 } // namespace
 
 int main(int argc, char *argv[]) {
+    // --version and --help need no display.
+    if (const int code = kit::answerInfoOptions(
+            argc, argv, "stockdesk",
+            QStringLiteral(
+                "用法：stockdesk [--check-book <帐套代号>]\n  "
+                "单品条码仓库管理。不带参数时打开帐套选择和登录窗口。\n  --check-book <帐套代号>  "
+                "不开窗口检查帐套，退出码 0 无问题，1 有问题，2 不能检查\n  --help     显示本说明；--version "
+                "显示版本\n管理员的命令行工具（备份、恢复、检查、导入、导出）：stockdesk-admin --help\n"));
+        code >= 0)
+        return code;
     // The command-line check needs no window and no display.
     for (int i = 1; i < argc; ++i)
         if (std::strcmp(argv[i], kCheckBook) == 0)
             return checkBook(argc, argv);
 
     QApplication app(argc, argv);
-    kit::installQtTranslations(app);
+    useChinese(app);
     // A plain icon of the style for the program's windows rather than the toolkit's logo.
     QApplication::setWindowIcon(QApplication::style()->standardIcon(QStyle::SP_FileDialogDetailedView));
     QApplication::setOrganizationName(QStringLiteral("Q.R.N"));
     QApplication::setApplicationName(QStringLiteral("Invenza"));
     SnapshotDriver::installFromEnvironment(&app);
+
+    // What a creation or a restore of an embedded book killed half-way left in Books/ goes
+    // before any book is opened.
+    BookCreation::removeLeftoverFiles();
+    DatabaseBackup::removeRestoreLeftovers();
 
     // 1. The data module finds the address, lets the user choose a book and connects.
     TdmPublic dm;

@@ -122,8 +122,8 @@ void TfrmCopy::buildToolbar() {
         a->setObjectName(QLatin1String(name));
         if (slot)
             connect(a, &QAction::triggered, this, slot);
-        if (!key.isEmpty())
-            keys_.append({key[0], a});
+        // The keys the hints name work wherever the focus is in this window, the scan field too.
+        bindKey(key, a);
         return a;
     };
     tbRefresh = add(QStyle::SP_BrowserReload, u"重新计算"_s, u"重新计算(F5)"_s, "tbRefresh",
@@ -391,8 +391,8 @@ void TfrmCopy::handOverTo(Document document) {
         command = CommandId::SendOut;
         break;
     }
-    if (!MessageService::ask(this, u"是否确认所选条码记录导入到《"_s + name + u"》？"_s, kTitle,
-                             QMessageBox::No))
+    // Enter answers 是, as the product editor's hand-over question does.
+    if (!MessageService::ask(this, u"是否确认所选条码记录导入到《"_s + name + u"》？"_s, kTitle))
         return;
     if (!shell())
         return;
@@ -502,25 +502,6 @@ void TfrmCopy::showEvent(QShowEvent *event) {
 
 void TfrmCopy::windowClosing() {
     terminal_->stop();
-}
-
-// The keys the toolbar's hints name work wherever the focus is in this window. They are taken
-// here rather than bound as shortcuts: Alt+S is also the main menu's 系统(&S), and an ambiguous
-// shortcut does nothing at all. Claiming the key at its override keeps it for this window while
-// the focus is inside; elsewhere the menu has it.
-bool TfrmCopy::event(QEvent *event) {
-    if (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) {
-        const QKeyCombination pressed = static_cast<QKeyEvent *>(event)->keyCombination();
-        for (const auto &[key, action] : std::as_const(keys_)) {
-            if (key != pressed)
-                continue;
-            if (event->type() == QEvent::KeyPress && action->isEnabled())
-                action->trigger();
-            event->accept();
-            return true;
-        }
-    }
-    return MdiWindow::event(event);
 }
 
 bool TfrmCopy::eventFilter(QObject *watched, QEvent *event) {

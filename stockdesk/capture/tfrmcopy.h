@@ -101,7 +101,6 @@ public:
 
 protected:
     void windowClosing() override;
-    bool event(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
@@ -112,8 +111,7 @@ private:
     // The select button's hint says what its next press does.
     void updateSelectHint();
 
-    TerminalImport *terminal_ = nullptr;                // scanlink, BARCODE.txt and the poll
-    QList<std::pair<QKeyCombination, QAction *>> keys_; // the keys the toolbar's hints name
-    QStringList scanned_;                               // held by the scan under way
+    TerminalImport *terminal_ = nullptr; // scanlink, BARCODE.txt and the poll
+    QStringList scanned_;                // held by the scan under way
     bool scanFocused_ = false;
 };

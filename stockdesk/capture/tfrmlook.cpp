@@ -422,7 +422,7 @@ void TfrmLook::nextPicture() {
 void TfrmLook::makeOrder() {
     if (grid->model()->shownCount() == 0)
         return;
-    if (!MessageService::ask(this, u"是否确认所选条码记录导入到《客户订单》？"_s, kTitle, QMessageBox::No))
+    if (!MessageService::ask(this, u"是否确认所选条码记录导入到《客户订单》？"_s, kTitle))
         return;
     if (!shell())
         return;
@@ -449,7 +449,7 @@ void TfrmLook::makeStockOut() {
         MessageService::warn(this, u"仓库名称不能为空!"_s);
         return;
     }
-    if (!MessageService::ask(this, u"是否确认所选条码记录导入到《商品出库单》？"_s, kTitle, QMessageBox::No))
+    if (!MessageService::ask(this, u"是否确认所选条码记录导入到《商品出库单》？"_s, kTitle))
         return;
     if (!shell())
         return;

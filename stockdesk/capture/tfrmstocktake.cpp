@@ -314,6 +314,12 @@ bool TfrmStocktake::saveList(bool found) {
         return false;
     if (QFileInfo(path).suffix().isEmpty())
         path += u".txt"_s;
+    // The file dialog does not ask (so that the question goes through the message service).
+    if (QFileInfo::exists(path) &&
+        MessageService::instance().show(
+            this, u"确认另存为"_s, u"%1 已存在。\n要替换它吗？"_s.arg(QFileInfo(path).fileName()),
+            QMessageBox::Warning, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
+        return false;
     QString error;
     if (!BarcodeFile::writeLines(path, sideBarcodes(found), &error)) {
         MessageService::warn(this, error);
@@ -348,7 +354,7 @@ void TfrmStocktake::makeStockIn() {
                            .arg(comboPlace->currentText());
     if (refused > 0)
         question += u"\n另有 %1 个条码在其他仓库的库存中或未登记，入库单不能接收。"_s.arg(refused);
-    if (!MessageService::ask(this, question, kTitle, QMessageBox::No) || !shell())
+    if (!MessageService::ask(this, question, kTitle) || !shell())
         return;
     QString why;
     BarcodeReceiver *doc = shell()->openWindowAs<BarcodeReceiver>(CommandId::DuctIn, &why);
@@ -384,7 +390,7 @@ void TfrmStocktake::makeStockOut() {
             this,
             u"是否将 %1 个缺失的条码生成《商品出库单》，从“%2”发给客户“%3”？"_s.arg(offered.size())
                 .arg(comboPlace->currentText(), comboClient->currentText()),
-            kTitle, QMessageBox::No) ||
+            kTitle) ||
         !shell())
         return;
     QString why;

@@ -3,15 +3,18 @@
 #include "connectionstring.h"
 #include "gbk.h"
 #include "programfolder.h"
+#include "textcheck.h"
 
 #include <QDateTime>
 #include <QDir>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QHostAddress>
 #include <QHostInfo>
 #include <QNetworkInterface>
 #include <QSqlDriver>
 #include <QSqlError>
+#include <QThread>
 #include <QUuid>
 
 using namespace Qt::StringLiterals;
@@ -139,15 +142,77 @@ bool TdmPublic::openConnection(QSqlDatabase &db, const QString &connString, bool
     db.setUserName(cs.user);
     db.setPassword(cs.password);
     db.setDatabaseName(maintenance || cs.database.isEmpty() ? QStringLiteral("postgres") : cs.database);
-    db.setConnectOptions(QStringLiteral("connect_timeout=10"));
+    db.setConnectOptions(QStringLiteral("connect_timeout=%1").arg(kConnectTimeoutSeconds));
     if (!db.open()) {
-        lastError_ = db.lastError().text();
+        lastError_ = connectionFailureText(connString, db.lastError().text());
         return false;
     }
     QSqlQuery p(db);
     p.exec(QStringLiteral("SET client_min_messages TO WARNING"));
     *engineOut = Engine::PostgreSQL;
     return true;
+}
+
+QString TdmPublic::connectionFailureText(const QString &connString, const QString &engineText) {
+    const ConnectionString cs = ConnectionString::parse(connString);
+    const QString server = QStringLiteral("%1:%2").arg(cs.host()).arg(cs.port());
+    const QString said = engineText.trimmed();
+    auto has = [&said](const char *words) {
+        return said.contains(QLatin1String(words), Qt::CaseInsensitive);
+    };
+    QString text;
+    if (has("password authentication failed") || has("no password supplied") ||
+        has("authentication failed") || (has("role \"") && has("does not exist")))
+        text =
+            QStringLiteral("数据库服务器 %1 拒绝登录：用户名“%2”或口令不对。\n请检查这个帐套的用户名和口令。")
+                .arg(server, cs.user);
+    else if (has("database \"") && has("does not exist"))
+        text = QStringLiteral("数据库服务器 %1 上没有帐套数据库“%2”。").arg(server, cs.database);
+    else if (has("timeout expired") || has("timed out"))
+        text = QStringLiteral("数据库服务器 %1 在 %2 秒内没有应答，已放弃连接。\n服务器可能过忙、已停止响应，"
+                              "或者网络不通；请稍后再试，或请管理员检查服务器。")
+                   .arg(server)
+                   .arg(kConnectTimeoutSeconds);
+    else if (has("connection refused") || has("could not translate host name") || has("no route to host") ||
+             has("network is unreachable") || has("could not connect") || has("name or service not known"))
+        text = QStringLiteral("连接不上数据库服务器 %1：服务器没有运行，地址或端口不对，或者网络不通。")
+                   .arg(server);
+    else
+        text = QStringLiteral("连接数据库服务器 %1 失败。").arg(server);
+    return said.isEmpty() ? text : text + QStringLiteral("\n\n（") + said + QStringLiteral("）");
+}
+
+QString TdmPublic::checkServer(const QString &connString) {
+    const ConnectionString cs = ConnectionString::parse(connString);
+    if (cs.isEmbedded())
+        return {};
+    QString failure;
+    // The connection lives and dies on the worker thread: a connection belongs to the thread
+    // that made it.
+    QThread *worker = QThread::create([&] {
+        const QString name = newConnectionName("probe");
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+            db.setHostName(cs.host());
+            db.setPort(cs.port());
+            db.setUserName(cs.user);
+            db.setPassword(cs.password);
+            db.setDatabaseName(cs.database.isEmpty() ? QStringLiteral("postgres") : cs.database);
+            db.setConnectOptions(QStringLiteral("connect_timeout=%1").arg(kConnectTimeoutSeconds));
+            if (!db.open())
+                failure = connectionFailureText(connString, db.lastError().text());
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+    });
+    QEventLoop loop;
+    QObject::connect(worker, &QThread::finished, &loop, &QEventLoop::quit);
+    worker->start();
+    if (!worker->isFinished())
+        loop.exec();
+    worker->wait();
+    delete worker;
+    return failure;
 }
 
 bool TdmPublic::ConnectDB(const QString &connString) {
@@ -249,6 +314,17 @@ void TdmPublic::traceLine(const QString &prefix, const QString &statement) {
 bool TdmPublic::exec(QSqlQuery &q, const QString &statement, int mode, const QVariantList &params, bool trace,
                      bool errorBox) {
     q.finish();
+    // Text that neither engine can store as given is refused here, before anything runs, with
+    // the field named: one check for every store's values, alike on both engines.
+    QString refusal;
+    if (!params.isEmpty() && !TextCheck::check(statement, params, &refusal)) {
+        if (trace)
+            traceLine(QStringLiteral("F: "), statement);
+        lastError_ = refusal;
+        if (errorBox && errorReporter_)
+            errorReporter_(QStringLiteral("Sql语句执行错误"), statement + QStringLiteral("\n\n") + refusal);
+        return false;
+    }
     bool ok;
     if (params.isEmpty()) {
         prepared_.remove(&q);

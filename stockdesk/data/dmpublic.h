@@ -93,6 +93,18 @@ public:
     // A date column as "yyyy-mm-dd", whether the engine returned a date or a text.
     static QString dateText(const QVariant &value);
 
+    // How long a server may take to accept a connection and answer its log-in before it is given
+    // up (a server that accepts and never answers must not hold the program).
+    static constexpr int kConnectTimeoutSeconds = 5;
+    // What the user is told when a book's server refused or did not answer: a wrong user or
+    // password, a database missing on the server, a server that cannot be reached and one that
+    // does not answer each get their own words; the engine's own text follows.
+    static QString connectionFailureText(const QString &connString, const QString &engineText);
+    // A trial connection to a book's server on a thread of its own, while the caller's event
+    // loop goes on (a dialog waiting for it stays responsive). Empty when the server let the
+    // user in, else connectionFailureText(). The embedded engine has no server: always empty.
+    static QString checkServer(const QString &connString);
+
     // Where the embedded engine keeps a book: Books/<database>.sqlite in the program folder.
     static QString bookFilePath(const QString &database);
 

@@ -1,6 +1,7 @@
 #include "billprinter.h"
 
 #include "messageservice.h"
+#include "pdftext.h"
 #include "printpreview.h"
 #include "printtext.h"
 
@@ -148,7 +149,8 @@ bool BillPrinter::printPdf(const QString &templatePath, const BillPrintData &dat
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(pdfPath);
-    return render(tpl, data, printer, error);
+    // Rendered (the painter ended), then its text made to copy as the characters printed.
+    return render(tpl, data, printer, error) && PdfText::unifyCjk(pdfPath, error);
 }
 
 void BillPrinter::preview(const QString &templatePath, const BillPrintData &data, QWidget *parent) {

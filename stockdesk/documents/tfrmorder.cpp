@@ -5,6 +5,7 @@
 #include "holdingarea.h"
 #include "listgrid.h"
 #include "messageservice.h"
+#include "scanfield.h"
 #include "shellservices.h"
 #include "storeerror.h"
 #include "tfrmshwerrmsg.h"
@@ -118,9 +119,12 @@ void TfrmOrder::NewBill() {
     clearLines();
     tlSaleItem()->setRows(lineFields(), orderColumns(), {});
     setStatus(u"状态: 新建记录单"_s);
+    if (scanField())
+        scanField()->restartCount();
 }
 
 void TfrmOrder::BeginHandOver(HandOver &handOver) {
+    reserveHeld_.reset();
     if (handOver.clientId().isEmpty())
         return;
     const int at = int(clientIds().indexOf(handOver.clientId()));
@@ -138,10 +142,12 @@ void TfrmOrder::AcceptBarcodes(const QStringList &barcodes, HandOver &handOver) 
     if (barcodes.isEmpty())
         return;
     if (!isNewBill()) {
-        // The chosen customer stays: a hand-over picks it before it offers the barcodes.
+        // The chosen customer stays: a hand-over picks it before it offers the barcodes. A loaded
+        // order that was changed is asked about first.
         const QString client = clientBox()->currentText();
         const int index = clientBox()->currentIndex();
-        NewBill();
+        if (!startNewForBarcodes(barcodes, handOver))
+            return;
         clientBox()->setCurrentIndex(index);
         clientBox()->setEditText(client);
     }
@@ -156,7 +162,8 @@ void TfrmOrder::AcceptBarcodes(const QStringList &barcodes, HandOver &handOver) 
         at.insert(key, int(asked.size()));
         asked << code;
     }
-    const QList<OrderStore::Check> checks = orders_.check(asked);
+    QList<OrderStore::Check> checks = orders_.check(asked);
+    warnHeld(asked, &checks, handOver);
     for (const QString &code : std::as_const(codes)) {
         const QString key = code.toCaseFolded();
         if (code.isEmpty())
@@ -180,7 +187,51 @@ void TfrmOrder::AcceptBarcodes(const QStringList &barcodes, HandOver &handOver) 
     }
 }
 
+void TfrmOrder::warnHeld(const QStringList &codes, QList<OrderStore::Check> *checks, HandOver &handOver) {
+    QStringList accepted;
+    for (int i = 0; i < checks->size() && i < codes.size(); ++i)
+        if (checks->at(i).verdict == OrderStore::Verdict::Accepted)
+            accepted << codes.at(i);
+    if (accepted.isEmpty())
+        return;
+    QHash<QString, OrderStore::Holder> held;
+    if (!orders_.holders(accepted, &held)) {
+        handOver.warn(u"预订情况没有检查：读取数据库失败"_s);
+        return;
+    }
+    // Every barcode of a hand-over comes into a new order: any holder is another order.
+    QList<int> reserved;
+    QStringList texts;
+    for (int i = 0; i < checks->size() && i < codes.size(); ++i) {
+        if (checks->at(i).verdict != OrderStore::Verdict::Accepted)
+            continue;
+        const auto it = held.constFind(codes.at(i).toCaseFolded());
+        if (it == held.constEnd())
+            continue;
+        reserved << i;
+        texts << OrderStore::heldText(codes.at(i), *it);
+    }
+    if (reserved.isEmpty())
+        return;
+    if (handOver.isSingleScan()) {
+        for (const QString &t : std::as_const(texts))
+            handOver.warn(t);
+        return;
+    }
+    if (!reserveHeld_)
+        reserveHeld_ = MessageService::ask(this, texts.join(u'\n') + u"，仍要预订吗？"_s,
+                                           MessageService::defaultTitle(), QMessageBox::No);
+    if (*reserveHeld_)
+        return;
+    for (qsizetype k = 0; k < reserved.size(); ++k) {
+        OrderStore::Check &c = (*checks)[reserved.at(k)];
+        c.verdict = OrderStore::Verdict::Refused;
+        c.refusal = texts.at(k) + u"，没有加入订单"_s;
+    }
+}
+
 void TfrmOrder::EndHandOver(HandOver &handOver) {
+    forgetLoadedAnswer();
     // A single scan appends its line; the scan field signals a refusal itself, without a box.
     if (handOver.isSingleScan()) {
         const int from = tlSaleItem()->model()->sourceRowCount();
@@ -250,6 +301,7 @@ OrderHeader TfrmOrder::header() const {
     h.man = makerBox()->text();
     h.clientName = clientBox()->currentText();
     h.remark = remarkBox()->text();
+    h.listedCustomer = clientBox()->findText(h.clientName, Qt::MatchFixedString) >= 0;
     return h;
 }
 

@@ -5,6 +5,8 @@
 
 #include <QSet>
 
+#include <optional>
+
 // "客户订单": the items reserved for a customer. The document window of the stock documents
 // without warehouse, person, quantity table, change test or delete-line command; its lines are
 // OrderRec and its statements an OrderStore. Every new order uses up a number of counter 7.
@@ -45,9 +47,14 @@ protected:
 
 private:
     void redraw();
+    // Marks the accepted items another order holds: a warning on a scan, else the question once
+    // a hand-over (否 refuses them).
+    void warnHeld(const QStringList &codes, QList<OrderStore::Check> *checks, HandOver &handOver);
     void clearLines();
 
     OrderStore orders_;
+    // The answer of this hand-over's question about items other orders hold, once asked.
+    std::optional<bool> reserveHeld_;
     QList<OrderRec> lines_;
     QSet<QString> barcodes_; // case-folded, as the book compares them
 };

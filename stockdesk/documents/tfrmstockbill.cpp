@@ -15,6 +15,7 @@
 #include "storeerror.h"
 #include "tfrmshwerrmsg.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFile>
@@ -24,6 +25,7 @@
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QShowEvent>
+#include <QSignalBlocker>
 #include <QStyle>
 #include <QTabWidget>
 #include <QToolBar>
@@ -272,6 +274,67 @@ void TfrmStockBill::initWindow() {
     // A scan while the focus is in a grid (or another widget without text) goes to the scan
     // field, not to the grid's search.
     scan_->watchWindow(this);
+    // A warehouse, client or person added elsewhere meanwhile is offered as soon as the clerk
+    // comes back to this window.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *from, QWidget *to) {
+        if (to && isAncestorOf(to) && !(from && (from == this || isAncestorOf(from))))
+            refreshLists();
+    });
+}
+
+void TfrmStockBill::refreshLists() {
+    const PickLists lists(dm());
+    QList<PickLists::Entry> clients, places, people;
+    // Quietly: a list that cannot be read now keeps what it shows (the start told already).
+    const bool clientsRead = !settings_.clientLists || lists.clients(settings_.clientKind, &clients, nullptr);
+    const bool placesRead = lists.places(&places, nullptr);
+    const bool peopleRead = !settings_.clientLists || lists.people(&people, nullptr);
+    auto ids = [](const QList<PickLists::Entry> &entries) {
+        QStringList out;
+        for (const PickLists::Entry &e : entries)
+            out << e.id;
+        return out;
+    };
+    auto names = [](const QList<PickLists::Entry> &entries) {
+        QStringList out;
+        for (const PickLists::Entry &e : entries)
+            out << e.name;
+        return out;
+    };
+    auto itemsOf = [](const QComboBox *box) {
+        QStringList out;
+        for (int i = 0; i < box->count(); ++i)
+            out << box->itemText(i);
+        return out;
+    };
+    // Each box keeps what it shows: the chosen entry by its ID, a typed text as typed.
+    if (settings_.clientLists && clientsRead &&
+        (ids(clients) != clientIds_ || names(clients) != itemsOf(ClientName_))) {
+        const QString shown = ClientName_->currentText();
+        const QString id = clientIds_.value(ClientName_->currentIndex());
+        const QSignalBlocker block(ClientName_);
+        ClientName_->clear();
+        clientIds_ = ids(clients);
+        ClientName_->addItems(names(clients));
+        ClientName_->setCurrentIndex(int(clientIds_.indexOf(id)));
+        ClientName_->setEditText(shown);
+    }
+    if (placesRead && ids(places) != placeIds_) {
+        const QString id = placeIds_.value(comboPlace_->currentIndex());
+        const QSignalBlocker block(comboPlace_);
+        comboPlace_->clear();
+        placeIds_ = ids(places);
+        comboPlace_->addItems(names(places));
+        comboPlace_->setCurrentIndex(int(placeIds_.indexOf(id)));
+    }
+    if (settings_.clientLists && peopleRead && names(people) != itemsOf(edtGiveIt_)) {
+        const QString shown = edtGiveIt_->currentText();
+        const QSignalBlocker block(edtGiveIt_);
+        edtGiveIt_->clear();
+        edtGiveIt_->addItems(names(people));
+        edtGiveIt_->setCurrentIndex(int(names(people).indexOf(shown)));
+        edtGiveIt_->setEditText(shown);
+    }
 }
 
 void TfrmStockBill::loadLists() {
@@ -339,6 +402,8 @@ void TfrmStockBill::NewBill() {
     tlSaleItem_->setRows(model_.fields(), lineGridColumns(), {});
     tlNumItem_->setRows(StockBillModel::quantityFields(), quantityGridColumns(), {});
     setStatus(QStringLiteral("状态: 新建记录单"));
+    // The scan count is the new document's.
+    scan_->restartCount();
     takeSnapshot();
 }
 
@@ -363,8 +428,8 @@ void TfrmStockBill::BeginHandOver(HandOver &handOver) {
     // A hand-over naming a client starts a new document for it (a saved one is not re-addressed).
     const int client = int(clientIds_.indexOf(handOver.clientId()));
     if (!handOver.clientId().isEmpty() && client >= 0) {
-        if (!newBill_)
-            NewBill();
+        if (!startNewForBarcodes({}, handOver))
+            return;
         ClientName_->setCurrentIndex(client);
         ClientName_->setEditText(ClientName_->itemText(client));
     }
@@ -378,8 +443,8 @@ void TfrmStockBill::BeginHandOver(HandOver &handOver) {
 void TfrmStockBill::offerBarcodes(const QStringList &barcodes, HandOver &handOver, const Check &check) {
     if (barcodes.isEmpty())
         return;
-    if (!newBill_)
-        NewBill();
+    if (!startNewForBarcodes(barcodes, handOver))
+        return;
     QStringList codes;
     codes.reserve(barcodes.size());
     QStringList asked;
@@ -424,7 +489,49 @@ void TfrmStockBill::offerBarcodes(const QStringList &barcodes, HandOver &handOve
     }
 }
 
+bool TfrmStockBill::startNewForBarcodes(const QStringList &barcodes, HandOver &handOver) {
+    if (newBill_)
+        return true;
+    if (!keepLoaded_ && isChanged()) {
+        // The loaded document was changed: its changes are not dropped without a word.
+        const auto answer = MessageService::instance().show(
+            this, MessageService::defaultTitle(),
+            u"单据 %1 "
+            u"发生变化，是否保存？\n是：保存后开始新单据；否：放弃修改，开始新单据；取消：保留这张单据，"
+            u"条码不加入。"_s.arg(BillEdtNo_->text()),
+            QMessageBox::Question, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+            QMessageBox::Yes);
+        keepLoaded_ = answer == QMessageBox::Cancel || (answer == QMessageBox::Yes && !saveBill());
+    }
+    if (!keepLoaded_) {
+        NewBill();
+        return true;
+    }
+    QStringList codes;
+    for (const QString &b : barcodes)
+        if (const QString code = cleanBarcode(b); !code.isEmpty() && !codes.contains(code))
+            codes << code;
+    if (codes.isEmpty())
+        return false;
+    if (handOver.isSingleScan()) {
+        // The scanned item is still in the clerk's hand: the scan field lists it.
+        handOver.refuse(
+            u"条码%1没有加入：单据 %2 的修改没有保存"_s.arg(codes.constFirst(), BillEdtNo_->text()));
+        return false;
+    }
+    // Handed over from a list: the barcodes go back to the import table rather than nowhere.
+    HoldingArea holding(dm());
+    const bool back = holding.addBarcodes(codes);
+    for (const QString &code : std::as_const(codes))
+        handOver.refuse(
+            back ? u"条码%1没有加入：单据 %2 的修改没有保存，条码已放回导入表"_s.arg(code, BillEdtNo_->text())
+                 : u"条码%1没有加入：单据 %2 的修改没有保存，也没有放回导入表：%3"_s.arg(
+                       code, BillEdtNo_->text(), holding.error()));
+    return false;
+}
+
 void TfrmStockBill::EndHandOver(HandOver &handOver) {
+    keepLoaded_ = false;
     // The scan field signals a scan's refusal itself, without a box.
     if (handOver.isSingleScan()) {
         showNewLines();
@@ -663,9 +770,11 @@ bool TfrmStockBill::saveBill() {
 
 void TfrmStockBill::giveBackToImport() {
     const QStringList handed = model_.newBarcodes();
-    // The import window takes them back and shows them; without a main window they go straight
-    // back into the holding table.
-    BarcodeReceiver *copy = shell() ? shell()->openWindowAs<BarcodeReceiver>(CommandId::Copy) : nullptr;
+    // The import window takes them back and shows them; without a main window, or for an account
+    // that may not open the import window, they go straight back into the holding table.
+    BarcodeReceiver *copy = shell() && shell()->mayUse(CommandId::Copy)
+                                ? shell()->openWindowAs<BarcodeReceiver>(CommandId::Copy)
+                                : nullptr;
     HandOver handOver;
     if (copy)
         deliverBarcodes(*copy, handed, handOver);

@@ -150,6 +150,14 @@ protected:
     // and barcodes already in the document skipped, a refusal for each refused occurrence).
     void offerBarcodes(const QStringList &barcodes, HandOver &handOver, const Check &check);
 
+    // Before barcodes go into the window: a loaded document gives way to a new one, and when it
+    // was changed the user is asked first (是 saves, 否 drops the changes, 取消 keeps it). False:
+    // the document stays and every barcode is refused (handed over from a list, they go back to
+    // the import table); the answer holds until the hand-over ends.
+    bool startNewForBarcodes(const QStringList &barcodes, HandOver &handOver);
+    // Ends what startNewForBarcodes() decided, for a kind whose EndHandOver does not call ours.
+    void forgetLoadedAnswer() { keepLoaded_ = false; }
+
     // Browse (stock-in only).
     virtual void browseSelected() {}
 
@@ -192,6 +200,8 @@ private:
 
     void buildUi();
     void loadLists();
+    // The pick lists read again, each box keeping what it shows (see initWindow).
+    void refreshLists();
     QList<GridColumn> lineGridColumns() const;
     QList<GridColumn> quantityGridColumns() const;
     void moveTo(StockBillStore::Seek seek);
@@ -233,6 +243,7 @@ private:
     QLabel *pnlHint_ = nullptr;
     ScanField *scan_ = nullptr;
     bool scanFocused_ = false;
+    bool keepLoaded_ = false; // this hand-over keeps the loaded document (startNewForBarcodes)
     QToolButton *tbPrior_ = nullptr;
     QToolButton *tbNext_ = nullptr;
 };

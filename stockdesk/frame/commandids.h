@@ -25,6 +25,7 @@ inline const QString JournalSendOut = QStringLiteral("JournalSendOut");
 inline const QString Movement = QStringLiteral("Movement");
 inline const QString StorageDetail = QStringLiteral("StorageDetail");
 inline const QString ItemHistory = QStringLiteral("ItemHistory");
+inline const QString StockOverview = QStringLiteral("StockOverview");
 inline const QString ScanSetup = QStringLiteral("ScanSetup");
 inline const QString Stocktake = QStringLiteral("Stocktake");
 inline const QString Uploads = QStringLiteral("Uploads");

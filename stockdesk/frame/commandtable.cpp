@@ -55,11 +55,11 @@ const QList<ShellCommand> &CommandTable::commands() {
         cmd(u"BookCheck"_s, kSys, u"帐套检查..."_s, u"103"_s, {}, u"TfrmBookCheck"_s),
         cmd(u"Exit"_s, kSys, u"退出"_s, {}, u"Ctrl+Q"_s, u"main.exit"_s, -1, true, sep),
 
-        cmd(u"CodeGround"_s, kBase, u"地色定义"_s, u"201"_s, {}, u"TfrmCode"_s, 0, hidden, false,
+        // The code lists the product boxes read: listed, so that they can be filled.
+        cmd(u"CodeGround"_s, kBase, u"地色定义"_s, u"201"_s, {}, u"TfrmCode"_s, 0, true, false,
             u"类别定义"_s),
-        cmd(u"CodeStyle"_s, kBase, u"样号定义"_s, u"202"_s, {}, u"TfrmCode"_s, 1, hidden, false,
-            u"类别定义"_s),
-        cmd(u"CodePerson"_s, kBase, u"人员定义"_s, {}, {}, u"TfrmCode"_s, 2, hidden, false, u"类别定义"_s),
+        cmd(u"CodeStyle"_s, kBase, u"样号定义"_s, u"202"_s, {}, u"TfrmCode"_s, 1, true, false, u"类别定义"_s),
+        cmd(u"CodePerson"_s, kBase, u"人员定义"_s, {}, {}, u"TfrmCode"_s, 2, true, false, u"类别定义"_s),
         cmd(u"Manager"_s, kBase, u"人员基础资料"_s, u"203"_s, {}, u"TfrmManager"_s, 0),
         cmd(u"Client"_s, kBase, u"客户资料表"_s, u"204"_s, {}, u"TFrm_client"_s),
         cmd(u"Supplier"_s, kBase, u"供应商资料表..."_s, u"205"_s, u"Ctrl+A"_s, u"TfrmDBTab"_s, 0),
@@ -91,6 +91,7 @@ const QList<ShellCommand> &CommandTable::commands() {
         cmd(u"OrderSum"_s, kQuery, u"订单汇总"_s, u"408"_s, {}, u"TfrmStorage"_s, 4),
         cmd(u"ItemHistory"_s, kQuery, u"单品追溯..."_s, u"410"_s, u"Ctrl+I"_s, u"ItemHistory"_s, -1, true,
             sep),
+        cmd(u"StockOverview"_s, kQuery, u"库存概览..."_s, u"411"_s, {}, u"TfrmStockOverview"_s),
 
         cmd(u"TileH"_s, kWin, u"窗口水平平铺"_s, {}, {}, u"main.window"_s, 0),
         cmd(u"TileV"_s, kWin, u"窗口垂直平铺"_s, {}, {}, u"main.window"_s, 1),

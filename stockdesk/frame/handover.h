@@ -19,6 +19,11 @@ public:
     void refuse(const QString &text) { refusals_ << text; }
     const QStringList &refusals() const { return refusals_; }
 
+    // A barcode taken with a warning (an item another customer's order holds): the scan field
+    // shows it where it shows refusals.
+    void warn(const QString &text) { warnings_ << text; }
+    const QStringList &warnings() const { return warnings_; }
+
     // A barcode the receiving window holds already; it is skipped, and a scan says so.
     void noteDuplicate(const QString &barcode) { duplicates_ << barcode; }
     const QStringList &duplicates() const { return duplicates_; }
@@ -32,6 +37,7 @@ private:
     QString placeId_;
     QString clientId_;
     QStringList refusals_;
+    QStringList warnings_;
     QStringList duplicates_;
     bool singleScan_ = false;
 };

@@ -2,13 +2,17 @@
 
 #include "windowcontext.h"
 
+#include <QKeyCombination>
 #include <QKeySequence>
 #include <QList>
+#include <QPointer>
 #include <QStyle>
 #include <QWidget>
 
 #include <functional>
 
+class QAction;
+class QLineEdit;
 class QToolBar;
 class QToolButton;
 
@@ -45,21 +49,48 @@ public:
 
     QToolButton *toolButton(const QString &name) const;
 
+    // A field that takes barcodes and nothing else typed (a scan field): the keys of the menu and of
+    // the window pass through it as if it had no text. Only Ctrl+C (and Ctrl+X) with selected text
+    // copy, and Ctrl+V pastes. A read-only field of a window behaves so too.
+    static void leaveCommandKeys(QLineEdit *edit);
+    // The tooltip as shown for a command bound to `key`: a key named at its end in brackets
+    // ("删除(DEL)") that is not that key is left out.
+    static QString tipForKey(const QString &tip, const QKeySequence &key);
+    // Whether the field lets that key through to the menu and the window.
+    static bool passesCommandKey(const QLineEdit *edit, const QKeyEvent *event);
+
 protected:
     // A toolbar of tool buttons from the table; each key is bound to its command for the whole
     // window, so it works wherever the focus is inside the window, and wins over a main-window
     // command with the same key while the focus is here (Ctrl+Z resets a document here, and opens
     // the movement report elsewhere).
     QToolBar *buildToolBar(const QList<ToolCommand> &commands);
+    // A key of the window for a command that is an action (a toolbar of actions); it works as the
+    // keys of buildToolBar do.
+    void bindKey(const QKeySequence &key, QAction *action);
     bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     // Called once the window is sure to close, before it is destroyed.
     virtual void windowClosing() {}
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    QToolButton *buttonForKey(const QKeyEvent *event) const;
+    struct WindowKey {
+        QKeySequence key;
+        QPointer<QToolButton> button;
+        QPointer<QAction> action;
+    };
+    const WindowKey *keyFor(const QKeyEvent *event) const;
+    // Runs the key's command when it is enabled (a disabled button ignores its key too).
+    static void trigger(const WindowKey &key);
 
     WindowContext context_;
-    QList<QPair<QKeySequence, QToolButton *>> keys_;
+    QList<WindowKey> keys_;
+    // A key claimed for this window while the focus was in a child: its press is taken from that
+    // child before the child can type it ("s" of Alt+S into a text field).
+    QKeyCombination claimed_;
+    QPointer<QWidget> claimedFrom_;
+    bool fieldsLeft_ = false;
 };

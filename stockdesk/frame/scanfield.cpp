@@ -1,5 +1,6 @@
 #include "scanfield.h"
 
+#include "mdiwindow.h"
 #include "programfolder.h"
 
 #include <QAbstractSpinBox>
@@ -99,6 +100,8 @@ ScanField::ScanField(QWidget *parent) : QWidget(parent) {
     edit_->setToolTip(u"扫描条码：每个回车交一个条码；被拒收或重复的条码在右侧列出，不弹出提示框"_s);
     edit_->setMinimumWidth(220);
     edit_->setMaximumWidth(300);
+    // Only barcodes are typed here: Ctrl+A, Ctrl+Z, Alt+S... are the menu's and the window's.
+    MdiWindow::leaveCommandKeys(edit_);
     label->setBuddy(edit_);
     count_ = new QLabel(this);
     count_->setObjectName(u"lblScanCount"_s);
@@ -161,10 +164,25 @@ ScanField::Outcome ScanField::scan(const QString &text) {
         outcome = Outcome::Duplicate;
         reason = duplicateText_;
     }
-    if (outcome == Outcome::Taken)
+    if (outcome == Outcome::Taken) {
         ++takenCount_;
-    else
+        // Taken with a warning (an item reserved for another customer): said on the refusal
+        // line's place and flashed, but not counted as a refusal.
+        if (!handOver.warnings().isEmpty()) {
+            reason = handOver.warnings().join(u"；"_s);
+            refusal_->setText(u"提醒　%1：%2"_s.arg(barcode, reason));
+            clear_->setVisible(true);
+            if (settings().flash) {
+                flashing_ = true;
+                edit_->setStyleSheet(kFlashStyle);
+                flashTimer_->start(kFlashMs);
+            }
+            if (settings().beep)
+                QApplication::beep();
+        }
+    } else {
         signal(barcode, reason);
+    }
     showCounts();
     Q_EMIT scanned(barcode, outcome, reason);
     return outcome;
@@ -192,6 +210,11 @@ void ScanField::signal(const QString &barcode, const QString &reason) {
 
 void ScanField::showCounts() {
     count_->setText(u"已扫 %1 个"_s.arg(takenCount_));
+}
+
+void ScanField::restartCount() {
+    takenCount_ = 0;
+    showCounts();
 }
 
 void ScanField::clearRefusals() {

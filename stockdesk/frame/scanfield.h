@@ -76,6 +76,8 @@ public:
     QStringList refusalLines() const { return refusals_; }
     int refusalCount() const { return refusalCount_; }
     int takenCount() const { return takenCount_; }
+    // "已扫 N 个" counts again from nought (a new document).
+    void restartCount();
     void clearRefusals();
     bool isFlashing() const { return flashing_; }
 

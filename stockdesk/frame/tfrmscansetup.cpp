@@ -59,7 +59,8 @@ TfrmScanSetup::TfrmScanSetup(QWidget *parent) : QDialog(parent) {
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     buttons->button(QDialogButtonBox::Ok)->setText(u"确定"_s);
     buttons->button(QDialogButtonBox::Cancel)->setText(u"取消"_s);
-    // Enter in the test field ends a test scan, not the dialog.
+    // Enter in the test field ends a test scan, not the dialog (the field takes it, see
+    // eventFilter; the button box would make 确定 the default once shown).
     buttons->button(QDialogButtonBox::Ok)->setAutoDefault(false);
     buttons->button(QDialogButtonBox::Ok)->setDefault(false);
     lay->addWidget(buttons);
@@ -68,12 +69,6 @@ TfrmScanSetup::TfrmScanSetup(QWidget *parent) : QDialog(parent) {
             accept();
     });
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    connect(test_, &QLineEdit::returnPressed, this, [this] {
-        log_->appendPlainText(describe(test_->text(), gaps_, burst_->value()));
-        test_->clear();
-        gaps_.clear();
-        firstKey_ = true;
-    });
     test_->setFocus();
 }
 
@@ -117,6 +112,13 @@ QString TfrmScanSetup::describe(const QString &text, const QList<qint64> &gaps, 
         .arg(scanner ? u"扫描枪"_s : u"手工输入"_s);
 }
 
+void TfrmScanSetup::logTest() {
+    log_->appendPlainText(describe(test_->text(), gaps_, burst_->value()));
+    test_->clear();
+    gaps_.clear();
+    firstKey_ = true;
+}
+
 bool TfrmScanSetup::eventFilter(QObject *watched, QEvent *event) {
     if (watched == test_ && event->type() == QEvent::KeyPress) {
         const auto *key = static_cast<QKeyEvent *>(event);
@@ -128,6 +130,10 @@ bool TfrmScanSetup::eventFilter(QObject *watched, QEvent *event) {
         } else if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
             if (!firstKey_)
                 gaps_ << sinceKey_.elapsed(); // the Enter's own gap counts too
+            logTest();
+            // A scanner ends every barcode with Enter: it ends the test scan and goes no further,
+            // to the dialog's default button.
+            return true;
         }
     }
     return QDialog::eventFilter(watched, event);

@@ -40,6 +40,9 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // One line for what the test field holds; the field starts again.
+    void logTest();
+
     QCheckBox *beep_ = nullptr;
     QCheckBox *flash_ = nullptr;
     QSpinBox *burst_ = nullptr;

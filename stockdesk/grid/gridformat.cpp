@@ -22,9 +22,22 @@ QString formatSection(double value, const QString &section) {
         return section;
     const QString picture = section.mid(first, last - first + 1);
     const qsizetype dot = picture.indexOf(u'.');
-    const int decimals = dot < 0 ? 0 : int(picture.size() - dot - 1);
+    // After the point a "0" is a decimal always shown, a "#" one shown only when it is not a
+    // trailing nought ("0.00##": 12.50, 9.125, 0.3333).
+    const QString after = dot < 0 ? QString() : picture.mid(dot + 1);
+    const int required = int(after.count(u'0'));
+    const int decimals = int(after.size());
     const bool thousands = picture.left(dot < 0 ? picture.size() : dot).contains(u',');
     QString digits = QString::number(std::abs(value), 'f', decimals);
+    if (decimals > required) {
+        const qsizetype point = digits.indexOf(u'.');
+        qsizetype end = digits.size();
+        while (end > point + 1 + required && digits[end - 1] == u'0')
+            --end;
+        if (end == point + 1)
+            end = point; // no decimal left: no point either
+        digits.truncate(end);
+    }
     if (thousands) {
         const qsizetype point = digits.indexOf(u'.');
         qsizetype intEnd = point < 0 ? digits.size() : point;

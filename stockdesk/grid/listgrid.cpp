@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include "deskkit.h"
+#include "gridformat.h"
 #include "messageservice.h"
 #include "printpreview.h"
 #include "printtext.h"
@@ -26,7 +27,9 @@
 #include <QPrinter>
 #include <QRegularExpression>
 #include <QScrollBar>
+#include <QSqlField>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTemporaryFile>
 #include <QTimer>
 #include <QToolButton>
@@ -283,7 +286,38 @@ void ListGrid::applyColumns() {
 }
 
 void ListGrid::load(QSqlQuery &query, const QList<GridColumn> &specs) {
-    model_->load(query, specs);
+    // A decimal column without a pattern of its own reads alike on both engines.
+    QList<GridColumn> shown = specs;
+    const QSqlRecord record = query.record();
+    for (int i = 0; i < record.count(); ++i) {
+        if (i >= shown.size())
+            shown << GridColumn::plain(QString(), 80);
+        const int type = record.field(i).metaType().id();
+        if (shown[i].displayFormat.isEmpty() && !shown[i].checkBox &&
+            (type == QMetaType::Double || type == QMetaType::Float))
+            shown[i].displayFormat = GridFormat::decimalPattern();
+    }
+    model_->load(query, shown);
+    // The product's code and the unit (a client's or supplier's name) are read whole: a value
+    // longer than its column widens it (never narrows it).
+    const QFontMetrics body(view_->font());
+    const int pad = 2 * view_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view_) + 12;
+    const std::vector<int> &rows = model_->shownRows();
+    const int sample = std::min<int>(500, int(rows.size()));
+    for (int c = 0; c < model_->columnCount(); ++c) {
+        const QString caption = model_->column(c).caption;
+        if (model_->column(c).hidden || (caption != u"商品编号" && caption != u"单位"))
+            continue;
+        int need = 0;
+        for (int i = 0; i < sample; ++i)
+            need = std::max(need, body.horizontalAdvance(model_->displayText(rows[size_t(i)], c)) + pad);
+        need = std::min(need, 360);
+        if (need > model_->column(c).width) {
+            model_->setColumnWidth(c, need);
+            view_->setColumnWidth(c, need);
+        }
+    }
+    footer_->update();
 }
 
 void ListGrid::setRows(const QStringList &fields, const QList<GridColumn> &specs,

@@ -2,8 +2,10 @@
 
 #include "deskkit.h"
 #include "messageservice.h"
+#include "pdftext.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QPrintDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
@@ -65,7 +67,9 @@ bool PrintPreview::savePdf(const QString &path, QString *error) {
             *error = why.isEmpty() ? u"不能写入文件 %1"_s.arg(QDir::toNativeSeparators(path)) : why;
         return false;
     }
-    return true;
+    // The painter has ended with paint_: the file is whole. Its text copies and searches as
+    // the characters printed.
+    return PdfText::unifyCjk(path, error);
 }
 
 void PrintPreview::savePdfAsked() {
@@ -75,6 +79,12 @@ void PrintPreview::savePdfAsked() {
         return;
     if (!path.endsWith(u".pdf"_s, Qt::CaseInsensitive))
         path += u".pdf"_s;
+    // The file dialog does not ask (so that the question goes through the message service).
+    if (QFileInfo::exists(path) &&
+        MessageService::instance().show(
+            this, u"确认另存为"_s, u"%1 已存在。\n要替换它吗？"_s.arg(QFileInfo(path).fileName()),
+            QMessageBox::Warning, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
+        return;
     QString error;
     if (!savePdf(path, &error))
         MessageService::error(this, error);

@@ -1,6 +1,7 @@
 #include "labellibrary.h"
 
 #include "labelrenderer.h"
+#include "pdftext.h"
 #include "programfolder.h"
 #include "tfrmlabelpreview.h"
 
@@ -104,6 +105,10 @@ bool LabelLibrary::endJob() {
         ok = painter_->end();
         if (!ok)
             fail(u"打印作业没有发送出去"_s);
+        // A PDF's text copies and searches as the characters printed (入, not the radical ⼊).
+        QString why;
+        if (ok && !jobFile_.isEmpty() && !PdfText::unifyCjk(jobFile_, &why))
+            ok = fail(why);
     }
     painter_.reset();
     printer_.reset();

@@ -316,13 +316,33 @@ void TfrmCrtCode::printMade() {
     for (const QString &l : all)
         codes << l.trimmed();
     // Recorded first, so the labels that go out are exactly those printed before the first
-    // refused barcode, as if each had been recorded right after its label.
+    // refused barcode, as if each had been recorded right after its label. A batch whose job
+    // failed was recorded then: those barcodes are printed again without a second record.
+    QStringList toRecord;
+    for (const QString &c : std::as_const(codes))
+        if (!recordedNotPrinted_.contains(c))
+            toRecord << c;
     QString error;
-    const int recorded = CrtCodeStore(dm()).record(codes, &error);
-    const bool failed = recorded < codes.size();
+    const int newlyRecorded = CrtCodeStore(dm()).record(toRecord, &error);
+    const bool failed = newlyRecorded < toRecord.size();
+    const int recorded = failed ? int(codes.indexOf(toRecord.at(newlyRecorded))) : int(codes.size());
+    const QString heldBefore = held_;
+    const int heldFormatBefore = heldFormat_;
     for (int i = 0; i < all.size() && i <= recorded; ++i)
         printLabelPair(1, all.at(i), !(failed && i == recorded));
-    closeJob();
+    if (!closeJob()) {
+        // Nothing came out: the batch stays listed to be printed again, and a barcode held from
+        // before is held again.
+        for (int i = 0; i < recorded; ++i)
+            recordedNotPrinted_.insert(codes.at(i));
+        held_ = heldBefore;
+        heldFormat_ = heldFormatBefore;
+        refreshStatus();
+        if (failed)
+            showStoreError(this, error);
+        return;
+    }
+    recordedNotPrinted_.clear();
     if (failed) {
         showStoreError(this, error);
         showError(this, all.at(recorded) + kNotRecorded);
@@ -355,9 +375,17 @@ void TfrmCrtCode::printTyped() {
     }
     if (!openJob())
         return;
+    const QString heldBefore = held_;
+    const int heldFormatBefore = heldFormat_;
     for (int i = 0; i < count; ++i)
         printLabelPair(2, code);
-    closeJob();
+    if (!closeJob()) {
+        // Nothing came out: the barcode and its count stay to be printed again, not recorded.
+        held_ = heldBefore;
+        heldFormat_ = heldFormatBefore;
+        refreshStatus();
+        return;
+    }
     QString error;
     if (CrtCodeStore(dm()).record({code}, &error) == 1) {
         cxcomBarnum->setValue(0);

@@ -3,6 +3,7 @@
 #include "labellibrary.h"
 #include "mdiwindow.h"
 
+#include <QSet>
 #include <QStringList>
 
 class QDateEdit;
@@ -88,6 +89,8 @@ private:
     LabelLibrary labels_;
     QString held_;
     int heldFormat_ = 1;
+    // Recorded for a batch whose job then failed: printed again with the batch, not recorded twice.
+    QSet<QString> recordedNotPrinted_;
     int lastJobLabels_ = 0;
     QString lastJobFile_;
 };

@@ -31,13 +31,21 @@ QString quoted(const QString &text) {
     return u'"' + inner + u'"';
 }
 
-bool cupsQueueExists(const QString &name) {
+QList<TscPrinter::Queue> cupsQueues() {
     cups_dest_t *dests = nullptr;
     const int count = cupsGetDests2(CUPS_HTTP_DEFAULT, &dests);
-    const QByteArray wanted = name.toUtf8();
-    const bool found = cupsGetDest(wanted.constData(), nullptr, count, dests) != nullptr;
+    QList<TscPrinter::Queue> queues;
+    for (int i = 0; i < count; ++i) {
+        const cups_dest_t &d = dests[i];
+        if (d.instance)
+            continue; // an instance is the same queue with other options
+        auto option = [&d](const char *name) {
+            return QString::fromUtf8(cupsGetOption(name, d.num_options, d.options));
+        };
+        queues.append({QString::fromUtf8(d.name), option("printer-info"), option("printer-make-and-model")});
+    }
     cupsFreeDests(count, dests);
-    return found;
+    return queues;
 }
 
 bool cupsSendRaw(const QString &queue, const QByteArray &data, QString *error) {
@@ -103,12 +111,32 @@ bool TscPrinter::openport(const QString &printer) {
             return true;
         }
     }
-    if (!cupsQueueExists(printer))
-        return fail(u"标签打印机“%1”不能连接：没有这个名字的打印队列，%2 也没有为它指定端口。"_s.arg(
-            printer, QFileInfo(settings).fileName()));
-    destination_ = u"cups:"_s + printer;
+    const QString queue = queueFor(printer, cupsQueues());
+    if (queue.isEmpty())
+        return fail(u"标签打印机“%1”不能连接：没有这个名字的打印队列，也没有哪个队列的说明或型号是这个名字，"
+                    u"%2 也没有为它指定端口。"_s.arg(printer, QFileInfo(settings).fileName()));
+    destination_ = u"cups:"_s + queue;
     open_ = true;
     return true;
+}
+
+QString TscPrinter::queueFor(const QString &printer, const QList<Queue> &queues) {
+    const QString wanted = printer.trimmed();
+    if (wanted.isEmpty())
+        return {};
+    for (const Queue &q : queues)
+        if (q.name == wanted)
+            return q.name;
+    auto same = [&wanted](const QString &text) {
+        return text.trimmed().compare(wanted, Qt::CaseInsensitive) == 0;
+    };
+    for (const Queue &q : queues)
+        if (same(q.description))
+            return q.name;
+    for (const Queue &q : queues)
+        if (same(q.makeAndModel))
+            return q.name;
+    return {};
 }
 
 void TscPrinter::setup(const QString &widthMm, const QString &heightMm, const QString &speed,
@@ -243,7 +271,8 @@ bool TscPrinter::closeport() {
         return true;
     }
     QString why;
-    if (!cupsSendRaw(printer_, stream_, &why))
+    // The queue openport() found (named by the printer, or by its description).
+    if (!cupsSendRaw(destination_.mid(5), stream_, &why))
         return fail(u"标签打印机“%1”打印失败：%2"_s.arg(printer_, why));
     return true;
 }

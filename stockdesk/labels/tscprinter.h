@@ -2,13 +2,16 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QList>
 #include <QString>
 
 // The TSC label printer library: the nine calls of the maker's tsclib, building one TSPL command
 // stream that closeport() sends as one job. No widgets.
 //
-// openport() names the printer: a CUPS queue of that name gets the stream as a raw job, unless
-// the program folder's "TscPort.ini" sends that printer to a file or a device instead:
+// openport() names the printer: a CUPS queue of that name gets the stream as a raw job. A name a
+// queue cannot have (the maker's "TSC TTP/TDP-243(E)", with blanks and "/") finds the queue whose
+// description or make and model is that name (lpadmin -p TSC243 -D "TSC TTP/TDP-243(E)" ...).
+// The program folder's "TscPort.ini" sends that printer to a file or a device instead:
 //
 //     [TSC]
 //     Printer=TSC TTP/TDP-243(E)   (empty or missing: every printer)
@@ -65,6 +68,16 @@ public:
     static bool isPcx(const QByteArray &bytes);
     // The program folder's port settings file.
     static QString portSettingsPath();
+
+    // A print queue as CUPS lists it: its name, its description (printer-info) and its make and
+    // model (printer-make-and-model).
+    struct Queue {
+        QString name, description, makeAndModel;
+    };
+    // The queue for a printer name: the queue of that name, else the first whose description,
+    // else whose make and model, is the name (blanks around and letter case aside); empty when
+    // none is.
+    static QString queueFor(const QString &printer, const QList<Queue> &queues);
 
 private:
     void add(const QByteArray &bytes);

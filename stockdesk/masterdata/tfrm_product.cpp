@@ -324,8 +324,12 @@ void TFrm_Product::deleteProducts() {
         ids << cellText(r, cId).toInt();
     // All selected rows go, or none of them.
     ProductStore store(dm());
-    if (!store.remove(ids, caption()))
-        showStoreError(this, store.error());
+    if (!store.remove(ids, caption())) {
+        if (store.refused())
+            MessageService::warn(this, store.error());
+        else
+            showStoreError(this, store.error());
+    }
     RefreshList();
 }
 

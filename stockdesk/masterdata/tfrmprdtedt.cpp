@@ -36,6 +36,8 @@ TFrmPrdtEdt::TFrmPrdtEdt(TdmPublic &dm, QWidget *parent) : QDialog(parent), dm_(
     edtPrice = new QLineEdit(panel);
     edtSpecs = new QLineEdit(panel);
     edtUnit = new QLineEdit(panel);
+    edtBarCode = new QLineEdit(panel);
+    edtBarCode->setToolTip(QStringLiteral("组合条码中的产品代码：生产退料按它找到商品"));
     comboColor = new QComboBox(panel);
     comboType = new QComboBox(panel);
     comboColor->setEditable(true);
@@ -44,11 +46,12 @@ TFrmPrdtEdt::TFrmPrdtEdt(TdmPublic &dm, QWidget *parent) : QDialog(parent), dm_(
     edtChishu->setRange(-999999999, 999999999);
 
     const QList<std::pair<QString, QWidget *>> fields = {
-        {QStringLiteral("条    码："), edtNo},     {QStringLiteral("商品名称："), edtName},
-        {QStringLiteral("厚    度："), edtPly},    {QStringLiteral("道    数："), edtDNumber},
-        {QStringLiteral("销 售 价："), edtPrice},  {QStringLiteral("规    格："), edtSpecs},
-        {QStringLiteral("单    位："), edtUnit},   {QStringLiteral("地    色："), comboColor},
-        {QStringLiteral("样    号："), comboType}, {QStringLiteral("尺    数："), edtChishu},
+        {QStringLiteral("条    码："), edtNo},      {QStringLiteral("商品名称："), edtName},
+        {QStringLiteral("厚    度："), edtPly},     {QStringLiteral("道    数："), edtDNumber},
+        {QStringLiteral("销 售 价："), edtPrice},   {QStringLiteral("规    格："), edtSpecs},
+        {QStringLiteral("单    位："), edtUnit},    {QStringLiteral("地    色："), comboColor},
+        {QStringLiteral("样    号："), comboType},  {QStringLiteral("尺    数："), edtChishu},
+        {QStringLiteral("第二编码："), edtBarCode},
     };
     for (int i = 0; i < fields.size(); ++i) {
         grid->addWidget(new QLabel(fields[i].first, panel), i / 2, (i % 2) * 2);
@@ -72,7 +75,7 @@ TFrmPrdtEdt::TFrmPrdtEdt(TdmPublic &dm, QWidget *parent) : QDialog(parent), dm_(
         h->addWidget(open);
         h->addWidget(store);
         v->addLayout(h);
-        grid->addWidget(box, 5, number == 1 ? 0 : 2, 1, 2);
+        grid->addWidget(box, int(fields.size() + 1) / 2, number == 1 ? 0 : 2, 1, 2);
         return label;
     };
     image1 = pictureBox(1);
@@ -132,6 +135,11 @@ void TFrmPrdtEdt::setFields(const ProductRecord &r) {
     comboColor->setCurrentText(r.color);
     comboType->setCurrentText(r.typeNo);
     edtChishu->setValue(int(r.chishu));
+    edtBarCode->setText(r.secondCode);
+    // A text longer than its field shows from its start ("涤纶低弹丝线轴 150D/48F..."), not from
+    // where the cursor of setText() left it, at the end.
+    for (QLineEdit *e : findChildren<QLineEdit *>())
+        e->setCursorPosition(0);
 }
 
 bool TFrmPrdtEdt::loadProduct(int id) {
@@ -165,6 +173,7 @@ ProductRecord TFrmPrdtEdt::record() const {
     r.color = comboColor->currentText();
     r.typeNo = comboType->currentText();
     r.chishu = edtChishu->value();
+    r.secondCode = edtBarCode->text();
     return r;
 }
 

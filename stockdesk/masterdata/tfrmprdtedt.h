@@ -39,6 +39,7 @@ public:
     QLineEdit *edtPrice = nullptr;
     QLineEdit *edtSpecs = nullptr;
     QLineEdit *edtUnit = nullptr;
+    QLineEdit *edtBarCode = nullptr; // the second code (tabProduct.BarCode)
     QComboBox *comboColor = nullptr;
     QComboBox *comboType = nullptr;
     QSpinBox *edtChishu = nullptr;

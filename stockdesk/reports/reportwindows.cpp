@@ -6,6 +6,7 @@
 #include "messageservice.h"
 #include "shellservices.h"
 #include "tfrmitemhistory.h"
+#include "tfrmstockoverview.h"
 #include "tfrmstorage.h"
 
 namespace {
@@ -41,10 +42,18 @@ void registerReportWindows() {
     CommandTable::setChildWindow(
         QStringLiteral("TfrmStorage"), // inventory reports, one window a kind
         {true, [](const WindowContext &c, int kind) -> QWidget * { return new TfrmStorage(c, kind); },
-         [](QWidget *w, int kind) {
-             // The command again: the report is computed anew with the window's dates.
+         [](QWidget *w, int) {
+             // The command again: the report is computed anew with the window's dates (one window
+             // a kind), over the whole stock again whatever a bar of the stock overview chose.
              if (auto *report = qobject_cast<TfrmStorage *>(w))
-                 report->SetUpKind(kind);
+                 report->showStockOf({});
+         }});
+    CommandTable::setChildWindow(
+        QStringLiteral("TfrmStockOverview"), // stock overview with charts
+        {false, [](const WindowContext &c, int) -> QWidget * { return new TfrmStockOverview(c); },
+         [](QWidget *w, int) {
+             if (auto *overview = qobject_cast<TfrmStockOverview *>(w))
+                 overview->refresh();
          }});
     CommandTable::setChildWindow(
         QStringLiteral("ItemHistory"), // item history

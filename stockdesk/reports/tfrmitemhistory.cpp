@@ -130,6 +130,11 @@ TfrmItemHistory::TfrmItemHistory(const WindowContext &context, QWidget *parent) 
     edtBarcode_->setPlaceholderText(u"扫描或输入条码后回车"_s);
     edtBarcode_->setMinimumWidth(260);
     edtBarcode_->setClearButtonEnabled(true);
+    // Only barcodes are typed here: the menu's keys (Ctrl+A, Ctrl+Z, ...) and the window's
+    // (Alt+S, Alt+P) work from the field.
+    MdiWindow::leaveCommandKeys(edtBarcode_);
+    // Coming forward, the field selects its barcode (see eventFilter).
+    edtBarcode_->installEventFilter(this);
     label->setBuddy(edtBarcode_);
     auto *find = new QPushButton(u"查询"_s, top);
     find->setObjectName(u"btnLookUp"_s);
@@ -201,9 +206,16 @@ void TfrmItemHistory::showEvent(QShowEvent *event) {
     MdiWindow::showEvent(event);
     // A scanner types into the field at once.
     edtBarcode_->setFocus(Qt::OtherFocusReason);
+    edtBarcode_->selectAll();
 }
 
 bool TfrmItemHistory::eventFilter(QObject *watched, QEvent *event) {
+    // The field gets the focus back when the window comes forward (its command, the window menu,
+    // another window closing): the barcode shown is selected, so that the next scan replaces it
+    // instead of being added to it. A click into the field places the cursor as usual.
+    if (watched == edtBarcode_ && event->type() == QEvent::FocusIn &&
+        static_cast<QFocusEvent *>(event)->reason() != Qt::MouseFocusReason)
+        edtBarcode_->selectAll();
     if (watched == grid_->view() && event->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(event);
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {

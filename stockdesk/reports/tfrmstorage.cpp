@@ -3,6 +3,7 @@
 #include "gridformat.h"
 #include "listgrid.h"
 #include "messageservice.h"
+#include "stockoverview.h"
 #include "stockreports.h"
 #include "storeerror.h"
 #include "waitcursor.h"
@@ -200,7 +201,8 @@ bool TfrmStorage::datePanelShown() const {
 
 void TfrmStorage::SetUpKind(int kind) {
     kind_ = kind;
-    setWindowTitle(caption(kind));
+    const bool scoped = kind == StockReports::StockDetail && !scope_.isAll();
+    setWindowTitle(scoped ? caption(kind) + u" - "_s + scope_.name : caption(kind));
     datePanel_->setVisible(StockReports::usesDates(kind));
 
     QDate from = dtpFrom->date(), to = dtpTo->date();
@@ -221,11 +223,12 @@ void TfrmStorage::SetUpKind(int kind) {
         model->setRowColor({});
 
     StockReports reports(dm());
+    StockOverview scopedStock(dm());
     QSqlQuery rows;
     bool ok = false;
     {
         sharedkit::WaitCursor wait;
-        ok = reports.open(kind, from, to, &rows);
+        ok = scoped ? scopedStock.openStock(scope_, &rows) : reports.open(kind, from, to, &rows);
         if (ok) {
             grid_->load(rows, columns(kind));
             // The fixed widths are the least a column gets: a long name or unit is never cut.
@@ -235,8 +238,13 @@ void TfrmStorage::SetUpKind(int kind) {
     if (!ok) {
         // The list stays empty, and says why rather than seeming to have nothing to show.
         grid_->setRows({}, {}, {});
-        showStoreError(this, reports.error());
+        showStoreError(this, scoped ? scopedStock.error() : reports.error());
     }
+}
+
+void TfrmStorage::showStockOf(const StockScope &scope) {
+    scope_ = scope;
+    SetUpKind(kind_);
 }
 
 void TfrmStorage::recompute() {

@@ -2,6 +2,7 @@
 
 #include "gridcolumn.h"
 #include "mdiwindow.h"
+#include "stockoverview.h"
 
 #include <QDate>
 
@@ -22,6 +23,11 @@ public:
     // Remembers the kind, captions the window, shows the date panel when the kind reads dates and
     // runs the report with the panel's dates (the other way round when the end comes first).
     void SetUpKind(int kind);
+
+    // The items in stock of one warehouse or one category only (kind 2; the stock overview's bars),
+    // captioned with its name; an empty scope shows them all again. Sets the report up anew.
+    void showStockOf(const StockScope &scope);
+    StockScope stockScope() const { return scope_; }
 
     // The commands.
     void recompute();
@@ -52,4 +58,5 @@ private:
     QDateEdit *dtpTo;
     ListGrid *grid_;
     QDate shownFrom_, shownTo_;
+    StockScope scope_;
 };

@@ -1,6 +1,8 @@
 #include "databasebackup.h"
 
+#include "bookcreation.h"
 #include "bookidentity.h"
+#include "connectionstring.h"
 #include "dmpublic.h"
 #include "messageservice.h"
 #include "programfolder.h"
@@ -10,6 +12,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProgressDialog>
+#include <QRegularExpression>
 
 using namespace Qt::StringLiterals;
 
@@ -60,8 +63,36 @@ QString DatabaseBackup::historyFolder() {
     return kit::ProgramFolder::filePath(u"HistoryDB"_s) + u'/';
 }
 
-QString DatabaseBackup::proposedFile(const QDate &day) {
-    return historyFolder() + u"bak"_s + day.toString(u"yyyy-MM-dd"_s) + u".BAK"_s;
+QString DatabaseBackup::proposedFile(const QDate &day, const QString &bookCode) {
+    // A code may hold what no file name can: those characters become "_".
+    QString code = bookCode.trimmed();
+    static const QRegularExpression unfit(uR"([\\/:*?"<>|\x00-\x1f])"_s);
+    code.replace(unfit, u"_"_s);
+    const QString date = day.toString(u"yyyy-MM-dd"_s);
+    return historyFolder() + u"bak"_s + (code.isEmpty() ? date : code + u'-' + date) + u".BAK"_s;
+}
+
+QString DatabaseBackup::bookCode(TdmPublic &dm) {
+    QString id, code;
+    if (BookIdentity(dm).read(&id, &code) && !code.trimmed().isEmpty())
+        return code.trimmed();
+    return dm.DBName.isEmpty() ? ConnectionString::parse(dm.ConnString).database : dm.DBName;
+}
+
+QString DatabaseBackup::replaceQuestion(const QString &file) {
+    return u"%1 已存在。\n要替换它吗？"_s.arg(QDir::toNativeSeparators(file));
+}
+
+QString DatabaseBackup::restoreQuestion(const QString &book, const QString &file,
+                                        const BookArchive::Verdict &verdict) {
+    const QFileInfo info(file);
+    const QString fileBook = verdict.fileBookNo.isEmpty() ? u"（备份中没有帐套代号）"_s : verdict.fileBookNo;
+    QString text = u"是否用备份文件恢复帐套“%1”？\n\n备份文件：%2\n备份的帐套：%3\n备份时间：%4\n\n"_s.arg(
+        book, QDir::toNativeSeparators(info.absoluteFilePath()), fileBook,
+        info.lastModified().toString(u"yyyy-MM-dd hh:mm"_s));
+    if (verdict.kind == BookArchive::Verdict::Kind::Unverified)
+        text += u"这个备份没有帐套标识（以前的版本所做的备份），无法确认它是本帐套的备份。\n"_s;
+    return text + u"恢复后帐套“%1”现有的数据将全部被备份中的数据替换，不能撤销。"_s.arg(book);
 }
 
 QString DatabaseBackup::backupFilter() {
@@ -113,9 +144,15 @@ QString DatabaseBackup::unverifiedQuestion(const QString &file) {
 
 bool DatabaseBackup::backup(QWidget *parent, TdmPublic &dm) {
     QDir().mkpath(historyFolder());
-    const QString file =
-        MessageService::instance().saveFileName(parent, u"数据库备份！"_s, proposedFile(), backupFilter());
+    const QString file = MessageService::instance().saveFileName(
+        parent, u"数据库备份！"_s, proposedFile(QDate::currentDate(), bookCode(dm)), backupFilter());
     if (file.isEmpty())
+        return false;
+    // The file dialog does not ask (so that the question goes through the message service).
+    if (QFileInfo::exists(file) &&
+        MessageService::instance().show(parent, u"确认另存为"_s, replaceQuestion(file), QMessageBox::Warning,
+                                        QMessageBox::Yes | QMessageBox::No,
+                                        QMessageBox::No) != QMessageBox::Yes)
         return false;
     bool ok;
     QString error;
@@ -159,8 +196,9 @@ bool DatabaseBackup::restore(QWidget *parent, TdmPublic &dm, const std::function
         MessageService::warn(parent, refusal(verdict, file, postgres), kDoneTitle);
         return false;
     }
-    if (verdict.kind == BookArchive::Verdict::Kind::Unverified &&
-        !MessageService::ask(parent, unverifiedQuestion(file), kDoneTitle, QMessageBox::No))
+    // Nothing is replaced, and no window closed, before the user said yes to this book and file.
+    if (!MessageService::ask(parent, restoreQuestion(bookCode(dm), file, verdict), kDoneTitle,
+                             QMessageBox::No))
         return false;
     if (closeWindows && !closeWindows())
         return false;
@@ -178,6 +216,22 @@ bool DatabaseBackup::restore(QWidget *parent, TdmPublic &dm, const std::function
         MessageService::warn(parent, u"数据库恢复失败！请与软件供应商联系！\n\n"_s + archive.error(),
                              kDoneTitle);
     return ok;
+}
+
+QStringList DatabaseBackup::removeRestoreLeftovers() {
+    // The restore writes its copy as a hidden file beside the book and renames it over the book
+    // when complete: one found at start is what a killed restore left.
+    static const QRegularExpression copy(uR"(^\..+\.sqlite\.[A-Za-z0-9]{6}$)"_s);
+    const QString folder = QFileInfo(TdmPublic::bookFilePath(u"book"_s)).absolutePath();
+    QStringList copies;
+    for (QString name : QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        if (name.endsWith(u"-journal"_s))
+            name.chop(8);
+        const QString path = folder + u'/' + name;
+        if (copy.match(name).hasMatch() && !copies.contains(path))
+            copies << path;
+    }
+    return BookCreation::removeUnusedFiles(copies);
 }
 
 void DatabaseBackup::run(const WindowContext &context, int kind) {

@@ -6,7 +6,7 @@ class TdmPublic;
 
 // A book the program created on its first use (the shipped demo book): its administrator gets
 // every command of the main window, so that a new user can try everything at once. Books made by
-// the account-book wizard keep the administrator's usual codes.
+// the account-book wizard give their administrator every code too.
 class DemoBook {
 public:
     // The permission list of every command that carries a code, in the command table's order.

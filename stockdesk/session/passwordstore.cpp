@@ -134,6 +134,16 @@ PasswordStore::PasswordStore(Backend backend, const QString &filePath)
 #endif
 }
 
+QString PasswordStore::fallbackNotice() const {
+    if (backend_ != Backend::File)
+        return {};
+    return QStringLiteral(
+               "本机没有运行受保护的口令存储（桌面的密钥环服务），帐套的服务器口令保存在文件 %1 中。"
+               "该文件只有您本人的帐户能读写（权限 0600，所在文件夹 0700）；口令在文件中没有加密，"
+               "请不要把它复制给别人。")
+        .arg(QDir::toNativeSeparators(filePath_));
+}
+
 QString PasswordStore::defaultFilePath() {
     QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
     if (config.isEmpty() || QDir::isRelativePath(config))

@@ -31,6 +31,10 @@ public:
 
     QString errorString() const { return error_; }
 
+    // What the user is told, once, where no secret service runs: what holds the server passwords
+    // instead, where, and who may read it. Empty for the keychain.
+    QString fallbackNotice() const;
+
     // <config>/Invenza/bookpasswords, <config> being $XDG_CONFIG_HOME or ~/.config.
     static QString defaultFilePath();
     // Whether a secret service is running on the session bus; decided once per process with a

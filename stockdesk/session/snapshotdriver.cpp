@@ -13,6 +13,7 @@
 #include "tfrmmanedit.h"
 #include "tfrmproductionbill.h"
 #include "tfrmstockbill.h"
+#include "tfrmstockoverview.h"
 #include "tfrmusersetup_detail.h"
 #include "tpassdlg.h"
 
@@ -123,6 +124,17 @@ constexpr int kScanStep = kStocktakeStep + 2;
 
 // The book check, then a delete the movement rule refuses, after the scanning steps.
 constexpr int kBookCheckStep = kScanStep + 5;
+
+// The stock overview's pages, after the book check's steps.
+constexpr int kOverviewStep = kBookCheckStep + 3;
+void showOverviewPage(int page) {
+    auto *overview = frmMain->openedWindowAs<TfrmStockOverview>(CommandId::StockOverview);
+    if (!overview)
+        return;
+    if (page == TfrmStockOverview::Ageing)
+        overview->showBucket(0, QString());
+    overview->pages()->setCurrentIndex(page);
+}
 
 // Types a barcode and Enter into the field as a scanner does.
 void typeScan(QWidget *field, const QString &barcode) {
@@ -583,6 +595,28 @@ void SnapshotDriver::tourStep() {
         act(5);
         modal->close();
         return;
+    // The stock overview: its four pages, the ages with the items of the youngest bucket.
+    case kOverviewStep:
+        if (modal) {
+            modal->close();
+            return;
+        }
+        act(10);
+        later([] { frmMain->triggerCommand(CommandId::StockOverview); });
+        return;
+    case kOverviewStep + 1:
+    case kOverviewStep + 2:
+    case kOverviewStep + 3:
+    case kOverviewStep + 4: {
+        static const char *const names[] = {"overview", "overview-movements", "overview-ageing",
+                                            "overview-slow"};
+        const int page = step_ - kOverviewStep - 1;
+        grabScreen(QString::fromLatin1(names[page]));
+        act(page < 3 ? 5 : 0);
+        if (page < 3)
+            later([page] { showOverviewPage(page + 1); });
+        return;
+    }
     default:
         timer_.stop();
         QApplication::exit(0);

@@ -1,14 +1,18 @@
 #include "tfrmbook.h"
 
+#include "connectionstring.h"
+#include "dmpublic.h"
 #include "messageservice.h"
 #include "programfolder.h"
 #include "screenplace.h"
+#include "sqlitebookfile.h"
 #include "tfrmbookmsg.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -126,9 +130,25 @@ TFrmBook::TFrmBook(QWidget *parent, PasswordStore store)
     buttons->addStretch();
     buttons->addWidget(btnOk_);
     buttons->addWidget(btnClose_);
+    // Where no secret service runs, the dialog says once where the passwords go instead.
+    lblStore_ = new QLabel(config_.passwordStore().fallbackNotice(), this);
+    lblStore_->setObjectName(QStringLiteral("lblStore"));
+    lblStore_->setWordWrap(true);
+    lblStore_->setVisible(!lblStore_->text().isEmpty());
+    QFont small = lblStore_->font();
+    small.setPointSizeF(small.pointSizeF() * 0.9);
+    lblStore_->setFont(small);
+
+    lblStatus_ = new QLabel(this);
+    lblStatus_->setObjectName(QStringLiteral("lblStatus"));
+    lblStatus_->setWordWrap(true);
+    lblStatus_->hide();
+
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(lblTitle_);
     layout->addWidget(lvBook_, 1);
+    layout->addWidget(lblStatus_);
+    layout->addWidget(lblStore_);
     layout->addLayout(buttons);
     resize(420, 300);
 
@@ -177,9 +197,74 @@ void TFrmBook::onOk() {
                 this, QStringLiteral("帐套 %1 的连接信息含有连接串的关键字，不能连接。").arg(book.BookNo));
             return;
         }
+        const ConnectionString parts = ConnectionString::parse(connString_);
+        if (parts.isEmbedded()) {
+            // A book's file that is gone (moved, deleted, its disk not mounted) is not made anew
+            // as an empty book: only the shipped demo book is created on its first use.
+            const QString file = TdmPublic::bookFilePath(parts.database);
+            if (!isShippedDemo(book)) {
+                const QString refusal = embeddedRefusal(book, file);
+                if (!refusal.isEmpty()) {
+                    MessageService::error(this, refusal);
+                    connString_.clear();
+                    return;
+                }
+            }
+        } else if (checkServers_) {
+            // The server is tried while the dialog waits, responsive; a refusal is told here, and
+            // the user may choose another book.
+            const QString failure = tryServer(book);
+            if (!failure.isEmpty()) {
+                MessageService::error(this, failure);
+                connString_.clear();
+                return;
+            }
+        }
         dbName_ = book.SvrDB;
     }
     accept();
+}
+
+bool TFrmBook::isShippedDemo(const RecBook &book) {
+    const ConnectionString parts =
+        ConnectionString::parse(ConnectionString::build(QString(), book.SvrUser, book.SvrDB, book.SvrName));
+    return parts.isEmbedded() && book.BookNo == QStringLiteral("demo") &&
+           book.SvrDB == QStringLiteral("demo");
+}
+
+QString TFrmBook::missingBookText(const RecBook &book, const QString &file) {
+    return QStringLiteral(
+               "帐套“%1”的数据库文件不存在：\n%2\n\n文件可能被移动或删除，或者它所在的磁盘没有连接。"
+               "请找回这个文件后再选择这个帐套；程序不会用一个新的空帐套代替它。")
+        .arg(book.BookNo, QDir::toNativeSeparators(file));
+}
+
+QString TFrmBook::embeddedRefusal(const RecBook &book, const QString &file) {
+    if (!QFileInfo::exists(file))
+        return missingBookText(book, file);
+    // A file without a single table of a book would be filled as a new, empty book at start:
+    // whatever it is, it is not this book.
+    const SqliteBookFile::Contents contents = SqliteBookFile::inspect(file, false);
+    if (!contents.opened || contents.tables.isEmpty())
+        return QStringLiteral("帐套“%1”的数据库文件 %2 "
+                              "不是本系统的帐套（%3）。\n\n请找回这个帐套的数据库文件后再选择它。")
+            .arg(book.BookNo, QDir::toNativeSeparators(file),
+                 contents.opened ? QStringLiteral("其中没有任何数据表") : contents.error);
+    return {};
+}
+
+QString TFrmBook::tryServer(const RecBook &book) {
+    const QString conn = config_.connectionString(book);
+    lblStatus_->setText(QStringLiteral("正在连接帐套“%1”的数据库服务器 %2 …").arg(book.BookNo, book.SvrName));
+    lblStatus_->show();
+    for (QWidget *w : std::initializer_list<QWidget *>{lvBook_, btnMenu_, btnOk_, btnClose_})
+        w->setEnabled(false);
+    const QString failure = TdmPublic::checkServer(conn);
+    for (QWidget *w : std::initializer_list<QWidget *>{lvBook_, btnMenu_, btnOk_, btnClose_})
+        w->setEnabled(true);
+    lblStatus_->hide();
+    lvBook_->setFocus();
+    return failure;
 }
 
 void TFrmBook::onNew() {
@@ -256,6 +341,7 @@ void TFrmBook::showEvent(QShowEvent *event) {
 
 bool TFrmBook::choose(QString &connString, QString &dbName) {
     TFrmBook dialog;
+    dialog.setCheckServers(true);
     const bool ok = dialog.exec() == QDialog::Accepted;
     connString = dialog.connString();
     dbName = dialog.dbName();

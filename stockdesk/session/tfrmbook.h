@@ -59,6 +59,19 @@ public:
 
     static QColor selectedColor() { return QColor(225, 228, 190); }
 
+    // The line shipped in Config.ini (book "demo" in Books/demo.sqlite): the one book whose file
+    // is made on its first use. Any other embedded book whose file is missing is refused.
+    static bool isShippedDemo(const RecBook &book);
+    static QString missingBookText(const RecBook &book, const QString &file);
+    // Why the embedded book `book` (its file `file`) cannot be opened: missing, or no book at
+    // all. Empty when it may be.
+    static QString embeddedRefusal(const RecBook &book, const QString &file);
+    // Whether 确定 tries a server book before the dialog ends (the start-up dialog does, so that a
+    // refused or silent server is told while the user can still choose another book).
+    void setCheckServers(bool check) { checkServers_ = check; }
+    QLabel *statusLabel() const { return lblStatus_; }
+    QLabel *storeNotice() const { return lblStore_; }
+
 public Q_SLOTS:
     void onOk();
     void onNew();
@@ -71,6 +84,8 @@ protected:
 
 private:
     void markCurrent(QTreeWidgetItem *current, QTreeWidgetItem *previous);
+    // The trial connection, the dialog showing what it waits for; the failure's words or empty.
+    QString tryServer(const RecBook &book);
 
     BookConfig config_;
     CreationWizard wizard_;
@@ -78,6 +93,7 @@ private:
     QString connString_;
     QString dbName_;
     bool centred_ = false;
+    bool checkServers_ = false;
 
     QLabel *lblTitle_ = nullptr;
     QTreeWidget *lvBook_ = nullptr;
@@ -87,4 +103,6 @@ private:
     QAction *actDelete_ = nullptr;
     QPushButton *btnOk_ = nullptr;
     QPushButton *btnClose_ = nullptr;
+    QLabel *lblStatus_ = nullptr;
+    QLabel *lblStore_ = nullptr;
 };

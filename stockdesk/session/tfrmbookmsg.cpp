@@ -1,5 +1,6 @@
 #include "tfrmbookmsg.h"
 
+#include "demobook.h"
 #include "messageservice.h"
 #include "schema.h"
 #include "screenplace.h"
@@ -264,16 +265,30 @@ bool TFrmBookMsg::checkPage(int page) {
         // The name becomes a file or database name, quoted in every statement but never bound.
         if (!Schema::isValidDatabaseName(edtDatabase->text().trimmed()))
             return refuse(edtDatabase, u"数据库名只能由字母、数字和下划线组成，且不能以数字开头!"_s);
+        // The name the program builds a new book under until it is complete.
+        if (edtDatabase->text().trimmed().startsWith(BookCreation::temporaryPrefix(), Qt::CaseInsensitive))
+            return refuse(edtDatabase, u"数据库名不能以“%1”开头，这是建帐时临时使用的名称!"_s.arg(
+                                           BookCreation::temporaryPrefix()));
         sharedkit::WaitCursor wait;
         BookCreation creation(checkDm_);
         const NewBook b = newBook();
         if (!creation.serverReachable(b))
             return refuse(edtServer, u"连接服务器失败，请重新输入连接信息!"_s);
         if (!chkNewDB->isChecked()) {
-            if (!creation.databaseOpens(b))
+            // Only a book is registered: its tables are all there.
+            QStringList missing;
+            if (!creation.databaseIsBook(b, &missing))
                 return refuse(edtDatabase, u"连接数据库失败，请重新设置数据库信息!"_s);
+            if (missing.size() == Schema::tableNames().size())
+                return refuse(
+                    edtDatabase,
+                    u"数据库 %1 不是帐套数据库（其中没有帐套的数据表），不能登记!"_s.arg(b.database));
+            if (!missing.isEmpty())
+                return refuse(edtDatabase, u"数据库 %1 缺少帐套的数据表 %2，不是完整的帐套，不能登记!"_s.arg(
+                                               b.database, missing.join(u", "_s)));
             return true;
         }
+        offerLeftovers(creation, b);
         // A new database never replaces one that is there.
         bool exists = false;
         if (!creation.databaseExists(b, &exists))
@@ -289,6 +304,22 @@ bool TFrmBookMsg::checkPage(int page) {
     default:
         return true;
     }
+}
+
+void TFrmBookMsg::offerLeftovers(BookCreation &creation, const NewBook &server) {
+    // A creation killed half-way left its temporary database (only ever the program's own, and
+    // none that a creation is working in): offered for removal before a new one is made.
+    QStringList names;
+    if (!creation.leftovers(server, &names) || names.isEmpty())
+        return;
+    const QString where = server.isEmbedded() ? u"帐套文件夹中"_s : u"服务器上"_s;
+    if (!MessageService::ask(this,
+                             u"%1有以前建帐没有完成而留下的临时数据库（由本程序建立，没有登记为帐套）：\n\n"
+                             u"%2\n\n是否删除？"_s.arg(where, names.join(u'\n')),
+                             MessageService::defaultTitle(), QMessageBox::Yes))
+        return;
+    if (!creation.removeLeftovers(server))
+        MessageService::warn(this, u"有的临时数据库未能删除：\n"_s + creation.error());
 }
 
 bool TFrmBookMsg::eventFilter(QObject *watched, QEvent *event) {
@@ -351,6 +382,9 @@ NewBook TFrmBookMsg::newBook() const {
     n.database = b.SvrDB;
     n.user = b.SvrUser;
     n.password = password();
+    // The administrator of a new book holds every command, as the demo book's does: one who held
+    // only the usual few could not even restore a backup without granting himself more first.
+    n.adminCodes = DemoBook::everyCommandCode();
     return n;
 }
 

@@ -80,6 +80,7 @@ protected:
 private:
     bool checkPage(int page);
     bool refuse(QWidget *field, const QString &text);
+    void offerLeftovers(BookCreation &creation, const NewBook &server);
     void goTo(int page);
     void markStep(int step);
     QList<QWidget *> fieldsOf(int page) const;

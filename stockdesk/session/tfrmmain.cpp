@@ -79,13 +79,6 @@ TfrmMain::TfrmMain(TdmPublic *dm, QWidget *parent) : QMainWindow(parent), dm_(dm
     buildToolbar();
     buildStatusBar();
 
-    // Saved handlers: the handler every command with a code has now, so that a later login can
-    // give back what an earlier one refused. By command: two commands may share one code.
-    for (const ShellCommand &c : CommandTable::commands()) {
-        if (!c.code.isEmpty())
-            savedHandlers_.append({c.id, handlers_.value(actions_.value(c.id))});
-    }
-
     clockTimer.setInterval(1000);
     connect(&clockTimer, &QTimer::timeout, this, &TfrmMain::tick);
 }
@@ -120,8 +113,9 @@ void TfrmMain::buildMenus() {
         a->setShortcut(c.shortcut);
         a->setProperty("sdCode", c.code); // the permission code rides on the command
         actions_.insert(c.id, a);
-        handlers_.insert(a, originalHandler(c));
-        connect(a, &QAction::triggered, this, [this, a] { runHandler(a); });
+        // Every command, granted or not, goes through the one check of openWindow().
+        const QString id = c.id;
+        connect(a, &QAction::triggered, this, [this, id] { openWindow(id); });
         if (!c.visible) {
             // No entry, but the command and its shortcut still work.
             addAction(a);
@@ -161,13 +155,14 @@ void TfrmMain::buildToolbar() {
             a->setShortcut(b.shortcut);
             a->setShortcutContext(Qt::WidgetShortcut);
         }
-        if (b.commandId.isEmpty()) {
-            handlers_.insert(a, [this] { close(); });
-        } else {
-            handlers_.insert(a, handlers_.value(actions_.value(b.commandId)));
-            toolButtons_.append({a, b.commandId});
-        }
-        connect(a, &QAction::triggered, this, [this, a] { runHandler(a); });
+        // A button is the command it follows: allowed or refused together with it.
+        const QString id = b.commandId;
+        connect(a, &QAction::triggered, this, [this, id] {
+            if (id.isEmpty())
+                close();
+            else
+                openWindow(id);
+        });
     }
 }
 
@@ -198,33 +193,24 @@ void TfrmMain::setProgressText(const QString &text) {
     lblProgress_->setText(text);
 }
 
-TfrmMain::Handler TfrmMain::originalHandler(const ShellCommand &c) {
-    const QString target = c.target;
-    const int kind = c.kind;
-    const QString id = c.id;
+void TfrmMain::runMainCommand(const ShellCommand &c) {
+    const QString &target = c.target;
     if (target == u"main.password"_s)
-        return [this] { ChangePassword(); };
-    if (target == u"main.relogin"_s)
-        return [this] { ReLogin(); };
-    if (target == u"main.users"_s)
-        return [this] { UserManagement(); };
-    if (target == u"main.exit"_s)
-        return [this] { close(); };
-    if (target == u"main.window"_s)
-        return [this, kind] { WindowCommand(kind); };
-    if (target == u"main.web"_s)
-        return [this] { OpenWebSite(); };
-    if (target == u"main.mail"_s)
-        return [this] { WriteMail(); };
-    if (target == u"main.about"_s)
-        return [this] { About(); };
-    return [this, id] { openCommand(id); };
-}
-
-void TfrmMain::runHandler(QAction *action) {
-    const Handler h = handlers_.value(action);
-    if (h)
-        h();
+        ChangePassword();
+    else if (target == u"main.relogin"_s)
+        ReLogin();
+    else if (target == u"main.users"_s)
+        UserManagement();
+    else if (target == u"main.exit"_s)
+        close();
+    else if (target == u"main.window"_s)
+        WindowCommand(c.kind);
+    else if (target == u"main.web"_s)
+        OpenWebSite();
+    else if (target == u"main.mail"_s)
+        WriteMail();
+    else if (target == u"main.about"_s)
+        About();
 }
 
 void TfrmMain::triggerCommand(const QString &commandId) {
@@ -262,24 +248,7 @@ void TfrmMain::ApplyPermissions(const QString &qx, const QString &acct) {
     lblHost_->setText(u"业务员 － "_s + acct);
     dateBox_->setDate(QDate::currentDate());
     qxList_ = PermissionList::parse(qx);
-
-    for (const ShellCommand &c : CommandTable::commands()) {
-        if (c.code.isEmpty())
-            continue;
-        QAction *a = actions_.value(c.id);
-        if (!qxList_.contains(c.code)) {
-            handlers_.insert(a, [this] { hasNoPower(); });
-            continue;
-        }
-        for (const auto &saved : std::as_const(savedHandlers_)) {
-            if (saved.first == c.id) {
-                handlers_.insert(a, saved.second);
-                break;
-            }
-        }
-    }
-    for (const auto &tb : std::as_const(toolButtons_))
-        handlers_.insert(tb.first, handlers_.value(actions_.value(tb.second)));
+    loggedIn_ = true;
 }
 
 void TfrmMain::LoadPermissions() {
@@ -294,7 +263,7 @@ void TfrmMain::LoadPermissions() {
 }
 
 void TfrmMain::hasNoPower() {
-    MessageService::warn(this, u"您没有被授权使用该功能！"_s);
+    MessageService::warn(this, noPermissionText());
 }
 
 QString TfrmMain::notAvailableText(const QString &caption) {
@@ -305,12 +274,12 @@ QString TfrmMain::notAvailableText(const QString &caption) {
     return u"“"_s + name + u"”尚未提供，暂不能使用。"_s;
 }
 
-QWidget *TfrmMain::openWindow(const QString &commandId, QString *why) {
+QWidget *TfrmMain::openPermitted(const QString &commandId, QString *why) {
     const ShellCommand *c = CommandTable::find(commandId);
     if (!c)
         return nullptr;
     if (c->target.startsWith(u"main."_s)) {
-        originalHandler (*c)();
+        runMainCommand(*c);
         return nullptr;
     }
     if (const CommandTable::Dialog *d = CommandTable::dialog(c->target)) {
@@ -322,7 +291,7 @@ QWidget *TfrmMain::openWindow(const QString &commandId, QString *why) {
 
 bool TfrmMain::mayUse(const QString &commandId) const {
     const ShellCommand *c = CommandTable::find(commandId);
-    return c && (c->code.isEmpty() || qxList_.contains(c->code));
+    return c && (c->code.isEmpty() || !loggedIn_ || qxList_.contains(c->code));
 }
 
 QWidget *TfrmMain::openedWindow(const QString &commandId) const {

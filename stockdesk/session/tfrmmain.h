@@ -31,8 +31,6 @@ struct ShellCommand;
 class TfrmMain : public QMainWindow, public ShellServices {
     Q_OBJECT
 public:
-    using Handler = std::function<void()>;
-
     explicit TfrmMain(TdmPublic *dm, QWidget *parent = nullptr);
     ~TfrmMain() override;
 
@@ -50,18 +48,20 @@ public:
     void UnregisterChild(QWidget *window);
     QList<QPair<QString, QWidget *>> windowList() const { return windowList_; }
 
-    // Opens (or brings forward) the window of a command without checking permissions, as other
-    // windows do. Returns the window, or null when it has none.
+    // Opens (or brings forward) the window of a command as the menu does: through the one check
+    // of the account's permission (ShellServices::openWindow), the refusal shown in a box.
+    // Returns the window, or null when it has none or the account may not use it.
     QWidget *openCommand(const QString &commandId) { return openWindow(commandId); }
 
     // ShellServices, for the windows it holds.
-    QWidget *openWindow(const QString &commandId, QString *why = nullptr) override;
     QWidget *openedWindow(const QString &commandId) const override;
     QString currentAccount() const override { return CurrentAcct(); }
+    // Before the first login every command is open (the login is modal and giving it up ends
+    // the program); from then on the logged-in account's codes decide.
     bool mayUse(const QString &commandId) const override;
     // What every window factory gets.
     WindowContext windowContext() { return {dm_, this, this}; }
-    // As a click on the command: through its current handler, so refused when not granted.
+    // As a click on the command: refused when the account does not hold its code.
     void triggerCommand(const QString &commandId);
 
     QWidget *GetFrmCopy() const { return lastOf(QStringLiteral("TfrmCopy")); }
@@ -117,6 +117,8 @@ public:
     bool closeAllWindows();
 
 protected:
+    QWidget *openPermitted(const QString &commandId, QString *why) override;
+    void tellNoPermission() override { hasNoPower(); }
     // Quitting asks every window with unsaved work first; one that says no keeps the program open.
     void closeEvent(QCloseEvent *event) override;
 
@@ -124,8 +126,9 @@ private:
     void buildMenus();
     void buildToolbar();
     void buildStatusBar();
-    Handler originalHandler(const ShellCommand &c);
-    void runHandler(QAction *action);
+    // What a command does once the account may use it: the main window's own commands, a dialog or
+    // a child window.
+    void runMainCommand(const ShellCommand &c);
     QWidget *openChild(const ShellCommand &c, QString *why);
     static QString notAvailableText(const QString &caption);
     void closeAllChildren();
@@ -146,10 +149,8 @@ private:
     QLabel *lblClock_ = nullptr;
     QLabel *lblCompany_ = nullptr;
 
-    QHash<QString, QAction *> actions_;            // by command id
-    QHash<QAction *, Handler> handlers_;           // current handler of every command item
-    QList<QPair<QString, Handler>> savedHandlers_; // (command, handler) as at creation
-    QList<QPair<QAction *, QString>> toolButtons_; // toolbar action, command it follows
+    QHash<QString, QAction *> actions_; // by command id
+    bool loggedIn_ = false;
     QStringList qxList_;
     QString qxText_;
     QList<QPair<QString, QWidget *>> windowList_;

@@ -1,5 +1,6 @@
 #include "tfrmusersetup.h"
 
+#include "dmpublic.h"
 #include "storeerror.h"
 
 #include "messageservice.h"
@@ -144,14 +145,26 @@ void TfrmUserSetup::deleteAccount() {
     const int row = currentRow();
     if (row < 0)
         return;
-    if (UserAccounts::isSystemAccount(mUserRec[row].Acct)) {
-        MessageService::info(this, u"＂admin＂是系统帐号，不能删除！"_s, u"提示"_s);
-    } else {
-        UserAccounts accounts(*dm_);
-        if (!accounts.remove(mUserRec[row].ID))
-            showStoreError(this, accounts.error());
-        reload();
+    const UserRec rec = mUserRec[row];
+    if (UserAccounts::isSystemAccount(rec.Acct)) {
+        MessageService::info(this, UserAccounts::guardText(UserAccounts::Guard::SystemAccount, rec.Acct),
+                             u"提示"_s);
+        grid->setFocus();
+        return;
     }
+    // A delete cannot be taken back: asked first, 否 preselected.
+    if (!MessageService::ask(this, u"是否要删除帐号“%1”？删除后不能恢复。"_s.arg(rec.Acct), u"系统提示"_s,
+                             QMessageBox::No)) {
+        grid->setFocus();
+        return;
+    }
+    UserAccounts accounts(*dm_);
+    const UserAccounts::Guard guard = accounts.removeGuarded(rec.ID, dm_->CurrentAcct);
+    if (guard == UserAccounts::Guard::Failed)
+        showStoreError(this, accounts.error());
+    else if (guard != UserAccounts::Guard::Allowed)
+        MessageService::warn(this, UserAccounts::guardText(guard, rec.Acct));
+    reload();
     grid->setFocus();
 }
 
@@ -174,10 +187,13 @@ void TfrmUserSetup::grant() {
     if (MessageService::instance().exec(dlg) == QDialog::Accepted) {
         const QString qx = dlg.Qx();
         UserAccounts accounts(*dm_);
-        if (accounts.setQx(mUserRec[row].ID, qx))
+        const UserAccounts::Guard guard = accounts.setQxGuarded(mUserRec[row].ID, qx);
+        if (guard == UserAccounts::Guard::Allowed)
             mUserRec[row].Qx = qx;
-        else
+        else if (guard == UserAccounts::Guard::Failed)
             showStoreError(this, accounts.error());
+        else
+            MessageService::warn(this, UserAccounts::guardText(guard, mUserRec[row].Acct));
     }
     grid->setFocus();
 }

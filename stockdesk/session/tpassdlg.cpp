@@ -1,7 +1,9 @@
 #include "tpassdlg.h"
 
+#include "dmpublic.h"
 #include "logincheck.h"
 #include "messageservice.h"
+#include "schema.h"
 #include "screenplace.h"
 
 #include <QGridLayout>
@@ -80,12 +82,32 @@ void TPassDlg::okClicked() {
         accept();
         return;
     }
+    if (!r.error.isEmpty()) {
+        // Not the user's typing: the book could not be asked. Said as it is, and not counted as a
+        // wrong password.
+        MessageService::warn(this, bookFault(r.error));
+        edtUser->setFocus();
+        return;
+    }
     MessageService::warn(this, u"无此用户或密码错误!"_s);
     edtUser->setFocus();
     if (++failures_ >= kMaxFailures) {
         MessageService::warn(this, u"三次输入错误无法登录!"_s);
         QDialog::reject();
     }
+}
+
+QString TPassDlg::bookFault(const QString &engineText) const {
+    const QString db = dm_->DBName.isEmpty() ? u"（未命名）"_s : dm_->DBName;
+    if (!dm_->database().isOpen())
+        return u"帐套数据库“%1”没有连接，不能登录。\n\n%2"_s.arg(db, engineText);
+    const QStringList missing = Schema::missingTables(dm_);
+    if (missing.size() == Schema::tableNames().size())
+        return u"帐套数据库“%1”中没有本系统的任何数据表：它不是本系统的帐套，或者帐套还没有建立完成。"
+               u"不能登录。\n\n请重新启动程序，选择正确的帐套，或者用“新建”建立帐套。"_s.arg(db);
+    if (!missing.isEmpty())
+        return u"帐套数据库“%1”不完整，缺少数据表：%2。不能登录。"_s.arg(db, missing.join(u", "_s));
+    return u"不能在帐套数据库“%1”中查找帐号，不能登录。\n\n%2"_s.arg(db, engineText);
 }
 
 void TPassDlg::reject() {

@@ -32,6 +32,10 @@ public:
 
 private:
     void okClicked();
+    // What the user is told when the book could not be asked for the account at all: no
+    // connection, a database that is not a book (no tables), a book missing tables, or the
+    // engine's words.
+    QString bookFault(const QString &engineText) const;
 
     TdmPublic *dm_;
     int failures_ = 0;

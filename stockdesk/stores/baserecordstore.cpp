@@ -2,6 +2,7 @@
 
 #include "dmpublic.h"
 #include "money.h"
+#include "namedrows.h"
 
 #include <QDateTime>
 #include <QSqlError>
@@ -207,6 +208,7 @@ QString BaseRecordStore::refusalText(Refusal refusal) const {
 
 bool BaseRecordStore::save(const BaseRecord &r, const QString &winFlag, int *id) {
     error_.clear();
+    categoryGone_ = false;
     *id = 0;
     const bool isNew = r.id <= 0;
     const QString number = r.number.trimmed();
@@ -261,6 +263,23 @@ bool BaseRecordStore::save(const BaseRecord &r, const QString &winFlag, int *id)
     if (!trans.started()) {
         transactionFailed(u"BEGIN"_s);
         return false;
+    }
+    if (kind_ == Kind::Client && isNew && r.classId > 0) {
+        // The category stays until the save ends: a delete of it waits, then takes this client
+        // along or refuses; a category deleted before is refused here.
+        NamedRows named(dm_);
+        bool there = true;
+        if (!named.keep(NamedRows::Table::ClientCategory, r.classId, &there)) {
+            error_ = named.error();
+            dm_.RollbackTrans();
+            return false;
+        }
+        if (!there) {
+            categoryGone_ = true;
+            error_ = u"客户分类已不存在（可能已被其他用户删除），没有保存！"_s;
+            dm_.RollbackTrans();
+            return false;
+        }
     }
     if (!dm_.run(write, sql, params, &error_)) {
         dm_.RollbackTrans();
@@ -359,6 +378,14 @@ BaseRecordStore::Removal BaseRecordStore::remove(int id, Usage *u) {
     SaveTransaction trans(&dm_);
     if (!trans.started()) {
         transactionFailed(u"BEGIN"_s);
+        return Removal::Failed;
+    }
+    // Claimed first: a save naming the row finishes before the check, and is counted by it.
+    NamedRows named(dm_);
+    if (!named.claim(kind_ == Kind::Supplier ? NamedRows::Table::Client : NamedRows::Table::Warehouse,
+                     {id})) {
+        error_ = named.error();
+        dm_.RollbackTrans();
         return Removal::Failed;
     }
     if (!usageOn(look, id, u)) {

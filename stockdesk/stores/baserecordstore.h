@@ -80,13 +80,17 @@ public:
     QString refusalText(Refusal refusal) const;
 
     // Inserts (record.id 0) or updates the record: one transaction with the operation-log row
-    // of a client (WinFlag `winFlag`). A new record gets its ID in `id`.
+    // of a client (WinFlag `winFlag`). A new record gets its ID in `id`. A new client's category
+    // is kept from deletion until the save ends; when it is gone the save is refused with
+    // categoryGone() true and the refusal in error().
     bool save(const BaseRecord &record, const QString &winFlag, int *id);
+    bool categoryGone() const { return categoryGone_; }
 
     // What uses the supplier or warehouse (documents and stock rows).
     bool usage(int id, Usage *usage);
     // Deletes the supplier or warehouse when nothing uses it; InUse with `usage` filled
-    // changes nothing.
+    // changes nothing. The row is claimed before the check, so that a document being saved into
+    // it meanwhile is counted.
     Removal remove(int id, Usage *usage);
     // The refusal of a delete, naming what uses the record.
     QString inUseText(const Usage &usage) const;
@@ -101,4 +105,5 @@ private:
     TdmPublic &dm_;
     Kind kind_;
     QString error_;
+    bool categoryGone_ = false;
 };

@@ -109,13 +109,11 @@ ToolRun runTool(const QString &program, const QStringList &arguments, const QPro
     return run;
 }
 
-// The environment of a tool for the book's server: the password travels here, not on the
-// command line, and a lock held elsewhere ends the tool instead of stalling it.
-QProcessEnvironment toolEnvironment(const ConnectionString &cs) {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove(u"PGPASSWORD"_s);
-    if (!cs.password.isEmpty())
-        env.insert(u"PGPASSWORD"_s, cs.password);
+// The environment of a tool for the book's server: the password travels in its own file (see
+// ToolPassword), not on the command line, and a lock held elsewhere ends the tool instead of
+// stalling it.
+QProcessEnvironment toolEnvironment(const BookArchive::ToolPassword &password) {
+    QProcessEnvironment env = password.apply(QProcessEnvironment::systemEnvironment());
     env.insert(u"PGCONNECT_TIMEOUT"_s, u"10"_s);
     env.insert(u"PGOPTIONS"_s, u"-c lock_timeout=60000"_s);
     env.insert(u"PGAPPNAME"_s, u"stockdesk"_s);
@@ -222,6 +220,48 @@ bool hasEveryTable(const QStringList &present) {
 }
 
 } // namespace
+
+BookArchive::ToolPassword::ToolPassword(const QString &password) {
+    if (password.isEmpty())
+        return;
+    file_ = std::make_unique<QTemporaryFile>(QDir::tempPath() + u"/stockdesk-pgpass-XXXXXX"_s);
+    // QTemporaryFile makes its files for the owner only; said here all the same, before a byte
+    // of the password is written.
+    const QByteArray bytes = (line(password) + u'\n').toUtf8();
+    if (!file_->open() || !file_->setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
+        file_->write(bytes) != bytes.size() || !file_->flush()) {
+        error_ = u"口令文件不能写入: "_s + file_->errorString();
+        file_.reset();
+        return;
+    }
+    file_->close();
+}
+
+BookArchive::ToolPassword::~ToolPassword() = default;
+
+QString BookArchive::ToolPassword::filePath() const {
+    return file_ ? file_->fileName() : QString();
+}
+
+QProcessEnvironment BookArchive::ToolPassword::apply(QProcessEnvironment env) const {
+    env.remove(u"PGPASSWORD"_s);
+    env.remove(u"PGPASSFILE"_s);
+    if (file_)
+        env.insert(u"PGPASSFILE"_s, file_->fileName());
+    else // no password: no file of the user's may offer one either
+        env.insert(u"PGPASSFILE"_s, QProcess::nullDevice());
+    return env;
+}
+
+QString BookArchive::ToolPassword::line(const QString &password) {
+    QString escaped;
+    for (const QChar c : password) {
+        if (c == u'\\' || c == u':')
+            escaped += u'\\';
+        escaped += c;
+    }
+    return u"*:*:*:*:"_s + escaped;
+}
 
 bool BookArchive::fail(const QString &why) {
     error_ = why;
@@ -395,6 +435,12 @@ bool BookArchive::restoreSqlite(const QString &file, const Verdict &verdict) {
     if (!ready)
         return fail(why);
 
+    // The copy was made for its owner only; the book keeps the mode it had (a book shared by the
+    // accounts of one group stays readable and writable to them).
+    const QFileDevice::Permissions mode = QFileInfo(book).permissions();
+    if (mode && !QFile::setPermissions(temp.path(), mode))
+        return fail(u"帐套文件的权限不能设置: "_s + temp.path());
+
     dm_.CloseDB();
     bool replaced = SqliteBookFile::takeOver(book, &why) && temp.moveTo(book, &why);
     if (replaced) {
@@ -426,6 +472,9 @@ bool BookArchive::backupPostgres(const QString &file) {
     QString why;
     if (!temp.create(&why))
         return fail(u"备份文件不能写入: "_s + why);
+    const ToolPassword password(cs.password);
+    if (!password.ok())
+        return fail(password.error());
     qint64 done = 0;
     report(backupStep(), 0, tables);
     const ToolRun run = runTool(
@@ -433,7 +482,7 @@ bool BookArchive::backupPostgres(const QString &file) {
         QStringList{u"--format=custom"_s, u"--verbose"_s, u"--file="_s + temp.path(),
                     u"--dbname="_s + cs.database}
             << connectionArguments(cs),
-        toolEnvironment(cs),
+        toolEnvironment(password),
         [&](const QString &line) {
             if (line.contains(u"dumping contents of table"_s))
                 report(backupStep(), qMin(++done, tables), tables);
@@ -530,6 +579,30 @@ bool BookArchive::restorePostgres(const QString &file, const Verdict &verdict) {
     const QString tool = toolPath(u"pg_restore"_s);
     if (tool.isEmpty())
         return fail(u"找不到 PostgreSQL 的恢复程序 pg_restore"_s);
+    const ToolPassword password(cs.password);
+    if (!password.ok())
+        return fail(password.error());
+
+    // The restore reads a copy of its own, checked again: the file the user agreed to may have
+    // been replaced since it was checked (while the question was open), and the copy cannot be.
+    QTemporaryFile copy(QDir::tempPath() + u"/stockdesk-restore-XXXXXX"_s);
+    {
+        QFile source(file);
+        if (!copy.open() || !source.open(QIODevice::ReadOnly))
+            return fail(u"备份文件不能读取: "_s +
+                        (copy.isOpen() ? source.errorString() : copy.errorString()));
+        QByteArray chunk;
+        while (!(chunk = source.read(1 << 20)).isEmpty())
+            if (copy.write(chunk) != chunk.size())
+                return fail(u"备份文件不能复制: "_s + copy.errorString());
+        if (source.error() != QFileDevice::NoError || !copy.flush())
+            return fail(u"备份文件不能读取: "_s + source.errorString());
+        copy.close();
+    }
+    const Verdict again = checkPostgres(copy.fileName());
+    if (again.kind != Verdict::Kind::Ok || again.fileBookId != verdict.fileBookId ||
+        again.fileBookNo != verdict.fileBookNo)
+        return fail(u"备份文件在检查之后被改动过，没有恢复。"_s);
 
     dm_.CloseDB();
     // What taking the database offline did: every other session on it ends (their next statement
@@ -541,7 +614,7 @@ bool BookArchive::restorePostgres(const QString &file, const Verdict &verdict) {
         dm_.qryLocal().finish();
     }
     qint64 done = 0;
-    const qint64 total = verdict.dataEntries;
+    const qint64 total = again.dataEntries;
     report(restoreStep(), 0, total);
     // One transaction: the book's objects are dropped and made again from the archive, or, when
     // anything fails, the book stays exactly as it was.
@@ -549,8 +622,8 @@ bool BookArchive::restorePostgres(const QString &file, const Verdict &verdict) {
         tool,
         QStringList{u"--single-transaction"_s, u"--exit-on-error"_s, u"--clean"_s, u"--if-exists"_s,
                     u"--no-owner"_s, u"--no-acl"_s, u"--verbose"_s, u"--dbname="_s + cs.database}
-            << connectionArguments(cs) << file,
-        toolEnvironment(cs),
+            << connectionArguments(cs) << copy.fileName(),
+        toolEnvironment(password),
         [&](const QString &line) {
             if (line.contains(u"processing data for table"_s))
                 report(restoreStep(), qMin(++done, total), total);

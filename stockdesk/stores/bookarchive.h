@@ -1,8 +1,12 @@
 #pragma once
 
+#include <QProcessEnvironment>
 #include <QString>
 
 #include <functional>
+#include <memory>
+
+class QTemporaryFile;
 
 class TdmPublic;
 
@@ -13,8 +17,8 @@ class TdmPublic;
 //   file, with the book's connection closed in between.
 // - PostgreSQL books: pg_dump in its custom format to a file of this workstation; a restore ends
 //   the other sessions on the database and runs pg_restore in one transaction. Both tools are
-//   started without a shell and get the password through their environment, never on their
-//   command line.
+//   started without a shell and get the password in a password file of their own (ToolPassword),
+//   never on their command line nor in their environment.
 //
 // A backup file is written beside its final name and renamed over it once complete, so a failed
 // backup leaves an earlier file of that name as it was. A restore takes a file only when check()
@@ -62,6 +66,33 @@ public:
     bool restore(const QString &file, const Verdict &verdict);
 
     QString error() const { return error_; }
+
+    // The password of a PostgreSQL client tool, in a password file of its own: mode 0600 in the
+    // temporary folder, named to the tool by PGPASSFILE and removed when this object goes,
+    // whatever became of the tool. PGPASSWORD, which PostgreSQL advises against (other users
+    // may read a process's environment on some systems), is taken out of the tool's environment.
+    class ToolPassword {
+    public:
+        explicit ToolPassword(const QString &password);
+        ~ToolPassword();
+        ToolPassword(const ToolPassword &) = delete;
+        ToolPassword &operator=(const ToolPassword &) = delete;
+
+        // False when the file could not be written (error()).
+        bool ok() const { return error_.isEmpty(); }
+        QString error() const { return error_; }
+        // The file; empty for an empty password (no file is made).
+        QString filePath() const;
+        // `env` for the tool: without PGPASSWORD, with PGPASSFILE naming the file.
+        QProcessEnvironment apply(QProcessEnvironment env) const;
+        // The file's one line: every server, port, database and user, the password with ":" and
+        // "\" escaped.
+        static QString line(const QString &password);
+
+    private:
+        std::unique_ptr<QTemporaryFile> file_;
+        QString error_;
+    };
 
     // The PostgreSQL client tool of that name: the newest installed, else the one on PATH.
     static QString toolPath(const QString &name);

@@ -74,9 +74,32 @@ const CategoryList::Category *CategoryList::find(int id) const {
 }
 
 bool CategoryList::insert(int parent, const QString &name, Category *added) {
+    parentGone_ = false;
+    QSqlQuery q = dm_->storeQuery();
+    SaveTransaction trans(dm_);
+    if (!trans.started()) {
+        error_ = table_.table + QStringLiteral(": BEGIN failed");
+        return false;
+    }
+    if (parent != 0) {
+        // The parent stays until the insert ends (on PostgreSQL its delete waits, then finds the
+        // new row below it); a parent deleted before is refused.
+        if (!dm_->run(q,
+                      QStringLiteral("SELECT 1 FROM ") + table_.table + QStringLiteral(" WHERE ") +
+                          table_.id + QStringLiteral(" = ?") +
+                          (dm_->isPostgres() ? QStringLiteral(" FOR KEY SHARE") : QString()),
+                      {parent}, &error_))
+            return false;
+        const bool there = q.next();
+        q.finish();
+        if (!there) {
+            parentGone_ = true;
+            error_ = parentGoneText();
+            return false;
+        }
+    }
     // The row comes back from the insert itself: reading "the last row" afterwards could return
     // a row another workstation inserted in between.
-    QSqlQuery q = dm_->storeQuery();
     if (!dm_->run(q,
                   QStringLiteral("INSERT INTO ") + table_.table + QStringLiteral(" (") + table_.parent +
                       QStringLiteral(", ") + table_.name + QStringLiteral(") VALUES (?, ?) RETURNING ") +
@@ -90,6 +113,10 @@ bool CategoryList::insert(int parent, const QString &name, Category *added) {
     }
     *added = {q.value(0).toInt(), q.value(1).toInt(), q.value(2).toString()};
     q.finish();
+    if (!trans.commit()) {
+        error_ = table_.table + QStringLiteral(": COMMIT failed");
+        return false;
+    }
     return true;
 }
 

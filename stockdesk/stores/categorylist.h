@@ -52,8 +52,14 @@ public:
     void removeSubtree(int id);
     const Category *find(int id) const;
 
-    // Inserts a category; `added` is the row the insert itself returned. False when that failed.
+    // Inserts a category under `parent` (0: none); `added` is the row the insert itself returned.
+    // False when that failed, or with parentGone() true when the parent is no longer there
+    // (another workstation deleted it); the parent is kept from deletion until the insert ends.
     bool insert(int parent, const QString &name, Category *added);
+    bool parentGone() const { return parentGone_; }
+    static QString parentGoneText() {
+        return QStringLiteral("上级分类已不存在（可能已被其他用户删除），没有增加！");
+    }
     bool updateName(int id, const QString &name);
 
     QString error() const { return error_; }
@@ -67,4 +73,5 @@ private:
     Table table_;
     QList<Category> categories_;
     QString error_;
+    bool parentGone_ = false;
 };

@@ -1,6 +1,7 @@
 #include "clientstore.h"
 
 #include "dmpublic.h"
+#include "namedrows.h"
 
 #include <QDateTime>
 #include <QSqlError>
@@ -114,6 +115,13 @@ ClientStore::Outcome ClientStore::remove(const QList<int> &ids, const QString &c
     SaveTransaction trans(&dm_);
     if (!trans.started())
         return failed();
+    // Claimed before the check: a document or an order being saved to one of them finishes
+    // first and is counted.
+    NamedRows named(dm_);
+    if (!named.claim(NamedRows::Table::Client, doomed)) {
+        error_ = named.error();
+        return failed();
+    }
     for (qsizetype from = 0; from < doomed.size(); from += kIdsPerStatement) {
         const QList<int> chunk = doomed.mid(from, kIdsPerStatement);
         bool found = false;
@@ -159,9 +167,36 @@ ClientStore::Outcome ClientStore::removeCategory(int categoryId, const QString &
         error_ = rootText();
         return Outcome::Refused;
     }
-    const QList<int> gone = tree.subtree(categoryId);
+    QList<int> gone = tree.subtree(categoryId);
     if (gone.isEmpty()) // gone already (another workstation deleted it)
         return Outcome::Done;
+    // Claim the subtree, then read it again: a category or a client being added under one of
+    // them finishes first and is read; once claimed, nothing more can be added below them.
+    NamedRows named(dm_);
+    for (QList<int> claimed;;) {
+        QList<int> more;
+        for (int id : std::as_const(gone))
+            if (!claimed.contains(id))
+                more << id;
+        if (more.isEmpty())
+            break;
+        if (!named.claim(NamedRows::Table::ClientCategory, more)) {
+            error_ = named.error();
+            return failed();
+        }
+        claimed += more;
+        if (!tree.load()) {
+            error_ = tree.error();
+            return failed();
+        }
+        gone = tree.subtree(categoryId);
+        if (gone.isEmpty())
+            return Outcome::Done;
+    }
+    if (!named.claimClientsOf(gone)) {
+        error_ = named.error();
+        return failed();
+    }
     for (qsizetype from = 0; from < gone.size(); from += kIdsPerStatement) {
         const QList<int> chunk = gone.mid(from, kIdsPerStatement);
         bool found = false;

@@ -5,6 +5,7 @@
 #include "dmpublic.h"
 #include "money.h"
 #include "movementrule.h"
+#include "namedrows.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -243,6 +244,7 @@ QList<DuctOutStore::Check> DuctOutStore::checkReturn(const QStringList &barcodes
     QSet<QString> stocked;
     if (!stock_.stockRows(barcodes, QString(), &stocked))
         stocked.clear();
+    QSet<int> inStockAt; // refused as in stock, by position
     QSet<QString> stockedFolded;
     for (const QString &s : std::as_const(stocked))
         stockedFolded.insert(s.toCaseFolded());
@@ -251,9 +253,10 @@ QList<DuctOutStore::Check> DuctOutStore::checkReturn(const QStringList &barcodes
     QStringList cut;
     for (int i = 0; i < barcodes.size(); ++i) {
         parts.push_back(deskkit::SplitBarcode(barcodes.at(i)));
-        if (stockedFolded.contains(barcodes.at(i).toCaseFolded()))
+        if (stockedFolded.contains(barcodes.at(i).toCaseFolded())) {
             refuse(i, inStockText(barcodes.at(i)));
-        else if (parts.back().barcode.trimmed().isEmpty())
+            inStockAt.insert(i);
+        } else if (parts.back().barcode.trimmed().isEmpty())
             refuse(i, u"条码"_s + barcodes.at(i) + u"逗号前没有内容,该条码不能导入!"_s);
         else if (parts.back().barcode != barcodes.at(i))
             cut << parts.back().barcode;
@@ -268,8 +271,10 @@ QList<DuctOutStore::Check> DuctOutStore::checkReturn(const QStringList &barcodes
         for (const QString &s : std::as_const(cutStocked))
             folded.insert(s.toCaseFolded());
         for (int i = 0; i < barcodes.size(); ++i)
-            if (open(i) && folded.contains(parts[size_t(i)].barcode.toCaseFolded()))
+            if (open(i) && folded.contains(parts[size_t(i)].barcode.toCaseFolded())) {
                 refuse(i, inStockText(parts[size_t(i)].barcode));
+                inStockAt.insert(i);
+            }
     }
 
     // 3. Suppliers by their account code (field 0).
@@ -341,9 +346,73 @@ QList<DuctOutStore::Check> DuctOutStore::checkReturn(const QStringList &barcodes
         l.inDate = datesRead ? receipt.value(p.barcode.toCaseFolded(), today) : QString();
         checks[i].verdict = Verdict::Accepted;
     }
+    // 6. What the composite path refused may be an item's own label: an item whose latest
+    // movement is a requisition comes back with the product, supplier, quantity and contract of
+    // that line. Items taken in stock were refused above and stay refused.
+    QStringList plain;
+    QList<int> plainAt;
+    for (int i = 0; i < barcodes.size(); ++i)
+        if (checks[i].verdict != Verdict::Accepted && !inStockAt.contains(i) &&
+            !parts[size_t(i)].barcode.trimmed().isEmpty()) {
+            plain << barcodes.at(i).trimmed();
+            plainAt << i;
+        }
+    if (!plain.isEmpty()) {
+        QHash<QString, RepairRecordsub> issued;
+        if (issuedLines(plain, &issued)) {
+            for (qsizetype k = 0; k < plain.size(); ++k) {
+                const auto it = issued.constFind(plain.at(k).toCaseFolded());
+                if (it == issued.constEnd())
+                    continue;
+                Check &c = checks[plainAt.at(k)];
+                c.line = *it;
+                c.verdict = Verdict::Accepted;
+                c.refusal.clear();
+            }
+        }
+    }
     // A failed receipt-date lookup is no failure of the hand-over.
     error_ = supplierError;
     return checks;
+}
+
+bool DuctOutStore::issuedLines(const QStringList &barcodes, QHash<QString, RepairRecordsub> *found) {
+    // Each barcode's latest stock movement (orders move nothing), ranked on the server; only a
+    // requisition line counts, with what it took from the stock row.
+    QSqlQuery q = dm_.storeQuery();
+    for (qsizetype from = 0; from < barcodes.size(); from += kBatch) {
+        const QStringList chunk = barcodes.mid(from, kBatch);
+        const QString sql =
+            StockBillStore::codeTable(dm_, chunk.size()) +
+            u"SELECT l.BarCode, l.ContractNo, l.DuctID, l.SupplyName, c.ClientName, l.pNumber, l.InDate, "
+            u"p.ProductNO, p.ProductName, p.Specs, p.CUnit FROM (SELECT m.kind, m.id, ROW_NUMBER() OVER "
+            u"(PARTITION BY m.code ORDER BY m.seq DESC, m.dt DESC, m.kind DESC, m.id DESC) AS rn FROM ("_s +
+            MovementRule::movements(u"%1 IN (SELECT code FROM r)"_s) +
+            u") m WHERE m.kind <> 3) x INNER JOIN tabDuctOutSub l ON l.ID = x.id "
+            u"LEFT JOIN tabProduct p ON p.ID = l.DuctID "
+            u"LEFT JOIN tabClient c ON CAST(c.ID AS VARCHAR(20)) = l.SupplyName "
+            u"WHERE x.rn = 1 AND x.kind = 4"_s;
+        if (!exec(q, sql, variants(chunk)))
+            return false;
+        while (q.next()) {
+            RepairRecordsub l;
+            l.BarCode = q.value(0).toString();
+            l.loadedBarCode = l.BarCode;
+            l.contract = q.value(1).toString();
+            l.productId = q.value(2).toString();
+            l.supplierId = q.value(3).toString();
+            l.supplierName = q.value(4).toString();
+            l.quantity = qAbs(Money::fromVariant(q.value(5)));
+            l.inDate = dateText(q.value(6));
+            l.ProductNo = q.value(7).toString();
+            l.ProductName = q.value(8).toString();
+            l.Specs = q.value(9).toString();
+            l.CUnit = q.value(10).toString();
+            found->insert(l.BarCode.toCaseFolded(), l);
+        }
+        q.finish();
+    }
+    return true;
 }
 
 bool DuctOutStore::loadHeader(Seek seek, const QString &id, BillHeader *header) {
@@ -501,6 +570,8 @@ QString DuctOutStore::refusalText(const SaveRefusal &refusal) {
         return QString(u"条码"_s + barcodes + u"已不在库存中,单据没有保存!"_s);
     case SaveRefusal::Gone:
         return MovementRule::goneText();
+    case SaveRefusal::Missing:
+        return refusal.missing;
     case SaveRefusal::None:
         break;
     }
@@ -699,6 +770,20 @@ bool DuctOutStore::save(BillHeader *header, bool isNew, const QList<RepairRecord
         // Another workstation deleted the document since it was loaded.
         if (q.numRowsAffected() < 1) {
             refusal_.reason = SaveRefusal::Gone;
+            return false;
+        }
+    }
+    // The warehouse stays until the save ends: its delete waits for it and then finds the document.
+    {
+        NamedRows named(dm_);
+        bool there = true;
+        if (!named.keep(NamedRows::Table::Warehouse, header->placeId, &there)) {
+            error_ = named.error();
+            return false;
+        }
+        if (!there) {
+            refusal_.reason = SaveRefusal::Missing;
+            refusal_.missing = NamedRows::goneText(u"仓库"_s, header->placeName);
             return false;
         }
     }

@@ -50,6 +50,9 @@ public:
     // stock, when no supplier has the barcode's account code, when no product has its product
     // code. A failed supplier lookup drops the barcodes still open with error() set; a failed
     // product lookup drops them silently; a failed receipt-date lookup leaves the date empty.
+    // A barcode the composite path refuses (other than for being in stock) whose item's latest
+    // movement is a requisition comes back by its own text, with the product, supplier, quantity,
+    // contract and receipt date of that requisition line.
     QList<Check> checkReturn(const QStringList &barcodes);
 
     // The header by ID (of this kind), or the nearest one of this kind below (Prior) or above
@@ -66,12 +69,14 @@ public:
 
     // Why a save was refused (another workstation got there between the hand-over and the save).
     struct SaveRefusal {
-        enum Reason { None, NumberTaken, AlreadyInStock, LeftStock, Gone };
+        enum Reason { None, NumberTaken, AlreadyInStock, LeftStock, Gone, Missing };
         Reason reason = None;
         QStringList barcodes;
+        QString missing; // Missing: the refusal naming the warehouse that is gone
     };
     // New document: header row, counter of the year, the lines; sets header->id. Saved document:
-    // the header row and any new lines (Gone when another workstation deleted it). Requisition
+    // the header row and any new lines (Gone when another workstation deleted it; Missing when
+    // its warehouse is gone, which is kept from deletion until the save ends). Requisition
     // lines take their values from the stock rows, which go; return lines put their stock rows
     // in. One transaction; nothing is written when a statement fails (error()) or a check
     // refuses (refusal()).
@@ -106,6 +111,8 @@ private:
     // Batch lookups of the return's checks: one value per asked text, in a hash by the text.
     bool suppliers(const QStringList &codes, QHash<QString, QPair<QString, QString>> *found);
     bool products(const QStringList &codes, QHash<QString, RepairRecordsub> *found);
+    // The requisition lines that are their items' latest movement, by folded barcode.
+    bool issuedLines(const QStringList &barcodes, QHash<QString, RepairRecordsub> *found);
     bool receiptDates(const QStringList &barcodes, QHash<QString, QString> *found);
 
     TdmPublic &dm_;

@@ -24,7 +24,8 @@ QString quantity(const QSqlQuery &q, int column) {
 }
 
 // The columns both document readers select in the same places: 1 ID, 2 number, 3 date, 4
-// warehouse, 6 handler, 7 maker, 8 quantity, 9 remark, 10 line ID (0 and 5 differ by family).
+// warehouse, 6 handler, 7 maker, 8 quantity, 9 remark, 10 line ID, 11 MoveSeq (0 and 5 differ
+// by family).
 ItemEvent documentEvent(const QSqlQuery &q, ItemEvent::Kind kind) {
     ItemEvent e;
     e.kind = kind;
@@ -37,6 +38,7 @@ ItemEvent documentEvent(const QSqlQuery &q, ItemEvent::Kind kind) {
     e.quantity = quantity(q, 8);
     e.remark = text(q, 9);
     e.serial = q.value(10).toLongLong();
+    e.moveSeq = q.value(11).toLongLong();
     return e;
 }
 
@@ -124,7 +126,7 @@ bool ItemHistoryStore::readStockDocuments(const QString &barcode, ItemHistory *h
     QSqlQuery q = dm_.storeQuery();
     const QString sql =
         u"SELECT d.Flag, d.ID, d.InComeNo, d.CurDate, p.PlaceName, c.ClientName, d.GiveMan, d.GetMan, "
-        u"s.pNumber, d.Remark, s.ID "
+        u"s.pNumber, d.Remark, s.ID, s.MoveSeq "
         u"FROM TabStoreDuct s INNER JOIN tabDuctIn d ON d.ID = s.PID "
         u"LEFT JOIN tabPlace p ON p.ID = d.PlaceID LEFT JOIN tabClient c ON c.ID = d.SupplyID "
         u"WHERE s.BarCode = "_s +
@@ -143,7 +145,7 @@ bool ItemHistoryStore::readStockDocuments(const QString &barcode, ItemHistory *h
 bool ItemHistoryStore::readProductionDocuments(const QString &barcode, ItemHistory *history) {
     QSqlQuery q = dm_.storeQuery();
     const QString sql = u"SELECT d.Flag, d.ID, d.OutComeNo, d.CurDate, p.PlaceName, d.ContractNo, d.GetMan, "
-                        u"d.GiveMan, s.pNumber, d.Remark, s.ID, d.WrkGrp "
+                        u"d.GiveMan, s.pNumber, d.Remark, s.ID, s.MoveSeq, d.WrkGrp "
                         u"FROM tabDuctOutSub s INNER JOIN tabDuctOut d ON d.ID = s.PID "
                         u"LEFT JOIN tabPlace p ON p.ID = d.PlaceID "
                         u"WHERE s.BarCode = "_s +
@@ -155,7 +157,7 @@ bool ItemHistoryStore::readProductionDocuments(const QString &barcode, ItemHisto
         ItemEvent e = documentEvent(q, q.value(0).toInt() == 1 ? ItemEvent::Return : ItemEvent::Requisition);
         // The project (工程编号), with the work group when there is one.
         const QString project = text(q, 5);
-        const QString group = text(q, 11);
+        const QString group = text(q, 12);
         e.party = group.isEmpty() ? project : QString(project + u" / "_s + group);
         history->events << e;
     }
@@ -164,10 +166,12 @@ bool ItemHistoryStore::readProductionDocuments(const QString &barcode, ItemHisto
 
 bool ItemHistoryStore::readOrders(const QString &barcode, ItemHistory *history) {
     QSqlQuery q = dm_.storeQuery();
-    const QString sql = u"SELECT o.ID, o.OrderNo, o.OrderDate, o.ClientName, o.Man, l.Remark, o.Remark, l.ID "
-                        u"FROM tabOrderSub l INNER JOIN tabOrder o ON o.ID = l.Pid "
-                        u"WHERE l.BarCode = "_s +
-                        codeParam() + u" ORDER BY o.OrderDate, l.ID"_s;
+    const QString sql =
+        u"SELECT o.ID, o.OrderNo, o.OrderDate, o.ClientName, o.Man, l.Remark, o.Remark, l.ID, "
+        u"l.MoveSeq "
+        u"FROM tabOrderSub l INNER JOIN tabOrder o ON o.ID = l.Pid "
+        u"WHERE l.BarCode = "_s +
+        codeParam() + u" ORDER BY o.OrderDate, l.ID"_s;
     if (!dm_.run(q, sql, {barcode}, &error_))
         return false;
     while (q.next()) {
@@ -181,6 +185,7 @@ bool ItemHistoryStore::readOrders(const QString &barcode, ItemHistory *history) 
         const QString lineRemark = text(q, 5);
         e.remark = lineRemark.isEmpty() ? text(q, 6) : lineRemark;
         e.serial = q.value(7).toLongLong();
+        e.moveSeq = q.value(8).toLongLong();
         history->events << e;
         QString holder = e.number;
         if (!e.party.isEmpty())
@@ -215,6 +220,13 @@ void ItemHistoryStore::sortEvents(QList<ItemEvent> *events, const QString &regis
         const QString da = day(a), db = day(b);
         if (da != db)
             return da < db;
+        // Registration and labels first; then movements as they happened: a line without a
+        // sequence value is older than every line with one, as the movement rule counts them.
+        const bool ma = a.kind > ItemEvent::LabelMade, mb = b.kind > ItemEvent::LabelMade;
+        if (ma != mb)
+            return mb;
+        if (ma && a.moveSeq != b.moveSeq)
+            return a.moveSeq < b.moveSeq;
         if (a.kind != b.kind)
             return a.kind < b.kind;
         return a.serial < b.serial;

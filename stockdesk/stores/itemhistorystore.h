@@ -23,7 +23,8 @@ struct ItemEvent {
     QString maker;      // who made the document (制单人)
     QString quantity;   // quantity moved, as the shortest decimal text
     QString remark;
-    qint64 serial = 0; // row ID, orders events of one kind on one day
+    qint64 serial = 0;  // row ID, orders events of one kind on one day
+    qint64 moveSeq = 0; // the line's place in the book's movement sequence; 0 when it has none
 };
 
 // The registry row of an item, with its first picture.
@@ -67,8 +68,9 @@ struct ItemHistory {
 // The whole life of one item barcode, read from every table that records it: the registry row,
 // the labels made, the stock documents (stock-in, stock-out), the production documents
 // (requisition, return), the order lines and the stock row. One statement a table family, every
-// value bound; the events are merged here by date, then by the kind order of ItemEvent, then by
-// row. No widget.
+// value bound; the events are merged here by date; within a day the registration and the labels
+// come first, then the movements in the order they happened (the movement sequence; lines saved
+// before it existed come first, by the kind order of ItemEvent, then by row). No widget.
 class ItemHistoryStore {
 public:
     explicit ItemHistoryStore(TdmPublic &dm) : dm_(dm) {}

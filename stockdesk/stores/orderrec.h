@@ -26,4 +26,7 @@ struct OrderHeader {
     QString man;    // Man, the maker
     QString clientName;
     QString remark;
+    // The name is one of the customers the window offered (not typed freely): the save then
+    // refuses when that customer is gone meanwhile.
+    bool listedCustomer = false;
 };

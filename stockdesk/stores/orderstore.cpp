@@ -2,6 +2,8 @@
 
 #include "dmpublic.h"
 #include "movementrule.h"
+#include "namedrows.h"
+#include "stockbillstore.h"
 
 #include <QHash>
 #include <QSet>
@@ -282,6 +284,22 @@ OrderStore::SaveResult OrderStore::save(OrderHeader *header, bool isNew, const Q
             return SaveResult::Failed;
     }
 
+    // The customer the order names stays until the save ends: a delete of it waits for the save
+    // and then finds the order. A name the window offered as a customer that is no customer any
+    // more is refused; a name typed freely stays free text, as before.
+    {
+        NamedRows named(dm_);
+        bool there = true;
+        if (!named.keepCustomerNamed(header->clientName, &there)) {
+            error_ = named.error();
+            return SaveResult::Failed;
+        }
+        if (!there && header->listedCustomer) {
+            refusal_ = NamedRows::goneText(u"客户"_s, header->clientName);
+            return SaveResult::Refused;
+        }
+    }
+
     // Every line, in list order, many rows a statement; a line saved before keeps its place in
     // the movement sequence.
     QString statement;
@@ -368,4 +386,38 @@ OrderStore::Outcome OrderStore::deleteOrder(const QString &id) {
         return Outcome::Failed;
     }
     return Outcome::Done;
+}
+
+bool OrderStore::holders(const QStringList &barcodes, QHash<QString, Holder> *found) {
+    error_.clear();
+    QSqlQuery q = dm_.storeQuery();
+    for (qsizetype from = 0; from < barcodes.size(); from += StockBillStore::kLookupBatch) {
+        const QStringList chunk = barcodes.mid(from, StockBillStore::kLookupBatch);
+        QVariantList params;
+        for (const QString &b : chunk)
+            params << b;
+        // Ranked on the server: each barcode's latest order line, kept when no stock-out line of
+        // the item is later in the movement sequence.
+        const QString sql =
+            StockBillStore::codeTable(dm_, chunk.size()) +
+            u"SELECT x.code, x.ID, x.OrderNo, x.ClientName FROM (SELECT l.BarCode AS code, o.ID, o.OrderNo, "
+            u"o.ClientName, COALESCE(l.MoveSeq, 0) AS seq, ROW_NUMBER() OVER (PARTITION BY l.BarCode ORDER "
+            u"BY "
+            u"COALESCE(l.MoveSeq, 0) DESC, l.ID DESC) AS rn FROM tabOrderSub l INNER JOIN tabOrder o ON o.ID "
+            u"= "
+            u"l.Pid WHERE l.BarCode IN (SELECT code FROM r)) x WHERE x.rn = 1 AND NOT EXISTS (SELECT 1 FROM "
+            u"TabStoreDuct m WHERE m.BarCode = x.code AND m.StoreFlag = 1 AND COALESCE(m.MoveSeq, 0) > x.seq)"_s;
+        if (!exec(q, sql, params))
+            return false;
+        while (q.next())
+            found->insert(q.value(0).toString().toCaseFolded(),
+                          {q.value(1).toString(), q.value(2).toString(), q.value(3).toString()});
+        q.finish();
+    }
+    return true;
+}
+
+QString OrderStore::heldText(const QString &barcode, const Holder &holder) {
+    return u"条码"_s + barcode + u"已被订单"_s + holder.number +
+           (holder.client.isEmpty() ? QString() : u"（客户"_s + holder.client + u"）"_s) + u"预订"_s;
 }

@@ -2,6 +2,7 @@
 
 #include "orderrec.h"
 
+#include <QHash>
 #include <QList>
 #include <QSqlQuery>
 #include <QString>
@@ -43,6 +44,19 @@ public:
     };
     // One result per distinct barcode, in order, a few statements per batch.
     QList<Check> check(const QStringList &barcodes);
+
+    // The order that holds an item: the latest order line of its barcode, unless a stock-out of
+    // the item came after it (the order is then served or passed by).
+    struct Holder {
+        QString orderId;
+        QString number;
+        QString client;
+    };
+    // The holders of those barcodes that have one, by case-folded barcode; a few statements per
+    // batch. False with error() set when the look-up failed.
+    bool holders(const QStringList &barcodes, QHash<QString, Holder> *found);
+    // "条码X已被订单N（客户C）预订"
+    static QString heldText(const QString &barcode, const Holder &holder);
     static QString notRegisteredText(const QString &barcode);
 
     // The order by ID, or the nearest one below (Prior) or above (Next) `id`. False when there is
@@ -60,7 +74,8 @@ public:
     // lose the mark unless another order holds them. One transaction; nothing is written unless
     // Saved: NumberTaken (a new order whose number another order has), Gone (another
     // workstation deleted the saved order), Refused (a line that went away is not its item's
-    // latest movement; refusal() says which), Failed (error()).
+    // latest movement, refusal() says which; or the customer it names from the list is gone; a
+    // customer named is kept from deletion until the save ends), Failed (error()).
     SaveResult save(OrderHeader *header, bool isNew, const QList<OrderRec> &lines);
 
     // Deletes the order with its lines and clears the mark of the items no other order holds,

@@ -23,6 +23,7 @@ const QList<PermissionList::Box> &allBoxes() {
         {u"407"_s, u"业务查询"_s, u"进销存储表(报表)"_s}, {u"408"_s, u"业务查询"_s, u"订单汇总"_s},
         {u"309"_s, u"业务功能"_s, u"扫描枪设置"_s},       {u"310"_s, u"业务功能"_s, u"盘点差异说明"_s},
         {u"311"_s, u"业务功能"_s, u"上传档案"_s},         {u"410"_s, u"业务查询"_s, u"单品追溯"_s},
+        {u"411"_s, u"业务查询"_s, u"库存概览"_s},
     };
     return list;
 }
@@ -36,7 +37,7 @@ const QStringList &savedCodeOrder() {
         u"301"_s, u"302"_s, u"303"_s, u"304"_s, u"305"_s, u"308"_s,                     // 业务功能
         u"309"_s, u"310"_s, u"311"_s,                                                   // 业务功能, added
         u"401"_s, u"402"_s, u"403"_s, u"404"_s, u"405"_s, u"406"_s, u"407"_s, u"408"_s, // 业务查询
-        u"410"_s,                                                                       // 业务查询, added
+        u"410"_s, u"411"_s,                                                             // 业务查询, added
     };
     return order;
 }

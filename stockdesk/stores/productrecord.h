@@ -16,6 +16,9 @@ struct ProductRecord {
     QString color;
     QString typeNo;
     qint64 chishu = 0;
+    // BarCode, the second code: the product code a composite barcode carries (a production
+    // return finds the product by it).
+    QString secondCode;
     // The two pictures as the editor shows them: the bytes a save stores (empty: none, and a save
     // then keeps what is stored), and the path kept in PImageExt / PImageExt2, the file the picture
     // came from (only its extension is ever used).

@@ -3,6 +3,7 @@
 #include "deskkit.h"
 #include "dmpublic.h"
 #include "money.h"
+#include "namedrows.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -41,6 +42,8 @@ QString marks(qsizetype n) {
 } // namespace
 
 bool ProductStore::remove(const QList<int> &ids, const QString &winFlag) {
+    error_.clear();
+    refused_ = false;
     if (ids.isEmpty())
         return true;
     // The queries before the transaction: leaving early rolls back first, and a server refuses to
@@ -58,6 +61,61 @@ bool ProductStore::remove(const QList<int> &ids, const QString &winFlag) {
     const QVariantList who = {dm_.CurrentAcct.isNull() ? QStringLiteral("") : dm_.CurrentAcct,
                               QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")),
                               dm_.LocalIP, winFlag};
+    // Claimed first, then checked: what holds a product is looked up by its barcode.
+    NamedRows named(dm_);
+    if (!named.claim(NamedRows::Table::Product, ids)) {
+        error_ = named.error();
+        return false;
+    }
+    for (qsizetype from = 0; from < ids.size(); from += kIdsPerStatement) {
+        const QList<int> chunk = ids.mid(from, kIdsPerStatement);
+        QVariantList idValues;
+        for (int id : chunk)
+            idValues << id;
+        if (!dm_.run(
+                log,
+                QStringLiteral(
+                    "SELECT p.ProductNO, p.ProductName, "
+                    "(SELECT COALESCE(pl.PlaceName, '') FROM tabStorage s LEFT JOIN tabPlace pl ON pl.ID = "
+                    "s.PlaceID WHERE s.BarRecNo = p.ProductNO LIMIT 1), "
+                    "(SELECT d.InComeNo FROM TabStoreDuct l INNER JOIN tabDuctIn d ON d.ID = l.PID "
+                    "WHERE l.BarCode = p.ProductNO ORDER BY l.ID LIMIT 1), "
+                    "(SELECT d.OutComeNo FROM tabDuctOutSub l INNER JOIN tabDuctOut d ON d.ID = l.PID "
+                    "WHERE l.BarCode = p.ProductNO ORDER BY l.ID LIMIT 1), "
+                    "(SELECT o.OrderNo FROM tabOrderSub l INNER JOIN tabOrder o ON o.ID = l.Pid "
+                    "WHERE l.BarCode = p.ProductNO ORDER BY l.ID LIMIT 1) "
+                    "FROM tabProduct p WHERE p.ID IN (") +
+                    marks(chunk.size()) +
+                    QStringLiteral(
+                        ") AND (EXISTS (SELECT 1 FROM tabStorage s WHERE s.BarRecNo = p.ProductNO) "
+                        "OR EXISTS (SELECT 1 FROM TabStoreDuct l WHERE l.BarCode = p.ProductNO) "
+                        "OR EXISTS (SELECT 1 FROM tabDuctOutSub l WHERE l.BarCode = p.ProductNO) "
+                        "OR EXISTS (SELECT 1 FROM tabOrderSub l WHERE l.BarCode = p.ProductNO)) "
+                        "ORDER BY p.ID LIMIT 1"),
+                idValues, &error_))
+            return false;
+        if (log.next()) {
+            const QString barcode = log.value(0).toString();
+            const QString name = log.value(1).toString();
+            QString holder;
+            if (!log.value(2).isNull())
+                holder =
+                    log.value(2).toString().isEmpty()
+                        ? QStringLiteral("在库存中")
+                        : QStringLiteral("在仓库“") + log.value(2).toString() + QStringLiteral("”的库存中");
+            else if (!log.value(3).isNull())
+                holder = QStringLiteral("已用于入库/出库单") + log.value(3).toString();
+            else if (!log.value(4).isNull())
+                holder = QStringLiteral("已用于领料/退料单") + log.value(4).toString();
+            else
+                holder = QStringLiteral("已用于订单") + log.value(5).toString();
+            log.finish();
+            error_ = inUseText(barcode, name, holder);
+            refused_ = true;
+            return false; // rolled back: nothing deleted
+        }
+        log.finish();
+    }
     for (qsizetype from = 0; from < ids.size(); from += kIdsPerStatement) {
         const QList<int> chunk = ids.mid(from, kIdsPerStatement);
         QVariantList idValues;
@@ -83,6 +141,10 @@ bool ProductStore::remove(const QList<int> &ids, const QString &winFlag) {
         return false;
     }
     return true;
+}
+
+QString ProductStore::inUseText(const QString &barcode, const QString &name, const QString &holder) {
+    return QStringLiteral("条码为%1的商品“%2”%3，不能删除！没有删除任何商品。").arg(barcode, name, holder);
 }
 
 bool ProductStore::pictureBytes(int id, int number, QByteArray *bytes) {
@@ -147,7 +209,8 @@ bool ProductStore::load(int id, ProductRecord *r) {
                      "SELECT TabProduct.ID, TabProduct.ProductNO, TabProduct.ProductName,TabProduct.CUnit,"
                      "TabProduct.specs, TabProduct.Ply, TabProduct.dnumber,TabProduct.ColorText,"
                      "TabProduct.typeNO, TabProduct.PImage, TabProduct.PImageExt,TabProduct.PImageExt2 ,"
-                     "TabProduct.PImage2,TabProduct.chishu,TabProduct.sellPrice FROM TabProduct "
+                     "TabProduct.PImage2,TabProduct.chishu,TabProduct.sellPrice,TabProduct.BarCode FROM "
+                     "TabProduct "
                      "WHERE TabProduct.ID = ?"),
                  {id}, &error_))
         return false;
@@ -167,6 +230,7 @@ bool ProductStore::load(int id, ProductRecord *r) {
     r->pictureExt2 = q.value(11).toString();
     r->chishu = q.value(13).toLongLong();
     r->sellPrice = Money::fromVariant(q.value(14));
+    r->secondCode = q.value(15).toString();
     if (!q.value(9).isNull() && !r->pictureExt1.isEmpty())
         r->picture1 = q.value(9).toByteArray();
     if (!q.value(12).isNull() && !r->pictureExt2.isEmpty())
@@ -188,12 +252,14 @@ bool ProductStore::insert(const ProductRecord &r, int *id) {
     QSqlQuery q = dm_.storeQuery();
     if (!dm_.run(
             q,
-            QStringLiteral("INSERT INTO tabProduct (ProductNO, ProductName, CUnit, specs, Ply, dnumber, "
-                           "ColorText, typeNO, PImageExt, PImageExt2, chishu, sellPrice, inDate, PImage, "
-                           "PImage2) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING ID"),
+            QStringLiteral(
+                "INSERT INTO tabProduct (ProductNO, ProductName, CUnit, specs, Ply, dnumber, "
+                "ColorText, typeNO, PImageExt, PImageExt2, chishu, sellPrice, inDate, PImage, "
+                "PImage2, BarCode) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING ID"),
             {r.productNo.trimmed(), r.name.trimmed(), r.unit, r.specs, r.ply, r.dNumber, r.color, r.typeNo,
              r.pictureExt1, r.pictureExt2, r.chishu, Money::toVariant(r.sellPrice, &dm_),
-             QDate::currentDate(), pictureValue(r.picture1), pictureValue(r.picture2)},
+             QDate::currentDate(), pictureValue(r.picture1), pictureValue(r.picture2),
+             r.secondCode.trimmed()},
             &error_))
         return false;
     // The ID comes back from the insert itself: another workstation may register the same number
@@ -216,10 +282,10 @@ bool ProductStore::update(const ProductRecord &r) {
         QStringLiteral("UPDATE tabProduct SET ProductNO = ?, ProductName = ?, CUnit = ?, specs = ?, "
                        "ColorText = ?, PImageExt = ?, typeNo = ?, Ply = ?, dNumber = ?, "
                        "PImageExt2 = ?, chishu = ?, sellPrice = ?, PImage = COALESCE(?, PImage), "
-                       "PImage2 = COALESCE(?, PImage2) WHERE ID = ?"),
+                       "PImage2 = COALESCE(?, PImage2), BarCode = ? WHERE ID = ?"),
         {r.productNo.trimmed(), r.name.trimmed(), r.unit, r.specs, r.color, r.pictureExt1, r.typeNo, r.ply,
          r.dNumber, r.pictureExt2, r.chishu, Money::toVariant(r.sellPrice, &dm_), pictureValue(r.picture1),
-         pictureValue(r.picture2), r.id},
+         pictureValue(r.picture2), r.secondCode.trimmed(), r.id},
         &error_);
 }
 

@@ -26,8 +26,15 @@ public:
     // 生产厂家, PImageExt, PImageExt2. `rows` is left open on the result.
     bool list(const QDate &from, const QDate &to, Stock stock, QSqlQuery *rows);
     // Deletes the products in one transaction with their "删除" rows of the operation log (WinFlag
-    // `winFlag`): all of them or, when a statement fails, none and no log row.
+    // `winFlag`): all of them or, when a statement fails, none and no log row. Refused whole
+    // (refused() true, the text naming the first such product and what holds it in error()) when
+    // one of them is in stock or on a stock-in, stock-out, requisition, return or order: its
+    // stock row and lines would be left naming a product that is gone. The rows are claimed
+    // before the check.
     bool remove(const QList<int> &ids, const QString &winFlag);
+    bool refused() const { return refused_; }
+    // "条码为B的商品“N”在仓库“主仓库”的库存中，不能删除！没有删除任何商品。"
+    static QString inUseText(const QString &barcode, const QString &name, const QString &holder);
     // The stored bytes of picture 1 (PImage) or 2 (PImage2); false also when the row is gone
     // (error() empty then).
     bool pictureBytes(int id, int number, QByteArray *bytes);
@@ -58,4 +65,5 @@ public:
 private:
     TdmPublic &dm_;
     QString error_;
+    bool refused_ = false;
 };

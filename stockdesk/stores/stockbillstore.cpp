@@ -4,6 +4,7 @@
 #include "dmpublic.h"
 #include "money.h"
 #include "movementrule.h"
+#include "namedrows.h"
 
 #include <QHash>
 #include <QSet>
@@ -353,6 +354,8 @@ QString StockBillStore::refusalText(const SaveRefusal &refusal, const QString &n
         return QString(u"条码"_s + barcodes + u"已被其他单据出库,单据没有保存!"_s);
     case SaveRefusal::Gone:
         return MovementRule::goneText();
+    case SaveRefusal::Missing:
+        return refusal.missing;
     case SaveRefusal::None:
         break;
     }
@@ -518,6 +521,28 @@ bool StockBillStore::save(BillHeader *header, bool isNew, const QList<RepairReco
         // Another workstation deleted the document since it was loaded.
         if (q.numRowsAffected() < 1)
             return refuse(SaveRefusal::Gone, {});
+    }
+    // The warehouse and the supplier or customer stay until the save ends: a delete of either
+    // waits for it and then finds the document.
+    NamedRows named(dm_);
+    const struct {
+        NamedRows::Table table;
+        QString key;
+        QString what;
+        QString name;
+    } names[] = {{NamedRows::Table::Warehouse, header->placeId, u"仓库"_s, header->placeName},
+                 {NamedRows::Table::Client, header->supplyId, kind_ == StockIn ? u"供应商"_s : u"客户"_s,
+                  header->clientName}};
+    for (const auto &n : names) {
+        bool there = true;
+        if (!named.keep(n.table, n.key, &there)) {
+            error_ = named.error();
+            return false;
+        }
+        if (!there) {
+            refusal_.missing = NamedRows::goneText(n.what, n.name);
+            return refuse(SaveRefusal::Missing, {});
+        }
     }
 
     const QVariant pid = idValue(newId);

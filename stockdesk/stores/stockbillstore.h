@@ -75,18 +75,20 @@ public:
 
     // Why a save was refused: another workstation got there between the hand-over and the save.
     struct SaveRefusal {
-        enum Reason { None, NumberTaken, AlreadyInStock, LeftStock, Gone };
+        enum Reason { None, NumberTaken, AlreadyInStock, LeftStock, Gone, Missing };
         Reason reason = None;
         QStringList barcodes;   // AlreadyInStock / LeftStock: the barcodes another document took
         QString proposedNumber; // NumberTaken: the next free number of the document's year
+        QString missing;        // Missing: the refusal naming the warehouse or client that is gone
     };
 
     // New document: header row, counter of the year, every line; sets header->id. Saved
     // document: the header row only, plus any new lines. One transaction, which checks again
-    // what the hand-over checked: the number is free (new document), no new stock-in item is in
-    // stock, every stock-out item is still in stock, a saved document still exists (Gone when
-    // another workstation deleted it). False with refusal() set when one is not,
-    // with error() set when a statement failed; nothing is written either way.
+    // what the hand-over checked: the warehouse and the supplier or customer it names still
+    // exist (Missing otherwise; they are kept from deletion until the save ends), the number is
+    // free (new document), no new stock-in item is in stock, every stock-out item is still in
+    // stock, a saved document still exists (Gone when another workstation deleted it). False with refusal()
+    // set when one is not, with error() set when a statement failed; nothing is written either way.
     bool save(BillHeader *header, bool isNew, const QList<RepairRecordsub> &lines);
     const SaveRefusal &refusal() const { return refusal_; }
     // The refusal as the window shows it.

@@ -39,20 +39,32 @@ QString StockReports::statement(int kind) {
                u"ORDER BY tabPlace.PlaceName, tabProduct.ProductNO"_s;
     case Movements:
         // The client of a document may have been removed since; its movements still count, so
-        // the client is joined on the left.
-        return u"SELECT TabStoreDuct.BarCode AS 条码, tabProduct.ProductName AS 品名, tabProduct.typeNO AS "
+        // the client is joined on the left. Requisitions and returns are rows of their own (类别
+        // 领料 / 退料, 单位 their project), so that the lines add up to what stock holds; the
+        // serial (CC) is one counter over both families of documents.
+        return u"SELECT x.条码 AS 条码, x.品名 AS 品名, x.样号 AS 样号, x.地色 AS 地色, x.道数 AS 道数, "
+               u"x.规格 AS 规格, x.厚度 AS 厚度, x.尺数 AS 尺数, x.生产单位 AS 生产单位, x.单号 AS 单号, "
+               u"x.发生时间 AS 发生时间, x.类别 AS 类别, x.单位 AS 单位, x.CC AS CC FROM ("
+               u"SELECT TabStoreDuct.BarCode AS 条码, tabProduct.ProductName AS 品名, tabProduct.typeNO AS "
                u"样号, "
                u"tabProduct.ColorText AS 地色, tabProduct.dNumber AS 道数, tabProduct.specs AS 规格, "
                u"tabProduct.ply AS 厚度, TabStoreDuct.pNumber AS 尺数, tabProduct.CUnit AS 生产单位, "
                u"tabDuctIn.InComeNo AS 单号, tabDuctIn.CurDate AS 发生时间, "
                u"CASE WHEN tabDuctIn.Flag = 0 THEN '入库' ELSE '出库' END AS 类别, "
-               u"tabClient.ClientName AS 单位, tabDuctIn.WholeNo AS CC "
+               u"tabClient.ClientName AS 单位, tabDuctIn.WholeNo AS CC, TabStoreDuct.ID AS line "
                u"FROM tabDuctIn "
                u"JOIN TabStoreDuct ON TabStoreDuct.PID = tabDuctIn.ID "
                u"JOIN tabProduct ON tabProduct.ID = TabStoreDuct.DuctID "
                u"LEFT JOIN tabClient ON tabClient.ID = tabDuctIn.SupplyID "
                u"WHERE tabDuctIn.CurDate >= ? AND tabDuctIn.CurDate <= ? "
-               u"ORDER BY tabDuctIn.WholeNo, TabStoreDuct.ID"_s;
+               u"UNION ALL SELECT u.BarCode, p.ProductName, p.typeNO, p.ColorText, p.dNumber, p.specs, "
+               u"p.ply, "
+               u"u.pNumber, p.CUnit, h.OutComeNo, h.CurDate, CASE WHEN h.Flag = 0 THEN '领料' ELSE '退料' "
+               u"END, "
+               u"h.ContractNo, h.WholeNo, u.ID "
+               u"FROM tabDuctOut h JOIN tabDuctOutSub u ON u.PID = h.ID JOIN tabProduct p ON p.ID = u.DuctID "
+               u"WHERE h.CurDate >= ? AND h.CurDate <= ?) x "
+               u"ORDER BY x.CC, x.line"_s;
     case StockDetail:
         return u"SELECT tabPlace.PlaceName AS 仓库名称, tabStorage.BarRecNo AS 条形码, "
                u"tabProduct.ProductName AS 商品名称, tabProduct.typeNO AS 样号, tabProduct.ColorText AS "
@@ -66,20 +78,24 @@ QString StockReports::statement(int kind) {
                u"LEFT JOIN tabClient ON tabClient.ID = tabStorage.SupplyID "
                u"ORDER BY tabPlace.PlaceName, tabStorage.BarRecNo"_s;
     case StockBook:
-        // One pass over the movement lines up to the end date, summed per product (the index on
-        // DuctID, RecDate, pNumber answers it without touching the table), then per origin and
-        // product name; a product without lines counts 0 in every column. Issues per product are
-        // never positive, so the negated sum of a group is the sum of their absolute values.
+        // One pass over the movement lines up to the end date, summed per product, then per
+        // origin and product name; a product without lines counts 0 in every column. Issues per
+        // product are never positive, so the negated sum of a group is the sum of their absolute
+        // values. Requisitions count as issues and returns as receipts (dated by their
+        // document), so that the closing stock is what stock holds.
         return u"SELECT p.CUnit AS 产地, p.ProductName AS 品种, "
                u"COALESCE(SUM(m.opening), 0) AS 期初库存, COALESCE(SUM(m.received), 0) AS 期间入库, "
                u"COALESCE(SUM(m.issued), 0) AS 期间出库, COALESCE(SUM(m.closing), 0) AS 期末库存 "
                u"FROM tabProduct p "
                u"LEFT JOIN (SELECT DuctID, "
-               u"SUM(CASE WHEN RecDate < ? THEN pNumber ELSE 0 END) AS opening, "
-               u"SUM(CASE WHEN RecDate >= ? AND pNumber > 0 THEN pNumber ELSE 0 END) AS received, "
-               u"-SUM(CASE WHEN RecDate >= ? AND pNumber < 0 THEN pNumber ELSE 0 END) AS issued, "
-               u"SUM(pNumber) AS closing "
-               u"FROM TabStoreDuct WHERE RecDate <= ? GROUP BY DuctID) m ON m.DuctID = p.ID "
+               u"SUM(CASE WHEN d < ? THEN q ELSE 0 END) AS opening, "
+               u"SUM(CASE WHEN d >= ? AND q > 0 THEN q ELSE 0 END) AS received, "
+               u"-SUM(CASE WHEN d >= ? AND q < 0 THEN q ELSE 0 END) AS issued, "
+               u"SUM(q) AS closing "
+               u"FROM (SELECT DuctID, RecDate AS d, pNumber AS q FROM TabStoreDuct WHERE RecDate <= ? "
+               u"UNION ALL SELECT u.DuctID, h.CurDate, u.pNumber FROM tabDuctOutSub u "
+               u"JOIN tabDuctOut h ON h.ID = u.PID WHERE h.CurDate <= ?) lines GROUP BY DuctID) m "
+               u"ON m.DuctID = p.ID "
                u"GROUP BY p.CUnit, p.ProductName "
                u"ORDER BY p.CUnit, p.ProductName"_s;
     case OrderLines:
@@ -107,10 +123,12 @@ bool StockReports::open(int kind, QDate from, QDate to, QSqlQuery *rows) {
     orderRange(&from, &to);
     const QString start = dayText(from), end = dayText(to);
     QVariantList params;
-    if (kind == Movements || kind == OrderLines)
+    if (kind == Movements)
+        params = {start, end, start, end};
+    else if (kind == OrderLines)
         params = {start, end};
     else if (kind == StockBook)
-        params = {start, start, start, end};
+        params = {start, start, start, end, end};
     *rows = dm_.storeQuery();
     return dm_.run(*rows, sql, params, &error_);
 }

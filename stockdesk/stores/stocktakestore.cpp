@@ -31,7 +31,13 @@ QString lastMovements(bool issuesLast) {
         u"INNER JOIN TabStoreDuct t ON t.BarCode = c.code INNER JOIN tabDuctIn d ON d.ID = t.PID "
         u"LEFT JOIN tabClient cl ON cl.ID = d.SupplyID "
         u"UNION ALL "
-        u"SELECT c.code, CASE WHEN o.Flag = 1 THEN 4 ELSE 3 END, o.OutComeNo, o.CurDate, o.GetDuctDept, "
+        // Who took it: the project and the person of the document ("工程GC-8的周八"); the
+        // receiving unit only where a book has one and neither.
+        u"SELECT c.code, CASE WHEN o.Flag = 1 THEN 4 ELSE 3 END, o.OutComeNo, o.CurDate, "
+        u"CASE WHEN COALESCE(o.ContractNo, '') <> '' AND COALESCE(o.GetMan, '') <> '' "
+        u"THEN '工程' || o.ContractNo || '的' || o.GetMan "
+        u"WHEN COALESCE(o.ContractNo, '') <> '' THEN '工程' || o.ContractNo "
+        u"WHEN COALESCE(o.GetMan, '') <> '' THEN o.GetMan ELSE o.GetDuctDept END, "
         u"u.ID, "
         u"COALESCE(u.MoveSeq, 0) "
         u"FROM codes c INNER JOIN tabDuctOutSub u ON u.BarCode = c.code "

@@ -2,6 +2,7 @@
 
 #include "dmpublic.h"
 #include "passwordhash.h"
+#include "permissionlist.h"
 
 #include <QSet>
 #include <QVariant>
@@ -55,6 +56,110 @@ bool UserAccounts::modify(const QString &id, const QString &acct, const QString 
 
 bool UserAccounts::remove(const QString &id) {
     return exec(u"DELETE FROM tabPower WHERE ID = ?"_s, {id.toInt()});
+}
+
+namespace {
+
+bool holdsUserManagement(const QString &qx) {
+    return PermissionList::parse(qx).contains(UserAccounts::userManagementCode());
+}
+
+// Reads every account (locked on the server) inside the caller's transaction: the account `id`
+// (its name and list) and how many other accounts hold user management.
+bool readGuardRows(TdmPublic &dm, const QString &id, QString *acct, QString *qx, bool *found,
+                   int *otherManagers, QString *error) {
+    QSqlQuery q = dm.storeQuery();
+    const QString sql = dm.isPostgres() ? u"SELECT ID, Acct, Qx FROM tabPower ORDER BY ID FOR UPDATE"_s
+                                        : u"SELECT ID, Acct, Qx FROM tabPower ORDER BY ID"_s;
+    if (!dm.run(q, sql, {}, error))
+        return false;
+    *found = false;
+    *otherManagers = 0;
+    while (q.next()) {
+        if (q.value(0).toString() == id) {
+            *found = true;
+            *acct = q.value(1).toString();
+            *qx = q.value(2).toString();
+        } else if (holdsUserManagement(q.value(2).toString())) {
+            ++*otherManagers;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+UserAccounts::Guard UserAccounts::removeGuarded(const QString &id, const QString &loggedIn) {
+    error_.clear();
+    SaveTransaction t(&dm_);
+    if (!t.started()) {
+        error_ = dm_.lastError();
+        return Guard::Failed;
+    }
+    QString acct, qx;
+    bool found = false;
+    int others = 0;
+    if (!readGuardRows(dm_, id, &acct, &qx, &found, &others, &error_))
+        return Guard::Failed;
+    if (!found)
+        return Guard::Gone;
+    if (isSystemAccount(acct))
+        return Guard::SystemAccount;
+    if (!loggedIn.isEmpty() && acct.compare(loggedIn, Qt::CaseInsensitive) == 0)
+        return Guard::LoggedIn;
+    if (holdsUserManagement(qx) && others == 0)
+        return Guard::LastUserManager;
+    if (!exec(u"DELETE FROM tabPower WHERE ID = ?"_s, {id.toInt()}))
+        return Guard::Failed;
+    if (!t.commit()) {
+        error_ = dm_.lastError();
+        return Guard::Failed;
+    }
+    return Guard::Allowed;
+}
+
+UserAccounts::Guard UserAccounts::setQxGuarded(const QString &id, const QString &qx) {
+    error_.clear();
+    SaveTransaction t(&dm_);
+    if (!t.started()) {
+        error_ = dm_.lastError();
+        return Guard::Failed;
+    }
+    QString acct, old;
+    bool found = false;
+    int others = 0;
+    if (!readGuardRows(dm_, id, &acct, &old, &found, &others, &error_))
+        return Guard::Failed;
+    if (!found)
+        return Guard::Gone;
+    if (holdsUserManagement(old) && !holdsUserManagement(qx) && others == 0)
+        return Guard::LastUserManager;
+    if (!exec(u"UPDATE tabPower SET Qx = ? WHERE ID = ?"_s, {qx, id.toInt()}))
+        return Guard::Failed;
+    if (!t.commit()) {
+        error_ = dm_.lastError();
+        return Guard::Failed;
+    }
+    return Guard::Allowed;
+}
+
+QString UserAccounts::guardText(Guard guard, const QString &acct) {
+    switch (guard) {
+    case Guard::SystemAccount:
+        return u"＂admin＂是系统帐号，不能删除！"_s;
+    case Guard::LoggedIn:
+        return u"帐号“%1”正在使用（当前登录的就是它），不能删除！"_s.arg(acct);
+    case Guard::LastUserManager:
+        return u"帐号“%1”是最后一个有“用户管理”权限的帐号；没有它就再没有人能管理用户和权限，"
+               u"不能删除它，也不能取消它的“用户管理”权限！\n请先给另一个帐号授予“用户管理”权限。"_s.arg(
+                   acct);
+    case Guard::Gone:
+        return u"帐号“%1”已被其他工作站删除。"_s.arg(acct);
+    case Guard::Allowed:
+    case Guard::Failed:
+        break;
+    }
+    return {};
 }
 
 bool UserAccounts::setQx(const QString &id, const QString &qx) {

@@ -32,6 +32,28 @@ public:
     // Renames and describes; a non-empty `newPassword` replaces the password.
     bool modify(const QString &id, const QString &acct, const QString &remark, const QString &newPassword);
     bool remove(const QString &id);
+
+    // Why an account may not go, or lose user management: the administrator must never lock
+    // every account out of the user dialog.
+    enum class Guard {
+        Allowed,
+        SystemAccount,   // "admin", which is never deleted
+        LoggedIn,        // the account now logged in on this workstation
+        LastUserManager, // the last account holding user management (103)
+        Gone,            // deleted meanwhile by another workstation
+        Failed,          // a statement failed: error()
+    };
+    // Deletes the account with that ID unless the guard refuses. The rows are locked and counted
+    // in the same transaction as the delete, so two workstations deleting the last two managers
+    // at once cannot both succeed. `loggedIn` is the account of this workstation.
+    Guard removeGuarded(const QString &id, const QString &loggedIn);
+    // Sets the permission list unless it takes user management from the last account holding it.
+    Guard setQxGuarded(const QString &id, const QString &qx);
+    // The words for a refusal of removeGuarded/setQxGuarded; empty for Allowed and Failed.
+    static QString guardText(Guard guard, const QString &acct);
+    // The code of user management, which the guard keeps on at least one account.
+    static QString userManagementCode() { return QStringLiteral("103"); }
+
     bool setQx(const QString &id, const QString &qx);
     // The permission list of the account with that name.
     bool setQxOf(const QString &acct, const QString &qx);

@@ -135,8 +135,12 @@ private Q_SLOTS:
         QVERIFY(!QApplication::overrideCursor());
 
         QVERIFY(addProducts(dm, {u"B"_s}));
+        // Today's file is there: replacing it is asked first.
         msgs.fileAnswers.enqueue(DatabaseBackup::proposedFile());
+        msgs.answers.enqueue(QMessageBox::Yes);
         runCommand(u"Backup"_s, book.context());
+        QCOMPARE(msgs.shown.at(msgs.shown.size() - 2).text,
+                 DatabaseBackup::replaceQuestion(DatabaseBackup::proposedFile()));
         QCOMPARE(msgs.lastText(), u"数据备份成功！"_s);
         QCOMPARE(historyFiles(), QStringList{QFileInfo(DatabaseBackup::proposedFile()).fileName()});
 
@@ -144,12 +148,14 @@ private Q_SLOTS:
         QVERIFY(addProducts(dm, {u"C"_s}));
         msgs.clear();
         msgs.fileAnswers.enqueue(DatabaseBackup::proposedFile());
+        msgs.answers.enqueue(QMessageBox::Yes); // the restore is asked first
         runCommand(u"Restore"_s, book.context());
         QCOMPARE(msgs.fileDialogs.last(), u"数据库恢复"_s);
-        QCOMPARE(msgs.shown.size(), 1);
-        QCOMPARE(msgs.shown[0].title, u"系统提示！"_s);
-        QCOMPARE(msgs.shown[0].text, u"恭喜！数据库成功恢复！"_s);
-        QCOMPARE(msgs.shown[0].icon, QMessageBox::Information);
+        QCOMPARE(msgs.shown.size(), 2);
+        QCOMPARE(msgs.shown[0].icon, QMessageBox::Question);
+        QCOMPARE(msgs.shown[1].title, u"系统提示！"_s);
+        QCOMPARE(msgs.shown[1].text, u"恭喜！数据库成功恢复！"_s);
+        QCOMPARE(msgs.shown[1].icon, QMessageBox::Information);
         QVERIFY(dm->Connected);
         QCOMPARE(products(dm), (QStringList{u"A"_s, u"B"_s}));
         QVERIFY(!QApplication::overrideCursor());
@@ -279,11 +285,14 @@ private Q_SLOTS:
         QString after;
         QVERIFY(BookIdentity(*dm).read(&after));
         QCOMPARE(after, id);
-        // The book's own backup is taken without a question.
+        // The book's own backup is asked about without the paragraph on the missing identity.
         msgs.clear();
         msgs.fileAnswers.enqueue(DatabaseBackup::proposedFile());
+        msgs.answers.enqueue(QMessageBox::Yes);
         runCommand(u"Restore"_s, book.context());
-        QCOMPARE(msgs.texts(), QStringList{u"恭喜！数据库成功恢复！"_s});
+        QCOMPARE(msgs.texts().size(), 2);
+        QVERIFY(!msgs.texts().at(0).contains(u"没有帐套标识"_s));
+        QCOMPARE(msgs.texts().at(1), u"恭喜！数据库成功恢复！"_s);
         QCOMPARE(products(dm), QStringList{u"OLD"_s});
     }
 
@@ -307,7 +316,7 @@ private Q_SLOTS:
         QCOMPARE(msgs.texts(), (QStringList{u"您没有被授权使用该功能！"_s, u"您没有被授权使用该功能！"_s}));
         QVERIFY(msgs.fileDialogs.isEmpty());
 
-        frm.ApplyPermissions(u"104,105,"_s, u"admin"_s);
+        frm.ApplyPermissions(u"104,105,303,"_s, u"admin"_s);
         QVERIFY(addProducts(dm, {u"SAVED"_s}));
         msgs.clear();
         msgs.fileAnswers.enqueue(DatabaseBackup::proposedFile());
@@ -319,16 +328,21 @@ private Q_SLOTS:
         QVERIFY(window);
         msgs.clear();
         msgs.fileAnswers.enqueue(DatabaseBackup::proposedFile());
+        msgs.answers.enqueue(QMessageBox::Yes);
         frm.triggerCommand(u"Restore"_s);
-        QCOMPARE(msgs.texts(), QStringList{u"单据发生变化，是否保存？"_s});
+        QCOMPARE(msgs.shown.size(), 2);
+        QCOMPARE(msgs.shown[0].icon, QMessageBox::Question); // the restore's question
+        QCOMPARE(msgs.texts().at(1), u"单据发生变化，是否保存？"_s);
         QVERIFY(window);
         QCOMPARE(products(dm), (QStringList{u"LATER"_s, u"SAVED"_s}));
 
         refuse = false;
         msgs.clear();
         msgs.fileAnswers.enqueue(DatabaseBackup::proposedFile());
+        msgs.answers.enqueue(QMessageBox::Yes);
         frm.triggerCommand(u"Restore"_s);
-        QCOMPARE(msgs.texts(), (QStringList{u"单据发生变化，是否保存？"_s, u"恭喜！数据库成功恢复！"_s}));
+        QCOMPARE(msgs.texts().mid(1),
+                 (QStringList{u"单据发生变化，是否保存？"_s, u"恭喜！数据库成功恢复！"_s}));
         QVERIFY(!window);
         QVERIFY(frm.mdiArea()->subWindowList().isEmpty());
         QCOMPARE(products(dm), QStringList{u"SAVED"_s});

@@ -194,7 +194,7 @@ void TestBookCheckWindow::administratorsCodeOpensIt_data() {
     QTest::addColumn<QString>("qx");
     QTest::addColumn<bool>("opens");
     QTest::newRow("administrator's code") << u"103,"_s << true;
-    QTest::newRow("seeded administrator") << u"110,101,102,103,104,309,310,311,410"_s << true;
+    QTest::newRow("seeded administrator") << u"110,101,102,103,104,309,310,311,410,411"_s << true;
     QTest::newRow("clerk") << u"303,304,401,"_s << false;
 }
 

@@ -10,6 +10,8 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -119,6 +121,19 @@ private Q_SLOTS:
         QFETCH(QString, dbName);
         testsupport::ScratchHome home;
         home.writeFile(QStringLiteral("Config.ini"), kTwoBooks);
+        if (row == 0) {
+            // An embedded book other than the shipped demo is taken only when its file is a book.
+            QDir().mkpath(home.file(QStringLiteral("Books")));
+            {
+                QSqlDatabase db =
+                    QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("frmbook-fixture"));
+                db.setDatabaseName(home.file(QStringLiteral("Books/dddddddd.sqlite")));
+                QVERIFY(db.open());
+                QVERIFY(QSqlQuery(db).exec(QStringLiteral("CREATE TABLE tabUser (ID INTEGER)")));
+                db.close();
+            }
+            QSqlDatabase::removeDatabase(QStringLiteral("frmbook-fixture"));
+        }
         RecordingMessageService messages;
         TFrmBook d(nullptr, store());
         showActive(d);

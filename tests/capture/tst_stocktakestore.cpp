@@ -128,6 +128,25 @@ void TestStocktakeStore::explanations_data() {
                                           kItem);
          },
          int(Kind::Issued), u"已由领料单 LL-2026-00001 领给“一车间”"_s, DK::Requisition},
+        {"issued on a requisition to a project and a person",
+         [](const Book &b) {
+             return hold(b.dm, kItem) && addProduct(b.dm, kItem) &&
+                    addStockDocument(b.dm, false, u"RK-2026-00001"_s, u"2026-01-05"_s, u"1"_s, kItem) &&
+                    addProductionDocument(b.dm, false, u"LL-2026-00001"_s, u"2026-01-20"_s, QString(),
+                                          kItem) &&
+                    run(b.dm,
+                        u"UPDATE tabDuctOut SET ContractNo = 'GC-8', GetMan = '周八', GetDuctDept = NULL"_s);
+         },
+         int(Kind::Issued), u"已由领料单 LL-2026-00001 领给“工程GC-8的周八”"_s, DK::Requisition},
+        {"issued on a requisition to a project",
+         [](const Book &b) {
+             return hold(b.dm, kItem) && addProduct(b.dm, kItem) &&
+                    addStockDocument(b.dm, false, u"RK-2026-00001"_s, u"2026-01-05"_s, u"1"_s, kItem) &&
+                    addProductionDocument(b.dm, false, u"LL-2026-00001"_s, u"2026-01-20"_s, QString(),
+                                          kItem) &&
+                    run(b.dm, u"UPDATE tabDuctOut SET ContractNo = 'GC-8'"_s);
+         },
+         int(Kind::Issued), u"已由领料单 LL-2026-00001 领给“工程GC-8”"_s, DK::Requisition},
         {"issue wins over an order",
          [](const Book &b) {
              return hold(b.dm, kItem) && addProduct(b.dm, kItem) &&

@@ -182,7 +182,7 @@ private Q_SLOTS:
         QCOMPARE(texts(row(dm, "SELECT id, pCltType, CltName, remark FROM tabCltType")),
                  QStringList({"1", "0", "总分类", ""}));
         QCOMPARE(texts(row(dm, "SELECT ID, Acct, Pwd, Qx, ComType FROM tabPower")),
-                 QStringList({"1", "admin", "", "110,101,102,103,104,309,310,311,410", "1"}));
+                 QStringList({"1", "admin", "", "110,101,102,103,104,309,310,311,410,411", "1"}));
         for (int id : {0, 1, 2, 3, 4, 5})
             QCOMPARE(texts(row(dm, "SELECT AuthorNum, YearNo FROM tabAuthor WHERE ID = ?", {id})),
                      QStringList({"0", "2005"}));

@@ -111,7 +111,7 @@ private Q_SLOTS:
         QCOMPARE(w->currentId(), u"1"_s);
         const QStringList tips = {u"确认物料入库单(Ctrl+S)"_s,
                                   u"重置物料入库单(Ctrl+Z)"_s,
-                                  u"删除物料入库单(DEL)"_s,
+                                  u"删除物料入库单"_s,
                                   u"向前(F3)"_s,
                                   u"向后(F4)"_s,
                                   u"打印(Ctrl+P)"_s};

@@ -1,6 +1,7 @@
 // The statements of the production requisition and return on both engines: the road of items
 // from stock to production and back, the hand-over checks of both kinds, refused deletes, and
 // that a failure in the middle of a save or a delete leaves no trace.
+#include "bookcheck.h"
 #include "deskkit.h"
 #include "docfixture.h"
 #include "ductoutstore.h"
@@ -395,6 +396,103 @@ private Q_SLOTS:
             // Never received through a stock-in: today.
             QCOMPARE(checks[0].line.inDate, QDate::currentDate().toString(u"yyyy-MM-dd"_s));
         }
+    }
+
+    // An item comes back from production by its own label, with what its requisition line took
+    // from the stock row; only an item whose latest movement is a requisition does.
+    void returnByOwnLabel_data() {
+        QTest::addColumn<QString>("engine");
+        // What happened to SP-1 after it was taken in (2.5 units, supplier 供应商甲):
+        // "requisition", "requisition, return", "stock-out", "requisition, return,
+        // stock-out", or nothing.
+        QTest::addColumn<QString>("road");
+        QTest::addColumn<QString>("verdict");
+        // Refusals name the text as it was offered.
+        const QString unknownSupplier = u"供应商资料表中没有条码为：sp-1的供应商,该条码不能导入!"_s;
+        for (const QString &e : testsupport::engines()) {
+            auto row = [&](const char *name, const QString &road, const QString &verdict) {
+                QTest::newRow(qPrintable(e + u':' + QLatin1String(name))) << e << road << verdict;
+            };
+            row("out on a requisition", u"requisition"_s, u"accepted"_s);
+            row("back in stock", u"requisition,return"_s, u"库存中已有相同的条码sp-1,该条码不能导入!"_s);
+            row("in stock, never issued", QString(), u"库存中已有相同的条码sp-1,该条码不能导入!"_s);
+            row("sold on a stock-out", u"stock-out"_s, unknownSupplier);
+            row("returned, then sold", u"requisition,return,stock-out"_s, unknownSupplier);
+            row("issued again after a return", u"requisition,return,requisition"_s, u"accepted"_s);
+        }
+    }
+    void returnByOwnLabel() {
+        QFETCH(QString, engine);
+        QFETCH(QString, road);
+        QFETCH(QString, verdict);
+        RecordingMessageService msgs;
+        TestBook book(engine);
+        QVERIFY2(book.ok(), qPrintable(book.error()));
+        const QString supplier = addSupplier(u"12"_s, u"供应商甲"_s);
+        QVERIFY(addProduct(u"SP-1"_s));
+        const QString productId = scalar(u"SELECT ID FROM tabProduct WHERE ProductNO = 'SP-1'"_s).toString();
+        StockBillStore in(dm(), StockBillStore::StockIn);
+        QList<RepairRecordsub> lines = accepted(in.checkStockIn({u"SP-1"_s}));
+        QCOMPARE(lines.size(), 1);
+        lines[0].quantity = 25000;
+        BillHeader h = stockInHeader(u"RK-2026-00001"_s, QDate(2026, 3, 2), supplier);
+        QVERIFY2(in.save(&h, true, lines), qPrintable(in.error()));
+        int n = 0;
+        for (const QString &step : road.split(u',', Qt::SkipEmptyParts)) {
+            ++n;
+            const QDate day(2026, 3, 2 + n);
+            if (step == u"requisition"_s) {
+                DuctOutStore req(dm(), DuctOutStore::Requisition);
+                BillHeader r = productionHeader(u"LL-"_s + QString::number(n), day);
+                QVERIFY2(req.save(&r, true, accepted(req.checkRequisition({u"SP-1"_s}, u"1"_s, u"主仓库"_s))),
+                         qPrintable(req.error()));
+            } else if (step == u"return"_s) {
+                DuctOutStore ret(dm(), DuctOutStore::Return);
+                BillHeader r = productionHeader(u"TL-"_s + QString::number(n), day);
+                const QList<RepairRecordsub> back = accepted(ret.checkReturn({u"SP-1"_s}));
+                QCOMPARE(back.size(), 1);
+                QVERIFY2(ret.save(&r, true, back), qPrintable(ret.error()));
+            } else {
+                StockBillStore out(dm(), StockBillStore::StockOut);
+                BillHeader o = stockInHeader(u"CK-2026-0000"_s + QString::number(n), day, u"2"_s);
+                QVERIFY2(out.save(&o, true, accepted(out.checkStockOut({u"SP-1"_s}, u"1"_s, u"主仓库"_s))),
+                         qPrintable(out.error()));
+            }
+        }
+        DuctOutStore ret(dm(), DuctOutStore::Return);
+        const QList<StockBillStore::Check> checks = ret.checkReturn({u"sp-1"_s});
+        QCOMPARE(refusals(checks), QStringList{verdict});
+        QVERIFY(ret.error().isEmpty());
+        if (verdict != u"accepted"_s)
+            return;
+        const RepairRecordsub &l = checks[0].line;
+        QCOMPARE(l.BarCode, u"SP-1"_s);
+        QCOMPARE(l.ProductNo, u"SP-1"_s);
+        QCOMPARE(l.productId, productId);
+        QCOMPARE(l.supplierId, supplier);
+        QCOMPARE(l.supplierName, u"供应商甲"_s);
+        QCOMPARE(l.quantity, qint64(25000));
+        const QString contract =
+            scalar(u"SELECT ContractNo FROM tabDuctOutSub WHERE BarCode = 'SP-1' ORDER BY ID DESC LIMIT 1"_s)
+                .toString();
+        QCOMPARE(l.contract, contract);
+        // The date the stock row had when the requisition took it: the stock-in's, or the last
+        // return's.
+        QCOMPARE(l.inDate, road.endsWith(u"return,requisition"_s) ? u"2026-03-04"_s : u"2026-03-02"_s);
+        // Saved, it stands in stock again as it stood before it was issued.
+        BillHeader r = productionHeader(u"TL-9"_s, QDate(2026, 3, 20), addPlace(u"仓库2"_s));
+        QVERIFY2(ret.save(&r, true, accepted(checks)), qPrintable(ret.error()));
+        QCOMPARE(count(u"tabStorage"_s,
+                       u"BarRecNo = 'SP-1' AND SupplyID = ? AND PlaceID = ? AND SNumber = 2.5"_s,
+                       {supplier, r.placeId}),
+                 1);
+        BookCheck check(dm());
+        QList<BookCheck::Finding> found;
+        QVERIFY2(check.run(&found), qPrintable(check.error()));
+        QStringList texts;
+        for (const BookCheck::Finding &f : found)
+            texts << f.text;
+        QVERIFY2(found.isEmpty(), qPrintable(texts.join(u'\n')));
     }
 
     // A number is taken for both kinds: a requisition's number cannot be a return's, and the

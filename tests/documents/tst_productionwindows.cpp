@@ -97,7 +97,7 @@ private Q_SLOTS:
         QCOMPARE(send.windowTitle(), u"生产退料单"_s);
         QCOMPARE(lead.button(u"tbOk"_s)->toolTip(), u"确认生产领料单(Ctrl+S)"_s);
         QCOMPARE(lead.button(u"tbRetry"_s)->toolTip(), u"生产领料单重置(Ctrl+Z)"_s);
-        QCOMPARE(send.button(u"tbCancle"_s)->toolTip(), u"删除生产退料单(DEL)"_s);
+        QCOMPARE(send.button(u"tbCancle"_s)->toolTip(), u"删除生产退料单"_s);
         QVERIFY(!lead.button(u"ToolButton4"_s));
         QVERIFY(lead.findChild<QLineEdit *>(u"edtGiveMan"_s));
         QVERIFY(lead.findChild<QLineEdit *>(u"edtWrkNo"_s));

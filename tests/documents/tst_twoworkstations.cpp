@@ -190,12 +190,10 @@ private Q_SLOTS:
                 << e << movedOut << QString();
             QTest::newRow(qPrintable(e + u":requisition, item moved to another warehouse"_s))
                 << e << movedRequisition << QString();
-            QTest::newRow(qPrintable(e + u":stock-out, customer deleted"_s))
-                << e << clientGone << u"the stock-out is saved naming a customer that is gone"_s;
+            QTest::newRow(qPrintable(e + u":stock-out, customer deleted"_s)) << e << clientGone << QString();
             QTest::newRow(qPrintable(e + u":client into a deleted category"_s))
-                << e << categoryGone << u"the client is added into a category that is gone"_s;
-            QTest::newRow(qPrintable(e + u":category under a deleted one"_s))
-                << e << parentGone << u"the category is added under a parent that is gone"_s;
+                << e << categoryGone << QString();
+            QTest::newRow(qPrintable(e + u":category under a deleted one"_s)) << e << parentGone << QString();
         }
     }
     void races() {

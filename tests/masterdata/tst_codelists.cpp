@@ -206,6 +206,10 @@ void TstCodeLists::commandsOpenTheirList() {
     registerMasterdataWindows();
     const ShellCommand *c = CommandTable::find(command);
     QVERIFY(c);
+    // Listed in the menu under 基础资料 ▸ 类别定义, so that the lists can be filled at all.
+    QVERIFY(c->visible);
+    QCOMPARE(c->menu, u"基础资料(&L)"_s);
+    QCOMPARE(c->submenu, u"类别定义"_s);
     const CommandTable::Dialog *open = CommandTable::dialog(c->target);
     QVERIFY(open);
     int seenType = -1;

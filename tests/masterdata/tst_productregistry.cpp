@@ -98,6 +98,8 @@ private Q_SLOTS:
     void deletesSelectedRows();
     void deleteIsAllOrNothing_data();
     void deleteIsAllOrNothing();
+    void deleteRefusedWhileHeld_data();
+    void deleteRefusedWhileHeld();
     void locatesAndSteps();
     void editorRunsFromTheRegistry();
     void importShowsItsMessages_data();
@@ -237,6 +239,72 @@ void TstProductRegistry::deleteIsAllOrNothing() {
     QCOMPARE(count(dm, u"1=1"_s), 3);
     QCOMPARE(listed(w), (QStringList{u"A1"_s, u"A2"_s, u"A3"_s}));
     QVERIFY(operLog(dm, u"删除"_s).isEmpty());
+}
+
+void TstProductRegistry::deleteRefusedWhileHeld_data() {
+    QTest::addColumn<QString>("engine");
+    // What holds A2, written as plain rows, and the words the refusal names it by.
+    QTest::addColumn<QStringList>("holder");
+    QTest::addColumn<QString>("named");
+    const QStringList stock = {u"INSERT INTO tabStorage (BarRecNo, PlaceID, ProductID, SNumber, SupplyID, "
+                               u"CurDate, ContractNo, isState) "
+                               u"VALUES ('A2', 1, 0, 1, 1, '2026-01-05', '', 0)"_s};
+    const QStringList stockIn = {
+        u"INSERT INTO tabDuctIn (ID, Flag, SupplyID, PlaceID, InComeNo, CurDate, WholeNo) "
+        u"VALUES (900, 0, 1, 1, 'RK-2026-00900', '2026-01-05', 900)"_s,
+        u"INSERT INTO TabStoreDuct (PID, BarCode, pNumber) VALUES (900, 'A2', 1)"_s};
+    const QStringList requisition = {
+        u"INSERT INTO tabDuctOut (ID, Flag, PlaceID, OutComeNo, CurDate, WholeNo) "
+        u"VALUES (900, 0, 1, 'LL-900', '2026-01-05', 900)"_s,
+        u"INSERT INTO tabDuctOutSub (PID, BarCode, pNumber) VALUES (900, 'A2', -1)"_s};
+    const QStringList order = {
+        u"INSERT INTO tabOrder (ID, OrderNo, OrderDate, ClientName) VALUES (900, 'DD-900', '2026-01-05', '客户')"_s,
+        u"INSERT INTO tabOrderSub (Pid, BarCode) VALUES (900, 'a2')"_s};
+    for (const QString &e : testsupport::engines()) {
+        QTest::newRow(qPrintable(e + u":in stock"_s)) << e << stock << u"在仓库“主仓库”的库存中"_s;
+        QTest::newRow(qPrintable(e + u":on a stock-in"_s)) << e << stockIn << u"RK-2026-00900"_s;
+        QTest::newRow(qPrintable(e + u":on a requisition"_s)) << e << requisition << u"LL-900"_s;
+        QTest::newRow(qPrintable(e + u":on an order (other letter case)"_s)) << e << order << u"DD-900"_s;
+    }
+}
+
+// A product in stock or on a document stays: the delete of the selection is refused whole with
+// what holds it, and nothing is logged.
+void TstProductRegistry::deleteRefusedWhileHeld() {
+    QFETCH(QString, engine);
+    QFETCH(QStringList, holder);
+    QFETCH(QString, named);
+    TestBook book(engine);
+    QVERIFY2(book.ok(), qPrintable(book.error()));
+    RecordingMessageService messages;
+    TdmPublic *dm = book.dm();
+    NoGlobalModule noGlobal;
+    for (const QString &no : {u"A1"_s, u"A2"_s, u"A3"_s})
+        QVERIFY(addProduct(dm, no, u"品"_s) > 0);
+    for (const QString &sql : holder)
+        QVERIFY2(run(dm, sql), qPrintable(sql));
+    TFrm_Product w(book.context());
+    w.grid()->view()->selectAll();
+    QCOMPARE(w.grid()->selectedSourceRows().size(), 3);
+    messages.answers.enqueue(QMessageBox::Yes);
+    w.deleteProducts();
+    QCOMPARE(messages.shown.size(), 2);
+    QCOMPARE(messages.shown[1].icon, QMessageBox::Warning);
+    const QString text = messages.shown[1].text;
+    QVERIFY2(text.contains(u"A2"_s) && text.contains(named) && text.contains(u"不能删除"_s),
+             qPrintable(text));
+    QCOMPARE(count(dm, u"1=1"_s), 3);
+    QVERIFY(operLog(dm, u"删除"_s).isEmpty());
+
+    // Without the holder the same selection goes.
+    w.grid()->view()->selectAll();
+    ProductStore store(*dm);
+    QList<int> others;
+    for (const QString &no : {u"A1"_s, u"A3"_s})
+        others << value(dm, u"SELECT ID FROM tabProduct WHERE ProductNO = ?"_s, {no}).toInt();
+    QVERIFY2(store.remove(others, u"商品资料"_s), qPrintable(store.error()));
+    QVERIFY(!store.refused());
+    QCOMPARE(count(dm, u"1=1"_s), 1);
 }
 
 void TstProductRegistry::locatesAndSteps() {

@@ -2,8 +2,10 @@
 // the whole road, in order with its document, warehouse, party and persons; the state of items
 // in stock, issued, used by production, never received and not registered; barcodes with quotes
 // and in other letter case; and the order of events on one day.
+#include "ductoutstore.h"
 #include "historyfixture.h"
 #include "itemhistorystore.h"
+#include "stockbillstore.h"
 #include "testbook.h"
 
 #include <QtTest>
@@ -42,11 +44,12 @@ QStringList lines(const ItemHistory &h) {
     return out;
 }
 
-ItemEvent makeEvent(ItemEvent::Kind kind, const QString &date, qint64 serial) {
+ItemEvent makeEvent(ItemEvent::Kind kind, const QString &date, qint64 serial, qint64 moveSeq = 0) {
     ItemEvent e;
     e.kind = kind;
     e.date = date;
     e.serial = serial;
+    e.moveSeq = moveSeq;
     e.number = ItemHistoryStore::kindText(kind) + QString::number(serial);
     return e;
 }
@@ -196,8 +199,63 @@ private Q_SLOTS:
         QVERIFY(!store.error().isEmpty());
     }
 
-    // Oldest first: by date; an undated label right after the registration; on one day by the
-    // kind order (in before reserved before out), then by row.
+    // The same day's road saved through the documents' own stores: the history lists it in the
+    // order it happened, not by kind.
+    void sameDayRoadAsSaved_data() { addEngineRows(); }
+    void sameDayRoadAsSaved() {
+        QFETCH(QString, engine);
+        TestBook book(engine);
+        QVERIFY2(book.ok(), qPrintable(book.error()));
+        TdmPublic *dm = book.dm();
+        QVERIFY(run(dm, u"INSERT INTO tabProduct (ProductNO, ProductName, CUnit, indate, isOut) "
+                        u"VALUES ('SD-1', '线轴', '个', '2026-04-01', 0)"_s));
+        const QDate day(2026, 4, 1);
+        auto header = [&day](const QString &number, const QString &client) {
+            BillHeader h;
+            h.number = number;
+            h.date = day;
+            h.supplyId = client;
+            h.placeId = u"1"_s;
+            h.giveMan = u"张三"_s;
+            h.getMan = u"admin"_s;
+            return h;
+        };
+        auto lines = [](const QList<StockBillStore::Check> &checks) {
+            QList<RepairRecordsub> out;
+            for (const StockBillStore::Check &c : checks)
+                if (c.verdict == StockBillStore::Verdict::Accepted)
+                    out << c.line;
+            return out;
+        };
+        StockBillStore in(*dm, StockBillStore::StockIn);
+        StockBillStore out(*dm, StockBillStore::StockOut);
+        DuctOutStore req(*dm, DuctOutStore::Requisition);
+        DuctOutStore ret(*dm, DuctOutStore::Return);
+        BillHeader h = header(u"RK-2026-00001"_s, u"1"_s);
+        QVERIFY2(in.save(&h, true, lines(in.checkStockIn({u"SD-1"_s}))), qPrintable(in.error()));
+        h = header(u"LL-1"_s, QString());
+        QVERIFY2(req.save(&h, true, lines(req.checkRequisition({u"SD-1"_s}, u"1"_s, u"主仓库"_s))),
+                 qPrintable(req.error()));
+        h = header(u"TL-1"_s, QString());
+        QVERIFY2(ret.save(&h, true, lines(ret.checkReturn({u"SD-1"_s}))), qPrintable(ret.error()));
+        h = header(u"CK-2026-00001"_s, u"2"_s);
+        QVERIFY2(out.save(&h, true, lines(out.checkStockOut({u"SD-1"_s}, u"1"_s, u"主仓库"_s))),
+                 qPrintable(out.error()));
+        ItemHistoryStore store(*dm);
+        ItemHistory history;
+        QVERIFY2(store.lookUp(u"SD-1"_s, &history), qPrintable(store.error()));
+        QStringList got;
+        for (const ItemEvent &e : history.events)
+            got << ItemHistoryStore::kindText(e.kind) + u' ' + e.number;
+        QCOMPARE(got, (QStringList{u"条码登记 "_s, u"商品入库 RK-2026-00001"_s, u"生产领料 LL-1"_s,
+                                   u"生产退料 TL-1"_s, u"商品出库 CK-2026-00001"_s}));
+        QCOMPARE(history.state.lastMovement, 4);
+        QVERIFY(!history.state.inStock);
+    }
+
+    // Oldest first: by date; an undated label right after the registration; on one day the
+    // movements as they happened (the movement sequence); lines without one before those with
+    // one, among themselves by the kind order (in before reserved before out), then by row.
     void orderOfEvents_data() {
         QTest::addColumn<QList<ItemEvent>>("events");
         QTest::addColumn<QString>("registeredOn");
@@ -216,6 +274,24 @@ private Q_SLOTS:
                                 makeEvent(K::StockIn, u"2026-02-01"_s, 5)}
             << u"2026-01-01"_s
             << QStringList{u"商品入库5"_s, u"生产退料4"_s, u"客户订单3"_s, u"商品出库2"_s, u"生产领料1"_s};
+        // Taken in, issued to production, back, sold: all on one day.
+        QTest::newRow("one day by movement sequence")
+            << QList<ItemEvent>{makeEvent(K::StockOut, u"2026-02-01"_s, 1, 14),
+                                makeEvent(K::Return, u"2026-02-01"_s, 2, 13),
+                                makeEvent(K::Requisition, u"2026-02-01"_s, 3, 12),
+                                makeEvent(K::StockIn, u"2026-02-01"_s, 4, 11),
+                                makeEvent(K::Registered, u"2026-02-01"_s, 5)}
+            << u"2026-02-01"_s
+            << QStringList{u"条码登记5"_s, u"商品入库4"_s, u"生产领料3"_s, u"生产退料2"_s, u"商品出库1"_s};
+        QTest::newRow("sold, then ordered and taken in again, on one day")
+            << QList<ItemEvent>{makeEvent(K::StockIn, u"2026-02-01"_s, 1, 23),
+                                makeEvent(K::Reserved, u"2026-02-01"_s, 2, 22),
+                                makeEvent(K::StockOut, u"2026-02-01"_s, 3, 21)}
+            << QString() << QStringList{u"商品出库3"_s, u"客户订单2"_s, u"商品入库1"_s};
+        QTest::newRow("lines from before the sequence first")
+            << QList<ItemEvent>{makeEvent(K::StockIn, u"2026-02-01"_s, 1, 5),
+                                makeEvent(K::StockOut, u"2026-02-01"_s, 2, 0)}
+            << QString() << QStringList{u"商品出库2"_s, u"商品入库1"_s};
         QTest::newRow("one day one kind by row")
             << QList<ItemEvent>{makeEvent(K::StockIn, u"2026-02-01"_s, 9),
                                 makeEvent(K::StockIn, u"2026-02-01"_s, 4)}

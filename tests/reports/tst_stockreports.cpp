@@ -1,6 +1,8 @@
 // The statements of the inventory reports on both engines against a book with a known history.
+#include "ductoutstore.h"
 #include "reportfixture.h"
 #include "schema.h"
+#include "stockbillstore.h"
 #include "stockreports.h"
 #include "testbook.h"
 
@@ -32,6 +34,77 @@ QStringList project(QSqlQuery &q, const QList<int> &fields, const QList<int> &nu
 class TestStockReports : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    // Items issued to production and some of them back: the stock book closes at what stock
+    // holds, and the ledger lists the requisition and the return as rows of their own.
+    void productionDocumentsCount_data() {
+        QTest::addColumn<QString>("engine");
+        for (const QString &e : testsupport::engines())
+            QTest::newRow(qPrintable(e)) << e;
+    }
+    void productionDocumentsCount() {
+        QFETCH(QString, engine);
+        TestBook book(engine);
+        QVERIFY2(book.ok(), qPrintable(book.error()));
+        TdmPublic &dm = *book.dm();
+        for (const QString &b : {u"PD1"_s, u"PD2"_s, u"PD3"_s}) {
+            QSqlQuery q(dm.database());
+            QVERIFY(q.prepare(u"INSERT INTO tabProduct (ProductNO, ProductName, CUnit, indate, isOut) "
+                              u"VALUES (?, '线轴', '江苏', '2026-01-01', 0)"_s));
+            q.addBindValue(b);
+            QVERIFY(q.exec());
+        }
+        auto header = [](const QString &number, const QString &client, int dayOfMonth) {
+            BillHeader h;
+            h.number = number;
+            h.date = QDate(2026, 2, dayOfMonth);
+            h.supplyId = client;
+            h.placeId = u"1"_s;
+            h.contractNo = u"GC-1"_s;
+            h.giveMan = u"张三"_s;
+            h.getMan = u"admin"_s;
+            return h;
+        };
+        auto lines = [](const QList<StockBillStore::Check> &checks, qint64 quantity = 0) {
+            QList<RepairRecordsub> out;
+            for (const StockBillStore::Check &c : checks)
+                if (c.verdict == StockBillStore::Verdict::Accepted) {
+                    out << c.line;
+                    if (quantity)
+                        out.last().quantity = quantity;
+                }
+            return out;
+        };
+        StockBillStore in(dm, StockBillStore::StockIn);
+        DuctOutStore req(dm, DuctOutStore::Requisition);
+        DuctOutStore ret(dm, DuctOutStore::Return);
+        BillHeader h = header(u"RK-2026-00001"_s, u"1"_s, 1);
+        QVERIFY2(in.save(&h, true, lines(in.checkStockIn({u"PD1"_s, u"PD2"_s, u"PD3"_s}), 1000000)),
+                 qPrintable(in.error()));
+        h = header(u"LL-1"_s, QString(), 5);
+        QVERIFY2(req.save(&h, true, lines(req.checkRequisition({u"PD1"_s, u"PD2"_s}, u"1"_s, u"主仓库"_s))),
+                 qPrintable(req.error()));
+        h = header(u"TL-1"_s, QString(), 9);
+        QVERIFY2(ret.save(&h, true, lines(ret.checkReturn({u"PD2"_s}))), qPrintable(ret.error()));
+
+        StockReports reports(dm);
+        QSqlQuery q;
+        QVERIFY2(reports.open(StockReports::StockBook, day("2026-02-01"), day("2026-02-28"), &q),
+                 qPrintable(reports.error()));
+        QStringList rows = project(q, {0, 1, 2, 3, 4, 5}, {2, 3, 4, 5});
+        QCOMPARE(rows, QStringList{u"江苏|线轴|0|400|200|200"_s});
+        QSqlQuery stock(dm.database());
+        QVERIFY(stock.exec(u"SELECT SUM(SNumber) FROM tabStorage"_s) && stock.next());
+        QCOMPARE(cellText(stock.value(0), true), u"200"_s);
+
+        QVERIFY2(reports.open(StockReports::Movements, day("2026-02-01"), day("2026-02-28"), &q),
+                 qPrintable(reports.error()));
+        rows = project(q, {0, 7, 9, 11, 12}, {7});
+        QCOMPARE(rows, (QStringList{u"PD1|100|RK-2026-00001|入库|1普通供应商"_s,
+                                    u"PD2|100|RK-2026-00001|入库|1普通供应商"_s,
+                                    u"PD3|100|RK-2026-00001|入库|1普通供应商"_s, u"PD1|-100|LL-1|领料|GC-1"_s,
+                                    u"PD2|-100|LL-1|领料|GC-1"_s, u"PD2|100|TL-1|退料|GC-1"_s}));
+    }
+
     void reports_data() {
         QTest::addColumn<QString>("engine");
         QTest::addColumn<int>("kind");
@@ -238,7 +311,7 @@ private Q_SLOTS:
             return;
         QSqlQuery plan(book.dm()->database());
         QVERIFY(plan.prepare(u"EXPLAIN QUERY PLAN "_s + StockReports::statement(StockReports::StockBook)));
-        for (int i = 0; i < 4; ++i)
+        for (int i = 0; i < 5; ++i)
             plan.bindValue(i, u"2026-01-01"_s);
         QVERIFY(plan.exec());
         QString text;

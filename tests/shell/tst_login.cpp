@@ -98,7 +98,7 @@ void TestLogin::capitalsLogInToAdmin() {
     RecordingMessageService msgs;
     const LoginCheck::Result r = LoginCheck::check(*book.dm(), u"ADMIN"_s, QString());
     QVERIFY(r.ok);
-    QCOMPARE(r.qx, u"110,101,102,103,104,309,310,311,410"_s);
+    QCOMPARE(r.qx, u"110,101,102,103,104,309,310,311,410,411"_s);
     QVERIFY(msgs.shown.isEmpty());
 }
 
@@ -190,7 +190,7 @@ void TestLogin::successfulLoginRemembersTheAccountAsTyped() {
         dlg.btnOk->click();
         QCOMPARE(dlg.result(), int(QDialog::Accepted));
         QCOMPARE(dlg.account(), u"ADMIN"_s);
-        QCOMPARE(dlg.Qx(), u"110,101,102,103,104,309,310,311,410"_s);
+        QCOMPARE(dlg.Qx(), u"110,101,102,103,104,309,310,311,410,411"_s);
     }
     QSettings settings(u"Q.R.N"_s, u"Invenza"_s);
     QCOMPARE(settings.value(u"LastUser"_s).toString(), u"ADMIN"_s);

@@ -210,7 +210,7 @@ void TestMainWindow::loginAppliesTheAccountAsTyped() {
     QCOMPARE(frm.CurrentAcct(), u"ADMIN"_s);
     QCOMPARE(book.dm()->CurrentAcct, u"ADMIN"_s);
     QCOMPARE(frm.hostLabel()->text(), u"业务员 － ADMIN"_s);
-    QCOMPARE(frm.QxText(), u"110,101,102,103,104,309,310,311,410"_s);
+    QCOMPARE(frm.QxText(), u"110,101,102,103,104,309,310,311,410,411"_s);
     QCOMPARE(TPassDlg::lastUser(), u"ADMIN"_s);
     QVERIFY(msgs.shown.isEmpty());
 }
@@ -275,10 +275,10 @@ void TestMainWindow::commandAndToolbarButtonGatedByTheSameCode() {
     QCOMPARE(frm.mdiArea()->subWindowList().size(), 1);
     QCOMPARE(MdiChild::windowClass(frm.mdiArea()->subWindowList().at(0)->widget()), u"TfrmDuctInBack"_s);
 
-    // A direct call from another window is not gated.
-    QVERIFY(frm.openCommand(u"DuctIn"_s));
-    QVERIFY(frm.GetFrmDuctIn());
-    QVERIFY(msgs.shown.isEmpty());
+    // A call from another window goes through the same check as the menu.
+    QVERIFY(!frm.openCommand(u"DuctIn"_s));
+    QVERIFY(!frm.GetFrmDuctIn());
+    QCOMPARE(msgs.texts(), QStringList{kNoPower});
 }
 
 void TestMainWindow::reloginWithMoreCodesOpensWhatWasRefused() {

@@ -88,8 +88,8 @@ void TestShellRules::buildWritesTheSaveOrder_data() {
     QTest::addColumn<QStringList>("ticked");
     QTest::addColumn<QString>("qx");
     QTest::newRow("seeded admin, unchanged")
-        << PermissionList::parse(u"110,101,102,103,104,309,310,311,410"_s)
-        << u"103,101,104,102,309,310,311,410,"_s;
+        << PermissionList::parse(u"110,101,102,103,104,309,310,311,410,411"_s)
+        << u"103,101,104,102,309,310,311,410,411,"_s;
     QTest::newRow("base tab order") << QStringList{u"206"_s, u"207"_s, u"201"_s} << u"201,207,206,"_s;
     QTest::newRow("ungrantable dropped") << QStringList{u"306"_s, u"307"_s, u"409"_s, u"303"_s} << u"303,"_s;
     QTest::newRow("nothing") << QStringList{} << QString();
@@ -98,7 +98,7 @@ void TestShellRules::buildWritesTheSaveOrder_data() {
         all << b.code;
     QTest::newRow("everything")
         << all
-        << u"103,101,105,104,102,201,202,203,204,205,207,206,301,302,303,304,305,308,309,310,311,401,402,403,404,405,406,407,408,410,"_s;
+        << u"103,101,105,104,102,201,202,203,204,205,207,206,301,302,303,304,305,308,309,310,311,401,402,403,404,405,406,407,408,410,411,"_s;
 }
 
 void TestShellRules::buildWritesTheSaveOrder() {
@@ -113,7 +113,7 @@ void TestShellRules::everyBoxOnItsTab() {
     QCOMPARE(PermissionList::boxes(u"系统管理"_s).size(), 5);
     QCOMPARE(PermissionList::boxes(u"基础资料"_s).size(), 7);
     QCOMPARE(PermissionList::boxes(u"业务功能"_s).size(), 9);
-    QCOMPARE(PermissionList::boxes(u"业务查询"_s).size(), 9);
+    QCOMPARE(PermissionList::boxes(u"业务查询"_s).size(), 10);
     // The two captions that users know the other way round.
     QCOMPARE(PermissionList::boxes(u"系统管理"_s).at(0).caption, u"重新登录"_s);
     QCOMPARE(PermissionList::boxes(u"系统管理"_s).at(0).code, u"101"_s);
@@ -134,9 +134,9 @@ void TestShellRules::commandTableRows_data() {
                              << u"main.relogin"_s << -1;
     QTest::newRow("exit") << u"Exit"_s << u"退出"_s << QString() << u"Ctrl+Q"_s << true << u"main.exit"_s
                           << -1;
-    QTest::newRow("ground colours") << u"CodeGround"_s << u"地色定义"_s << u"201"_s << QString() << false
+    QTest::newRow("ground colours") << u"CodeGround"_s << u"地色定义"_s << u"201"_s << QString() << true
                                     << u"TfrmCode"_s << 0;
-    QTest::newRow("persons list") << u"CodePerson"_s << u"人员定义"_s << QString() << QString() << false
+    QTest::newRow("persons list") << u"CodePerson"_s << u"人员定义"_s << QString() << QString() << true
                                   << u"TfrmCode"_s << 2;
     QTest::newRow("warehouses") << u"Place"_s << u"仓库资料表..."_s << u"206"_s << u"Ctrl+B"_s << true
                                 << u"TfrmDBTab"_s << 1;

@@ -114,10 +114,10 @@ void TestUserSetup::unchangedPermissionsAreStoredInSaveOrder() {
     dlg.grant();
     QCOMPARE(caption, u"用户：admin 权限分配"_s);
     QCOMPARE(front, u"业务查询"_s);
-    QCOMPARE(ticked,
-             (QStringList{u"101"_s, u"102"_s, u"103"_s, u"104"_s, u"309"_s, u"310"_s, u"311"_s, u"410"_s}));
-    QCOMPARE(accounts(book.dm()).value(u"admin"_s).at(1), u"103,101,104,102,309,310,311,410,"_s);
-    QCOMPARE(dlg.mUserRec[rowOf(dlg, u"admin"_s)].Qx, u"103,101,104,102,309,310,311,410,"_s);
+    QCOMPARE(ticked, (QStringList{u"101"_s, u"102"_s, u"103"_s, u"104"_s, u"309"_s, u"310"_s, u"311"_s,
+                                  u"410"_s, u"411"_s}));
+    QCOMPARE(accounts(book.dm()).value(u"admin"_s).at(1), u"103,101,104,102,309,310,311,410,411,"_s);
+    QCOMPARE(dlg.mUserRec[rowOf(dlg, u"admin"_s)].Qx, u"103,101,104,102,309,310,311,410,411,"_s);
     QVERIFY(msgs.shown.isEmpty());
 }
 
@@ -126,10 +126,10 @@ void TestUserSetup::selectAllAndClearActOnTheTabInFront() {
     d.btnAll->click(); // 业务查询 in front
     d.pages->setCurrentIndex(0);
     d.btnNone->click(); // 系统管理
-    QCOMPARE(d.Qx(), u"303,401,402,403,404,405,406,407,408,410,"_s);
+    QCOMPARE(d.Qx(), u"303,401,402,403,404,405,406,407,408,410,411,"_s);
     d.pages->setCurrentIndex(1);
     d.btnAll->click();
-    QCOMPARE(d.Qx(), u"201,202,203,204,205,207,206,303,401,402,403,404,405,406,407,408,410,"_s);
+    QCOMPARE(d.Qx(), u"201,202,203,204,205,207,206,303,401,402,403,404,405,406,407,408,410,411,"_s);
 }
 
 void TestUserSetup::cancelledGrantChangesNothing() {
@@ -145,7 +145,7 @@ void TestUserSetup::cancelledGrantChangesNothing() {
         return d->result();
     });
     dlg.grant();
-    QCOMPARE(accounts(book.dm()).value(u"admin"_s).at(1), u"110,101,102,103,104,309,310,311,410"_s);
+    QCOMPARE(accounts(book.dm()).value(u"admin"_s).at(1), u"110,101,102,103,104,309,310,311,410,411"_s);
 }
 
 void TestUserSetup::accountDialogChecks_data() {
@@ -267,10 +267,12 @@ void TestUserSetup::systemAccountCannotBeDeleted() {
     accounts(book.dm(), &rows);
     QCOMPARE(rows, 2);
 
+    // Another account goes once the user says so.
     msgs.clear();
     dlg.grid->selectRow(rowOf(dlg, u"clerk"_s));
-    dlg.btnDelete->click(); // at once, no question
-    QVERIFY(msgs.shown.isEmpty());
+    msgs.answers.enqueue(QMessageBox::Yes);
+    dlg.btnDelete->click();
+    QCOMPARE(msgs.texts(), QStringList{u"是否要删除帐号“clerk”？删除后不能恢复。"_s});
     accounts(book.dm(), &rows);
     QCOMPARE(rows, 1);
     QCOMPARE(dlg.grid->rowCount(), 1);

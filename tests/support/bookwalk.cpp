@@ -70,6 +70,8 @@ QString expectedName(Expected::Kind kind) {
         return u"duplicate"_s;
     case Expected::Root:
         return u"root category"_s;
+    case Expected::Missing:
+        return u"customer gone"_s;
     }
     return {};
 }
@@ -242,6 +244,15 @@ bool Model::clientInUse(int tag) const {
     }
     for (int i = 0; i < items.size(); ++i)
         if (inStock(i) && stockSupplier.at(i) == c.id)
+            return true;
+    return false;
+}
+
+bool Model::customerThere(DocKind kind, const QString &clientId, const QString &clientName) const {
+    if (kind != DocKind::StockOut && kind != DocKind::Order)
+        return true;
+    for (const Client &c : clients)
+        if (c.exists && (kind == DocKind::StockOut ? c.id == clientId : c.name == clientName))
             return true;
     return false;
 }

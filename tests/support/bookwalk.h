@@ -161,6 +161,7 @@ struct Expected {
         InUse,          // a client (or a client of a category) still named
         Duplicate,      // a client's number (1) or name (2) repeated
         Root,           // the root category
+        Missing,        // the customer a new document names is gone
     } kind = Done;
     QList<int> items;
     int doc = kNone;
@@ -212,6 +213,9 @@ public:
     Expected saveChecks(DocKind kind, int place, const QList<int> &items) const;
     // A customer still named by a stock document, a stock row or an order.
     bool clientInUse(int tag) const;
+    // Is the customer a new stock-out (by ID) or order (by name) names still there? True for
+    // the other kinds.
+    bool customerThere(DocKind kind, const QString &clientId, const QString &clientName) const;
     QList<int> subtree(int categoryTag) const;
 
     // The changes, once the stores did them.

@@ -90,6 +90,9 @@ template <typename Refusal> Actual fromRefusal(const Refusal &r, const QString &
     case Refusal::Gone:
         a.kind = Expected::Gone;
         break;
+    case Refusal::Missing:
+        a.kind = Expected::Missing;
+        break;
     case Refusal::None:
         a.failed = true;
         a.text = error;
@@ -122,8 +125,8 @@ Actual fromOrderSave(OrderStore::SaveResult r, OrderStore &s) {
         a.text = OrderStore::goneText();
         break;
     case OrderStore::SaveResult::Refused:
-        a.kind = Expected::Later;
         a.text = s.refusal();
+        a.kind = a.text.contains(u"已不存在"_s) ? Expected::Missing : Expected::Later;
         break;
     case OrderStore::SaveResult::Failed:
         a.failed = true;
@@ -537,6 +540,7 @@ void Runner::handOver(const Step &s) {
     o.date = date_;
     o.man = u"admin"_s;
     o.clientName = doc.clientName;
+    o.listedCustomer = true; // picked from the window's list
 
     QString where;
     switch (s.kind) {
@@ -601,6 +605,8 @@ void Runner::saveNew(Desk &desk, int ws, PendingDoc doc, Snapshot snap) {
         Expected e;
         if (model_.numberTaken(doc.kind, doc.number))
             e.kind = Expected::NumberTaken;
+        else if (!model_.customerThere(doc.kind, doc.clientId, doc.clientName))
+            e.kind = Expected::Missing;
         else
             e = model_.saveChecks(doc.kind, doc.place, doc.items);
         Actual a;
@@ -910,7 +916,8 @@ void Runner::addClient(const Step &s) {
     switch (store.check(r, QString(), QString())) {
     case BaseRecordStore::Refusal::None:
         if (!store.save(r, u"客户资料"_s, &id)) {
-            a.failed = true;
+            a.kind = store.categoryGone() ? Expected::Gone : Expected::Done;
+            a.failed = !store.categoryGone();
             a.text = store.error();
         }
         break;
@@ -1004,7 +1011,8 @@ void Runner::addCategory(const Step &s) {
     CategoryList::Category added;
     Actual a;
     if (!tree.insert(parent.id, name, &added)) {
-        a.failed = true;
+        a.kind = tree.parentGone() ? Expected::Gone : Expected::Done;
+        a.failed = !tree.parentGone();
         a.text = tree.error();
     } else if (added.parent != parent.id || added.name != name) {
         fail(who + u"the category added reads back as "_s + added.name + u" under "_s +
@@ -1014,6 +1022,10 @@ void Runner::addCategory(const Step &s) {
     refusal(a);
     if (!agree(e, a, who + u"add category "_s + name))
         return;
+    if (a.kind != Expected::Done) {
+        line_ += u" → refused ("_s + a.text + u')';
+        return;
+    }
     Category c;
     c.id = added.id;
     c.parent = s.category;

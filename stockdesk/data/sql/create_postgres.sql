@@ -465,7 +465,7 @@ CREATE FUNCTION InitData() RETURNS void LANGUAGE sql AS $$
     INSERT INTO tabOrg (OrgID, POrgID, GradeNo, OrgName, ChdNum) VALUES ('0', '-1', 0, '总公司', 0);
     INSERT INTO tabPrdtType (pPrdtType, prdtName, remark) VALUES (0, '总分类', '');
     INSERT INTO tabCltType (pCltType, CltName, remark) VALUES (0, '总分类', '');
-    INSERT INTO tabPower (Acct, Pwd, Qx, ComType) VALUES ('admin', '', '110,101,102,103,104,309,310,311,410', 1);
+    INSERT INTO tabPower (Acct, Pwd, Qx, ComType) VALUES ('admin', '', '110,101,102,103,104,309,310,311,410,411', 1);
     INSERT INTO tabAuthor (ID, AuthorNum, YearNo) VALUES (0, 0, '2005');
     INSERT INTO tabAuthor (ID, AuthorNum, YearNo) VALUES (1, 0, '2005');
     INSERT INTO tabAuthor (ID, AuthorNum, YearNo) VALUES (2, 0, '2005');

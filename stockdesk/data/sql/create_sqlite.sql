@@ -483,7 +483,7 @@ INSERT INTO tabPrdtType (pPrdtType, prdtName, remark) VALUES (0, '总分类', ''
 GO
 INSERT INTO tabCltType (pCltType, CltName, remark) VALUES (0, '总分类', '')
 GO
-INSERT INTO tabPower (Acct, Pwd, Qx, ComType) VALUES ('admin', '', '110,101,102,103,104,309,310,311,410', 1)
+INSERT INTO tabPower (Acct, Pwd, Qx, ComType) VALUES ('admin', '', '110,101,102,103,104,309,310,311,410,411', 1)
 GO
 INSERT INTO tabAuthor (ID, AuthorNum, YearNo) VALUES (0, 0, '2005')
 GO

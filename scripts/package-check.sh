@@ -5,7 +5,8 @@
 # Usage: package-check.sh <stockdesk_*.deb>
 set -euo pipefail
 deb=$(realpath "$1")
-[ "$(id -u)" -eq 0 ] || { echo "package-check.sh installs a package: run it as root" >&2; exit 1; }
+# Installing a package needs root.
+[ "$(id -u)" -eq 0 ] || exec sudo "$0" "$@"
 dpkg -i "$deb" || DEBIAN_FRONTEND=noninteractive apt-get -f install -y -qq
 user=sdpkgcheck
 id "$user" >/dev/null 2>&1 || useradd --create-home --shell /bin/bash "$user"

@@ -172,13 +172,7 @@ ScanField::Outcome ScanField::scan(const QString &text) {
             reason = handOver.warnings().join(u"；"_s);
             refusal_->setText(u"提醒　%1：%2"_s.arg(barcode, reason));
             clear_->setVisible(true);
-            if (settings().flash) {
-                flashing_ = true;
-                edit_->setStyleSheet(kFlashStyle);
-                flashTimer_->start(kFlashMs);
-            }
-            if (settings().beep)
-                QApplication::beep();
+            alert();
         }
     } else {
         signal(barcode, reason);
@@ -199,6 +193,10 @@ void ScanField::signal(const QString &barcode, const QString &reason) {
         newestFirst << *it;
     refusal_->setToolTip(u"最近的拒收（最新在前）：\n"_s + newestFirst.join(u'\n'));
     clear_->setVisible(true);
+    alert();
+}
+
+void ScanField::alert() {
     if (settings().flash) {
         flashing_ = true;
         edit_->setStyleSheet(kFlashStyle);

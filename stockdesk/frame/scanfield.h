@@ -101,6 +101,8 @@ private:
         QString text;
     };
     void signal(const QString &barcode, const QString &reason);
+    // The field flashes and beeps as the settings say.
+    void alert();
     void showCounts();
     void replayBurst();
 

@@ -312,7 +312,7 @@ bool StockOverview::loadMovements(const OverviewRequest &request, Overview *out)
 bool StockOverview::loadSlowMovers(const OverviewRequest &request, Overview *out) {
     if (request.slowMovers <= 0)
         return true;
-    // A product is a name and a specification (each item is registered on its own); its items
+    // A product is a name and its 规格 (each item is registered on its own); its items
     // rank by their mean days in stock, then by the oldest one.
     const QString sql = u"SELECT p.ProductName, p.specs, COUNT(*), SUM(s.SNumber), MIN(s.CurDate), AVG("_s +
                         daysSince(u"s.CurDate"_s) +

@@ -53,7 +53,7 @@ struct AgeingRow {
     qint64 undated = 0;     // items whose stock row keeps no receipt date
 };
 
-// A product name and specification whose items have sat longest.
+// A product (name and 规格) whose items have sat longest.
 struct SlowMover {
     QString name;
     QString specs;

@@ -3,8 +3,8 @@
 // adds and deletes, each workstation its own data module, each step chosen by a seeded generator.
 // After every step the book check finds nothing and the book agrees with a model of where every
 // item should be; a refusal comes exactly when the model says the rule forbids the operation. A
-// failure names the seed and the shortest failing sequence it could find. Races a random walk
-// meets only now and then are spelled out as sequences of their own.
+// failure names the random number the walk started from and the shortest failing sequence it could find.
+// Races a random walk meets only now and then are spelled out as sequences of their own.
 //
 // On PostgreSQL two walkers also run at once, each in a thread with its own connection; afterwards
 // every item's stock row agrees with the book's own movements.

@@ -32,8 +32,8 @@ QStringList firstColumn(const PersonnelRows &rows) {
     return out;
 }
 
-// Beyond the seed: codes from one counter that read like each other's, heads and recommendations
-// across organisations.
+// Beyond the rows a new book starts with: codes from one counter that read like each other's, heads and
+// recommendations across organisations.
 //
 //   001       staff 001001 001002 001010 001011 (ChdNum 11)
 //   00101     staff 00101001, heads 002

@@ -227,7 +227,7 @@ private Q_SLOTS:
         QVERIFY(o.from <= o.to);
     }
 
-    // Products (name and specification) by the mean days their items sat, the longest first;
+    // Products (name and 规格) by the mean days their items sat, the longest first;
     // items without a receipt date are left out.
     void slowMovers_data() { addEngineRows(); }
     void slowMovers() {

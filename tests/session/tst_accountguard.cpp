@@ -28,9 +28,9 @@ bool run(TdmPublic *dm, const QString &sql, const QVariantList &params = {}) {
 }
 
 // Accounts as "name:codes" ("admin" is seeded by the book and only gets its codes here).
-bool accounts(TdmPublic *dm, const QStringList &specs) {
-    for (const QString &spec : specs) {
-        const QString name = spec.section(u':', 0, 0), qx = spec.section(u':', 1);
+bool accounts(TdmPublic *dm, const QStringList &lines) {
+    for (const QString &line : lines) {
+        const QString name = line.section(u':', 0, 0), qx = line.section(u':', 1);
         const bool ok = name == u"admin"_s
                             ? run(dm, u"UPDATE tabPower SET Qx = ? WHERE Acct = 'admin'"_s, {qx})
                             : run(dm, u"INSERT INTO tabPower (Acct, Pwd, Qx, Remark) VALUES (?, '', ?, '')"_s,

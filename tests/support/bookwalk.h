@@ -331,7 +331,7 @@ QList<Step> shrink(const BookMaker &makeBook, const Universe &universe, const Op
 QString failureShape(const QString &failure);
 
 // A whole walk of `steps` generated from `seed`; on a failure the sequence is shrunk (when
-// `shrinkFailure`) and the report names the seed and the shortest failing sequence.
+// `shrinkFailure`) and the report names the starting number `seed` and the shortest failing sequence.
 Result walk(const BookMaker &makeBook, quint64 seed, int steps, const Universe &universe,
             const Options &options, const Generator::Mix &mix = Generator::Mix(), bool shrinkFailure = true,
             const std::function<void(const QString &)> &progress = {});
